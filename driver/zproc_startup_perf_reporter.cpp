@@ -1,0 +1,17 @@
+#include "driver/zproc_startup_perf_reporter.h"
+
+namespace psp {
+
+ZProcStartupPerfReporter::~ZProcStartupPerfReporter() {
+  // Each element owns its record; clearing destroys them first to last.
+  records_.clear();
+  records_.shrink_to_fit();
+}
+
+Status ZProcStartupPerfReporter::Run() {
+  // Collection and the report cycle are not built yet: a run does nothing more
+  // than the entry around it.
+  return kStatusOk;
+}
+
+}  // namespace psp

@@ -1,0 +1,102 @@
+#include "report/report_file.h"
+
+#include <cstring>
+
+#include "common/byte_order.h"
+#include "report/report_format.h"
+
+namespace psp {
+namespace {
+
+int WriteBytes(HANDLE file, const void* source, DWORD size) {
+  DWORD written = 0;
+  ::WriteFile(file, source, size, &written, nullptr);
+  return 1;
+}
+
+uint32_t CurrentPosition(HANDLE file) {
+  return static_cast<uint32_t>(::SetFilePointer(file, 0, nullptr, FILE_CURRENT));
+}
+
+void MoveTo(HANDLE file, uint32_t position) {
+  ::SetFilePointer(file, static_cast<LONG>(position), nullptr, FILE_BEGIN);
+}
+
+}  // namespace
+
+int Write4(HANDLE file, const void* source) { return WriteBytes(file, source, 4); }
+int Write8(HANDLE file, const void* source) { return WriteBytes(file, source, 8); }
+int WriteWideChars(HANDLE file, const wchar_t* source, uint32_t count) {
+  return WriteBytes(file, source, count * 2);
+}
+int WriteHeaderBytes(HANDLE file, const uint8_t (&header)[96]) {
+  return WriteBytes(file, header, sizeof header);
+}
+
+void WriteText(const std::wstring& text, HANDLE file) {
+  const auto count = static_cast<uint32_t>(text.size());
+  Write4(file, &count);
+  if (count > 0) WriteWideChars(file, text.c_str(), count + 1);
+}
+
+ReportBlock::ReportBlock(HANDLE file) : file_(file), start_(CurrentPosition(file)) {
+  const uint8_t placeholder[8] = {};
+  Write8(file_, placeholder);
+}
+
+ReportBlock::~ReportBlock() {
+  const uint32_t end = CurrentPosition(file_);
+  uint8_t prefix[8];
+  StoreLE32(prefix, report::kBlockKind);
+  StoreLE32(prefix + 4, end - start_);
+  MoveTo(file_, start_);
+  Write8(file_, prefix);
+  MoveTo(file_, end);
+}
+
+Status ReportFile::Write(const std::wstring& path, const ProcStartupRecordList& records,
+                         int32_t collectError, uint64_t collectTickMs, uint64_t collectTime) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == nullptr || file == INVALID_HANDLE_VALUE) return kStatusFail;
+  file_.reset(file);
+
+  uint8_t header[report::kHeaderSize] = {};
+  StoreLE32(header + report::kHeaderVersionOffset, report::kFormatVersion);
+  StoreLE32(header + report::kHeaderMagicOffset, report::kMagic);
+  StoreLE32(header + report::kHeaderCountOffset, static_cast<uint32_t>(records.size()));
+  StoreLE32(header + report::kHeaderErrorOffset, static_cast<uint32_t>(collectError));
+  StoreLE64(header + report::kHeaderTickOffset, collectTickMs);
+  StoreLE64(header + report::kHeaderTimeOffset, collectTime);
+  WriteHeaderBytes(file_.get(), header);
+
+  for (const auto& record : records) WriteRecord(*record);
+  Close();
+  return kStatusOk;
+}
+
+Status ReportFile::WriteRecord(const ProcStartupRecord& r) {
+  HANDLE file = file_.get();
+  {
+    ReportBlock block(file);
+    Write4(file, &r.processId);
+    Write4(file, &r.parentProcessId);
+    Write4(file, &r.failureStage);
+    Write4(file, &r.lastError);
+    Write4(file, &r.startTickMs);
+    Write8(file, &r.cpuTimeMs);
+    Write8(file, &r.readOperations);
+    Write8(file, &r.writeOperations);
+    Write8(file, &r.readBytes);
+    Write8(file, &r.writeBytes);
+    Write8(file, &r.serviceStartTime);
+    Write8(file, &r.serviceExtra);
+    WriteText(r.imagePath, file);
+    WriteText(r.commandLine, file);
+  }
+  return kStatusOk;
+}
+
+void ReportFile::Close() { file_.reset(); }
+
+}  // namespace psp

@@ -1,0 +1,53 @@
+#pragma once
+// Writes one run's records into a report file, field by field.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "collect/proc_startup_record.h"
+#include "common/handles.h"
+#include "common/status.h"
+
+namespace psp {
+
+// The primitive writes; each returns 1 whatever the platform's write reports.
+int Write4(HANDLE file, const void* source);
+int Write8(HANDLE file, const void* source);
+int WriteWideChars(HANDLE file, const wchar_t* source, uint32_t count);
+int WriteHeaderBytes(HANDLE file, const uint8_t (&header)[96]);
+
+// One text field: the count of UTF-16 units, then the text and its terminator
+// when the count is not 0.
+void WriteText(const std::wstring& text, HANDLE file);
+
+// A record block in the making: remembers where it starts and, when it ends,
+// patches its kind and size into the 8 bytes reserved at that start.
+class ReportBlock {
+ public:
+  explicit ReportBlock(HANDLE file);
+  ~ReportBlock();
+  ReportBlock(const ReportBlock&) = delete;
+  ReportBlock& operator=(const ReportBlock&) = delete;
+
+ private:
+  HANDLE file_;
+  uint32_t start_;
+};
+
+class ReportFile {
+ public:
+  ReportFile() = default;
+
+  // Creates (or replaces) the file at path and writes the whole report; the
+  // file is closed again before returning. E_FAIL when it cannot be created.
+  Status Write(const std::wstring& path, const ProcStartupRecordList& records,
+               int32_t collectError, uint64_t collectTickMs, uint64_t collectTime);
+  Status WriteRecord(const ProcStartupRecord& record);
+  void Close();
+
+ private:
+  UniqueHandle file_;
+};
+
+}  // namespace psp

@@ -1,0 +1,135 @@
+#include "report/report_reader.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "common/byte_order.h"
+#include "report/report_format.h"
+
+namespace psp::report {
+namespace {
+
+ReadError Fault(std::string what, uint64_t offset) { return ReadError{std::move(what), offset}; }
+
+// Decodes one text field at pos; advances pos past it.
+std::optional<ReadError> ReadText(std::span<const uint8_t> bytes, uint64_t& pos,
+                                  const char* name, std::u16string& out) {
+  if (bytes.size() - pos < 4) return Fault(std::string("truncated ") + name + " count", pos);
+  const uint64_t count = LoadLE32(bytes.data() + pos);
+  pos += 4;
+  if (count == 0) {
+    out.clear();
+    return std::nullopt;
+  }
+  const uint64_t textBytes = 2 * count + 2;
+  if (bytes.size() - pos < textBytes)
+    return Fault(std::string("truncated ") + name + " (" + std::to_string(count) + " characters)",
+                 pos);
+  out.resize(count);
+  for (uint64_t i = 0; i < count; ++i)
+    out[i] = static_cast<char16_t>(LoadLE16(bytes.data() + pos + 2 * i));
+  const uint64_t terminatorAt = pos + 2 * count;
+  if (LoadLE16(bytes.data() + terminatorAt) != 0)
+    return Fault(std::string("missing terminator of ") + name, terminatorAt);
+  pos += textBytes;
+  return std::nullopt;
+}
+
+std::optional<ReadError> ReadBlock(std::span<const uint8_t> bytes, uint64_t start,
+                                   ReportRecord& r) {
+  const uint64_t available = bytes.size() - start;
+  if (available < kBlockMinSize) return Fault("truncated block", start);
+  const uint8_t* b = bytes.data() + start;
+  const uint32_t kind = LoadLE32(b + kBlockKindOffset);
+  if (kind != kBlockKind)
+    return Fault("block kind " + std::to_string(kind) + ", expected 1", start + kBlockKindOffset);
+  r.blockSize = LoadLE32(b + kBlockSizeOffset);
+  r.blockOffset = start;
+  const uint8_t* f = b + kBlockFieldsOffset;
+  r.processId = LoadLE32(f);
+  r.parentProcessId = LoadLE32(f + 4);
+  r.failureStage = LoadLE32(f + 8);
+  r.lastError = LoadLE32(f + 12);
+  r.startTickMs = static_cast<int32_t>(LoadLE32(f + 16));
+  r.cpuTimeMs = static_cast<int64_t>(LoadLE64(f + 20));
+  r.readOperations = LoadLE64(f + 28);
+  r.writeOperations = LoadLE64(f + 36);
+  r.readBytes = LoadLE64(f + 44);
+  r.writeBytes = LoadLE64(f + 52);
+  r.serviceStartTime = LoadLE64(f + 60);
+  r.serviceExtra = LoadLE64(f + 68);
+  uint64_t pos = start + kBlockImagePathOffset;
+  if (auto e = ReadText(bytes, pos, "image path", r.imagePath)) return e;
+  if (auto e = ReadText(bytes, pos, "command line", r.commandLine)) return e;
+  const uint64_t actual = pos - start;
+  if (actual != r.blockSize)
+    return Fault("block size " + std::to_string(r.blockSize) + " disagrees with its texts (" +
+                     std::to_string(actual) + " bytes)",
+                 start + kBlockSizeOffset);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const HeaderSink& onHeader,
+                                     const RecordSink& onRecord) {
+  if (bytes.size() < kHeaderSize)
+    return Fault("truncated header (" + std::to_string(bytes.size()) + " of 96 bytes)",
+                 bytes.size());
+  ReportHeader h;
+  const uint8_t* p = bytes.data();
+  h.formatVersion = LoadLE32(p + kHeaderVersionOffset);
+  h.magic = LoadLE32(p + kHeaderMagicOffset);
+  h.recordCount = LoadLE32(p + kHeaderCountOffset);
+  h.collectError = static_cast<int32_t>(LoadLE32(p + kHeaderErrorOffset));
+  h.collectTickMs = LoadLE64(p + kHeaderTickOffset);
+  h.collectTime = LoadLE64(p + kHeaderTimeOffset);
+  if (h.formatVersion != kFormatVersion)
+    return Fault("format version " + std::to_string(h.formatVersion) + ", expected 3",
+                 kHeaderVersionOffset);
+  if (h.magic != kMagic) return Fault("bad magic", kHeaderMagicOffset);
+  for (uint32_t i = 0; i < kHeaderReservedSize; ++i)
+    if (p[kHeaderReservedOffset + i] != 0)
+      return Fault("reserved header byte not zero", kHeaderReservedOffset + i);
+  if (onHeader) onHeader(h);
+
+  uint64_t pos = kHeaderSize;
+  ReportRecord record;
+  for (uint32_t i = 0; i < h.recordCount; ++i) {
+    if (pos == bytes.size())
+      return Fault("file ends after " + std::to_string(i) + " of " +
+                       std::to_string(h.recordCount) + " records",
+                   pos);
+    if (auto e = ReadBlock(bytes, pos, record)) return e;
+    pos += record.blockSize;
+    if (onRecord) onRecord(record);
+  }
+  if (pos != bytes.size())
+    return Fault(std::to_string(bytes.size() - pos) + " trailing bytes after record " +
+                     std::to_string(h.recordCount),
+                 pos);
+  return std::nullopt;
+}
+
+std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out) {
+  out = Report{};
+  return ParseReport(
+      bytes, [&](const ReportHeader& h) { out.header = h; },
+      [&](const ReportRecord& r) { out.records.push_back(r); });
+}
+
+std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fault("cannot open file", 0);
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return Fault("cannot read file", 0);
+  return std::nullopt;
+}
+
+std::optional<ReadError> ReadReportFile(const std::string& path, Report& out) {
+  std::vector<uint8_t> bytes;
+  if (auto e = ReadFileBytes(path, bytes)) return e;
+  return ParseReport(bytes, out);
+}
+
+}  // namespace psp::report

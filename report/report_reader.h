@@ -1,0 +1,66 @@
+#pragma once
+// Strict reader of report files. Portable: builds for Windows and for the host.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace psp::report {
+
+struct ReportHeader {
+  uint32_t formatVersion = 0;
+  uint32_t magic = 0;
+  uint32_t recordCount = 0;
+  int32_t collectError = 0;
+  uint64_t collectTickMs = 0;
+  uint64_t collectTime = 0;
+};
+
+struct ReportRecord {
+  uint32_t processId = 0;
+  uint32_t parentProcessId = 0;
+  uint32_t failureStage = 0;
+  uint32_t lastError = 0;
+  int32_t startTickMs = 0;
+  int64_t cpuTimeMs = 0;
+  uint64_t readOperations = 0;
+  uint64_t writeOperations = 0;
+  uint64_t readBytes = 0;
+  uint64_t writeBytes = 0;
+  uint64_t serviceStartTime = 0;
+  uint64_t serviceExtra = 0;
+  std::u16string imagePath;
+  std::u16string commandLine;
+  uint64_t blockOffset = 0;  // where the block starts in the file
+  uint32_t blockSize = 0;
+};
+
+struct Report {
+  ReportHeader header;
+  std::vector<ReportRecord> records;
+};
+
+// What is wrong with a file, and the byte offset where it was found.
+struct ReadError {
+  std::string what;
+  uint64_t offset = 0;
+};
+
+using HeaderSink = std::function<void(const ReportHeader&)>;
+using RecordSink = std::function<void(const ReportRecord&)>;
+
+// Walks a whole report, handing out the header and then each record as it is
+// decoded. Returns the first fault, if any; sinks may have been called before it.
+std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const HeaderSink& onHeader,
+                                     const RecordSink& onRecord);
+
+// Decodes a whole report into memory.
+std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out);
+
+// Reads a file into memory; a file that cannot be read is an error at offset 0.
+std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
+std::optional<ReadError> ReadReportFile(const std::string& path, Report& out);
+
+}  // namespace psp::report

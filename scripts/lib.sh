@@ -1,0 +1,60 @@
+# Shared by scripts/run and scripts/test. Source it; it sets ROOT and helpers.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WIN_BUILD="$ROOT/build/win64"
+export WINEPREFIX="$WIN_BUILD/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest
+          mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
+          nlohmann-json3-dev libcli11-dev libxml2-utils librsvg2-bin python3)
+
+log() { printf '== %s\n' "$*" >&2; }
+
+# Installs whatever of PACKAGES is missing (Debian, as root).
+ensure_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+build_preset() {
+  local preset=$1; shift
+  log "configure and build: $preset"
+  cmake --preset "$preset" -DPSP_WERROR=ON "$@" >/dev/null
+  cmake --build --preset "$preset"
+}
+
+WINE_STARTED=""
+# Creates the build's Wine prefix if needed and keeps one Wine server running
+# for it, so each program started under Wine does not pay for a server start.
+wine_up() {
+  mkdir -p "$WIN_BUILD"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    log "creating Wine prefix $WINEPREFIX"
+    wineboot -i </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1 &
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  WINE_STARTED=1
+  trap wine_down EXIT
+}
+
+wine_down() {
+  if [ -n "$WINE_STARTED" ]; then
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    WINE_STARTED=""
+  fi
+}
+
+# Unix path to the Windows path Wine gives it (drive Z: is the Unix root).
+winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "driver/token_privilege.h"
+#include "driver/zproc_startup_perf_reporter.h"
+#include "tests/support/test_support.h"
+
+namespace psp {
+namespace {
+
+std::wstring Program() { return test::Quote(test::BinDir() + L"\\proc_startup_perf.exe"); }
+
+TEST(Entry, ExitsWithOneAndPrintsNothingWithOrWithoutArguments) {
+  for (const std::wstring args : {L"", L" /upload now --verbose", L" \"x y\" z"}) {
+    test::ProcessResult run = test::RunProcess(Program() + args, 120000);
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1u) << "arguments:" << std::string(args.begin(), args.end());
+    EXPECT_EQ(run.output, "");
+  }
+}
+
+TEST(Reporter, ModeIsOneUntilSetAndStartsEmpty) {
+  ZProcStartupPerfReporter reporter;
+  EXPECT_EQ(reporter.mode(), 1);
+  EXPECT_EQ(reporter.collectError(), 0);
+  EXPECT_EQ(reporter.collectTickMs(), 0u);
+  EXPECT_EQ(reporter.collectTime(), 0u);
+  EXPECT_TRUE(reporter.records().empty());
+  reporter.SetMode(0);
+  EXPECT_EQ(reporter.mode(), 0);
+}
+
+TEST(Reporter, OwnsWhatCollectorsAppend) {
+  auto reporter = std::make_unique<ZProcStartupPerfReporter>();
+  CollectionTarget target = reporter->Target();
+  for (int i = 0; i < 3; ++i) target.records.push_back(std::make_unique<ProcStartupRecord>());
+  target.collectError = 5;
+  EXPECT_EQ(reporter->records().size(), 3u);
+  EXPECT_EQ(reporter->collectError(), 5);
+  reporter.reset();  // frees every record
+}
+
+TEST(EnablePrivilege, KnownPrivilegesSucceedAndUnknownNamesFail) {
+  EXPECT_EQ(ZTokenPrivilege::EnablePrivilege(L"SeDebugPrivilege", true), 0);
+  EXPECT_EQ(ZTokenPrivilege::EnablePrivilege(L"SeTakeOwnershipPrivilege", true), 0);
+  // ERROR_NO_SUCH_PRIVILEGE (1313) in HRESULT_FROM_WIN32 form.
+  EXPECT_EQ(static_cast<uint32_t>(ZTokenPrivilege::EnablePrivilege(L"SeNoSuchPrivilege", true)),
+            0x80070521u);
+}
+
+TEST(RecordOrder, SignedStartTickAscending) {
+  ProcStartupRecordList records;
+  for (int32_t tick : {5, -1, 0, 2147483647, -2147483647 - 1, 5}) {
+    auto r = std::make_unique<ProcStartupRecord>();
+    r->startTickMs = tick;
+    records.push_back(std::move(r));
+  }
+  SortByStartTick(records);
+  for (size_t i = 1; i < records.size(); ++i)
+    EXPECT_LE(records[i - 1]->startTickMs, records[i]->startTickMs);
+  EXPECT_EQ(records.front()->startTickMs, -2147483647 - 1);
+  EXPECT_EQ(records[0]->spareValue, 2u);
+}
+
+}  // namespace
+}  // namespace psp

@@ -1,0 +1,124 @@
+#include "report/report_file.h"
+
+#include <gtest/gtest.h>
+
+#include "report/report_reader.h"
+#include "tests/support/report_bytes.h"
+#include "tests/support/test_support.h"
+
+namespace psp {
+namespace {
+
+using test::ReportBytes;
+
+std::unique_ptr<ProcStartupRecord> MakeRecord(uint32_t pid, std::wstring image,
+                                              std::wstring command) {
+  auto r = std::make_unique<ProcStartupRecord>();
+  r->processId = pid;
+  r->parentProcessId = pid + 1;
+  r->failureStage = StageNegativeStartTick;
+  r->lastError = 0;
+  r->startTickMs = -3;
+  r->cpuTimeMs = 77;
+  r->readOperations = 1;
+  r->writeOperations = 2;
+  r->readBytes = 0x300000000ull;
+  r->writeBytes = 4;
+  r->serviceStartTime = 5;
+  r->serviceExtra = 6;
+  r->imagePath = std::move(image);
+  r->commandLine = std::move(command);
+  r->spareText = L"never stored";
+  return r;
+}
+
+std::vector<uint8_t> ReadBack(const std::wstring& path) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(test::ReadWholeFile(path, bytes));
+  return bytes;
+}
+
+TEST(ReportFile, NoRecordsIsExactlyTheHeader) {
+  test::TempDir dir;
+  ReportFile file;
+  ASSERT_EQ(file.Write(dir / L"r.dat", {}, 87, 0x1234, 0x01D7000000000000ull), kStatusOk);
+  ReportBytes expected;
+  expected.Header(0, 87, 0x1234, 0x01D7000000000000ull);
+  EXPECT_EQ(ReadBack(dir / L"r.dat"), expected.bytes());
+}
+
+TEST(ReportFile, BlocksMatchTheLayoutByteForByte) {
+  test::TempDir dir;
+  ProcStartupRecordList records;
+  records.push_back(MakeRecord(10, L"", L""));
+  records.push_back(MakeRecord(20, L"C:\\x.exe", L"x /y"));
+  records.push_back(MakeRecord(30, L"", L"only command"));
+  ReportFile file;
+  ASSERT_EQ(file.Write(dir / L"r.dat", records, 0, 1, 2), kStatusOk);
+
+  ReportBytes expected;
+  expected.Header(3, 0, 1, 2);
+  for (const auto& r : records) {
+    ReportBytes::Block b;
+    b.pid = r->processId;
+    b.ppid = r->parentProcessId;
+    b.stage = r->failureStage;
+    b.error = r->lastError;
+    b.startTick = r->startTickMs;
+    b.cpu = r->cpuTimeMs;
+    b.readOps = r->readOperations;
+    b.writeOps = r->writeOperations;
+    b.readBytes = r->readBytes;
+    b.writeBytes = r->writeBytes;
+    b.serviceStart = r->serviceStartTime;
+    b.serviceExtra = r->serviceExtra;
+    b.image.assign(r->imagePath.begin(), r->imagePath.end());
+    b.command.assign(r->commandLine.begin(), r->commandLine.end());
+    expected.Record(b);
+  }
+  const std::vector<uint8_t> bytes = ReadBack(dir / L"r.dat");
+  EXPECT_EQ(bytes, expected.bytes());
+
+  report::Report report;
+  auto error = report::ParseReport(bytes, report);
+  ASSERT_FALSE(error) << error->what << " at " << error->offset;
+  ASSERT_EQ(report.records.size(), 3u);
+  EXPECT_EQ(report.records[0].blockOffset, 96u);
+  EXPECT_EQ(report.records[0].blockSize, 92u);  // both texts empty: no terminators
+  // An 8-character path: count 8 and 18 bytes; the command "x /y" adds 4 + 10.
+  EXPECT_EQ(report.records[1].blockSize, 92u + 18u + 10u);
+  EXPECT_EQ(report.records[1].imagePath, u"C:\\x.exe");
+  EXPECT_EQ(report.records[2].blockOffset, 96u + 92u + 120u);
+  EXPECT_EQ(bytes[96 + 92 + 84], 8);  // the path's count
+}
+
+TEST(ReportFile, ReplacesAnExistingFile) {
+  test::TempDir dir;
+  const std::string old(5000, 'z');
+  ASSERT_TRUE(test::WriteWholeFile(dir / L"r.dat", old.data(), old.size()));
+  ReportFile file;
+  ASSERT_EQ(file.Write(dir / L"r.dat", {}, 0, 0, 0), kStatusOk);
+  EXPECT_EQ(ReadBack(dir / L"r.dat").size(), 96u);
+}
+
+TEST(ReportFile, FileHeldOpenByAnotherProcessFailsAndWritesNothing) {
+  test::TempDir dir;
+  const std::wstring path = dir / L"r.dat";
+  test::HeldFile held(path);
+  ASSERT_TRUE(held.held());
+  ProcStartupRecordList records;
+  records.push_back(MakeRecord(1, L"a", L"b"));
+  ReportFile file;
+  EXPECT_EQ(file.Write(path, records, 0, 0, 0), kStatusFail);
+  file.Close();
+}
+
+TEST(ReportFile, MissingDirectoryFails) {
+  test::TempDir dir;
+  ReportFile file;
+  EXPECT_EQ(file.Write(dir / L"missing\\r.dat", {}, 0, 0, 0), kStatusFail);
+  EXPECT_FALSE(test::FileExists(dir / L"missing"));
+}
+
+}  // namespace
+}  // namespace psp

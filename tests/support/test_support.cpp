@@ -1,0 +1,203 @@
+#include "tests/support/test_support.h"
+
+#include <objbase.h>
+
+#include "common/handles.h"
+
+namespace psp::test {
+
+std::wstring BinDir() {
+  wchar_t buffer[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  std::wstring path(buffer);
+  return path.substr(0, path.find_last_of(L'\\'));
+}
+
+TempDir::TempDir() {
+  wchar_t base[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, base);
+  GUID guid{};
+  ::CoCreateGuid(&guid);
+  wchar_t name[64] = {};
+  swprintf(name, 64, L"psp-%08lx%04x%04x", guid.Data1, guid.Data2, guid.Data3);
+  path_ = std::wstring(base) + name;
+  ::CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TempDir::~TempDir() { RemoveTree(path_); }
+
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = path + L"\\" + name;
+      ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(child);
+      else
+        ::DeleteFileW(child.c_str());
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+  }
+  ::RemoveDirectoryW(path.c_str());
+}
+
+bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& out) {
+  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return false;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.get(), &size)) return false;
+  out.resize(static_cast<size_t>(size.QuadPart));
+  DWORD read = 0;
+  if (!out.empty() && !::ReadFile(file.get(), out.data(), static_cast<DWORD>(out.size()), &read,
+                                  nullptr))
+    return false;
+  out.resize(read);
+  return true;
+}
+
+bool WriteWholeFile(const std::wstring& path, const void* data, size_t size) {
+  UniqueHandle file(
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!file) return false;
+  DWORD written = 0;
+  return ::WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
+         written == size;
+}
+
+bool FileExists(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs,
+                         const std::wstring& currentDir) {
+  ProcessResult result;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  UniqueHandle readEnd, writeEnd;
+  if (!::CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) return result;
+  ::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writeEnd.get();
+  startup.hStdError = writeEnd.get();
+  startup.hStdInput = nullptr;
+  PROCESS_INFORMATION info{};
+  std::wstring buffer = commandLine;
+  const DWORD begin = ::GetTickCount();
+  if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        currentDir.empty() ? nullptr : currentDir.c_str(), &startup, &info))
+    return result;
+  result.started = true;
+  UniqueHandle process(info.hProcess), thread(info.hThread);
+  writeEnd.reset();
+
+  // Drain the pipe while waiting so a talkative child cannot block on it.
+  for (;;) {
+    DWORD available = 0;
+    while (::PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr) &&
+           available > 0) {
+      char chunk[4096];
+      DWORD got = 0;
+      if (!::ReadFile(readEnd.get(), chunk, sizeof chunk, &got, nullptr) || got == 0) break;
+      result.output.append(chunk, got);
+    }
+    const DWORD waited = ::GetTickCount() - begin;
+    if (::WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0) {
+      result.finished = true;
+      break;
+    }
+    if (waited >= timeoutMs) break;
+  }
+  result.elapsedMs = ::GetTickCount() - begin;
+  if (!result.finished) {
+    ::TerminateProcess(process.get(), 0xDEAD);
+    ::WaitForSingleObject(process.get(), 5000);
+  }
+  ::GetExitCodeProcess(process.get(), &result.exitCode);
+  char chunk[4096];
+  DWORD got = 0, available = 0;
+  while (::PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr) &&
+         available > 0 && ::ReadFile(readEnd.get(), chunk, sizeof chunk, &got, nullptr) &&
+         got > 0)
+    result.output.append(chunk, got);
+  return result;
+}
+
+ChildProcess::ChildProcess(const std::wstring& commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  std::wstring buffer = commandLine;
+  if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info_))
+    info_ = PROCESS_INFORMATION{};
+}
+
+ChildProcess::~ChildProcess() {
+  if (info_.hProcess) {
+    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+      ::TerminateProcess(info_.hProcess, 0);
+      ::WaitForSingleObject(info_.hProcess, 5000);
+    }
+    ::CloseHandle(info_.hProcess);
+    ::CloseHandle(info_.hThread);
+  }
+}
+
+DWORD ChildProcess::Wait(DWORD timeoutMs) {
+  if (!info_.hProcess) return STILL_ACTIVE;
+  if (::WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  DWORD code = 0;
+  ::GetExitCodeProcess(info_.hProcess, &code);
+  return code;
+}
+
+void SetWineVersionFor(const std::wstring& exeName, const std::wstring& version) {
+  const std::wstring keyPath = L"Software\\Wine\\AppDefaults\\" + exeName;
+  if (version.empty()) {
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, keyPath.c_str());
+    return;
+  }
+  UniqueRegKey key;
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                        key.put(), nullptr) != ERROR_SUCCESS)
+    return;
+  ::RegSetValueExW(key.get(), L"Version", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(version.c_str()),
+                   static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
+}
+
+std::wstring CopyProgram(const std::wstring& programName, const std::wstring& toDir,
+                         const std::wstring& newName) {
+  const std::wstring target = toDir + L"\\" + newName;
+  ::CopyFileW((BinDir() + L"\\" + programName).c_str(), target.c_str(), FALSE);
+  return target;
+}
+
+std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+}  // namespace psp::test
+
+namespace psp::test {
+
+HeldFile::HeldFile(const std::wstring& path, DWORD holdMs)
+    : child_(Quote(BinDir() + L"\\hold_file.exe") + L" " + Quote(path) + L" " +
+             std::to_wstring(holdMs)) {
+  // Held once an open without sharing is refused.
+  for (int i = 0; i < 1000 && child_.started(); ++i) {
+    HANDLE probe = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+      held_ = true;
+      return;
+    }
+    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+    ::Sleep(10);
+  }
+}
+
+}  // namespace psp::test
