@@ -1,0 +1,45 @@
+#pragma once
+// Where the product lives: its registry key, names, install directory and
+// working directories.
+#include <windows.h>
+
+#include <string>
+
+#include "common/status.h"
+
+namespace psp {
+
+class ProductPaths {
+ public:
+  // The one object; constructed (names resolved through the OEM library) on first use.
+  static ProductPaths& Instance();
+
+  // The install directory from "Install Path", else the module's directory.
+  Status GetInstallDir(std::wstring& out, bool ownModule);
+
+  // <install dir>\Cfg, \AppData, \Temp; with create true, missing directories
+  // are made. Statuses: negative failure, 0 created, 1 nothing to create (or
+  // the access step failed).
+  Status GetCfgDir(std::wstring& out, bool create, bool ownModule);
+  Status GetAppDataDir(std::wstring& out, bool create, bool ownModule);
+  Status GetTempDir(std::wstring& out, bool create, bool ownModule);
+
+  static Status CreateDirectoryChain(const std::wstring& path, DWORD attributes);
+  static Status GrantDirectoryAccess(const std::wstring& path, DWORD allowMask, DWORD denyMask);
+
+  const std::wstring& registryKey() const { return registryKey_; }
+  const std::wstring& productName() const { return productName_; }
+  const std::wstring& recycleName() const { return recycleName_; }
+
+  ProductPaths();  // runs the name resolution
+
+ private:
+  std::wstring registryKey_;
+  std::wstring productName_;
+  std::wstring recycleName_;
+};
+
+// True when the system's major version is 6 or more.
+bool IsVistaOrLater();
+
+}  // namespace psp
