@@ -3,6 +3,7 @@
 
 #include "common/handles.h"
 #include "driver/uploader_launch.h"
+#include "tests/cycle/own_handle_count.h"
 #include "tests/cycle/uploader_record.h"
 #include "tests/support/test_support.h"
 
@@ -56,13 +57,12 @@ TEST_F(UploaderLaunch, StartsTheUploaderWithTheExactCommandLine) {
 TEST_F(UploaderLaunch, AnUploaderThatExitsAtOnceLeavesNoHandleOpen) {
   // A first launch, so one-time allocations do not count against the second.
   EXPECT_EQ(LaunchUploaderAt(installDir_, reportPath_, 60000), 1);
-  DWORD before = 0, after = 0;
-  ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &before));
+  const long before = test::OwnHandleCount();
+  ASSERT_GT(before, 0);
   EXPECT_EQ(LaunchUploaderAt(installDir_, reportPath_, 60000), 1);
-  ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &after));
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(test::OwnHandleCount(), before) << "a handle of the launch is still open";
 
-  // The process had ended when the launch returned.
+  // The launch returned only once the uploader had ended.
   test::UploaderRecord record;
   ASSERT_TRUE(test::ReadUploaderRecord(installDir_, record));
   UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, record.processId));
