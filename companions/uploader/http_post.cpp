@@ -37,6 +37,12 @@ uint32_t PostBytes(const std::wstring& url, const std::vector<uint8_t>& body, ui
   DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   ::WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects);
 
+  // The wait for the answer's first bytes has a limit of its own, which not
+  // every WinHTTP takes from the receive time-out.
+  DWORD responseMs = static_cast<DWORD>(timeouts.receiveMs);
+  ::WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs,
+                     sizeof responseMs);
+
   const std::wstring headers = L"Content-Type: application/octet-stream\r\nX-Dump-Channel: " +
                                std::to_wstring(channel) + L"\r\n";
   const auto size = static_cast<DWORD>(body.size());

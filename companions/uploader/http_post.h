@@ -11,8 +11,8 @@ namespace psp::uploader {
 struct HttpTimeouts {
   int resolveMs = 10000;
   int connectMs = 10000;
-  int sendMs = 30000;
-  int receiveMs = 30000;
+  int sendMs = 20000;
+  int receiveMs = 20000;
 };
 
 // Sends body to url ("http://" or "https://") with the channel in a

@@ -125,6 +125,10 @@ void LoopbackHttpServer::Answer(SOCKET client) {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(std::move(request));
   }
+  if (statusCode_ == kNeverAnswer) {
+    while (!stopping_) ::Sleep(50);
+    return;
+  }
   const std::string answer = "HTTP/1.1 " + std::to_string(statusCode_) +
                              " Test\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   ::send(client, answer.data(), static_cast<int>(answer.size()), 0);

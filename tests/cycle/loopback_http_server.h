@@ -21,7 +21,9 @@ struct ReceivedRequest {
 
 class LoopbackHttpServer {
  public:
-  // Listens on a free port and answers each request with statusCode.
+  // Listens on a free port and answers each request with statusCode; with
+  // kNeverAnswer it reads requests and then stays silent until it ends.
+  static constexpr int kNeverAnswer = 0;
   explicit LoopbackHttpServer(int statusCode);
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;

@@ -69,6 +69,15 @@ TEST_F(Vuvoruze, AnErrorAnswerOrNoServerMeansNonZeroWithinItsTimeouts) {
   EXPECT_EQ(failing.Requests().size(), 1u);
 }
 
+TEST_F(Vuvoruze, AServerThatNeverAnswersIsGivenUpWithinTheTimeouts) {
+  test::LoopbackHttpServer silent(test::LoopbackHttpServer::kNeverAnswer);
+  ASSERT_TRUE(silent.listening());
+  const test::ProcessResult run = RunUploader(WriteFile(SomeReport()), silent.Url(kDumpPath));
+  ASSERT_TRUE(run.finished) << "still waiting for an answer after 180 s";
+  EXPECT_NE(run.exitCode, 0u);
+  EXPECT_EQ(silent.Requests().size(), 1u);
+}
+
 TEST_F(Vuvoruze, SendsNothingThatIsNotAReport) {
   test::LoopbackHttpServer server(200);
   ASSERT_TRUE(server.listening());
