@@ -20,6 +20,8 @@
 //   --offset-past-end    tableOffset points beyond the end of the mapping
 //   --small              the mapping holds only half the entries the table
 //                        claims (use with --synthetic)
+//   --capacity N         the mapping holds N entries (rounded up to whole
+//                        pages by the system) instead of at least 2001
 //   --unterminated       every entry's path and arguments fill their whole
 //                        260-character fields without a terminating zero
 //   --hold-writer        after publishing, take the writer side (negative
@@ -58,12 +60,13 @@ struct Options {
   std::wstring readyEvent, stopEvent;
   DWORD refreshMs = 500;
   long synthetic = -1;
+  long capacity = -1;
   bool empty = false, badMagic = false, badVersion = false, offsetPastEnd = false;
   bool small = false, unterminated = false, holdWriter = false, waitingWriter = false;
   bool readOnly = false, noEnableEvent = false;
   bool Faulty() const {
     return badMagic || badVersion || offsetPastEnd || small || unterminated || holdWriter ||
-           waitingWriter || readOnly || empty || synthetic >= 0;
+           waitingWriter || readOnly || empty || synthetic >= 0 || capacity >= 0;
   }
 };
 
@@ -75,6 +78,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
     else if (a == L"--stop-event" && hasValue) o.stopEvent = argv[++i];
     else if (a == L"--refresh-ms" && hasValue) o.refreshMs = static_cast<DWORD>(_wtol(argv[++i]));
     else if (a == L"--synthetic" && hasValue) o.synthetic = _wtol(argv[++i]);
+    else if (a == L"--capacity" && hasValue) o.capacity = _wtol(argv[++i]);
     else if (a == L"--empty") o.empty = true;
     else if (a == L"--bad-magic") o.badMagic = true;
     else if (a == L"--bad-version") o.badVersion = true;
@@ -253,6 +257,7 @@ int wmain(int argc, wchar_t** argv) {
   const auto count = static_cast<uint32_t>(entries.size());
   uint32_t capacity = count > table::kMaxEntries + 1 ? count : table::kMaxEntries + 1;
   if (o.small) capacity = count / 2;
+  if (o.capacity >= 0) capacity = static_cast<uint32_t>(o.capacity);
   const DWORD size = kTableOffset + table::kEntriesOffset + capacity * table::kEntrySize;
 
   psp::UniqueHandle mapping = CreateTableMapping(size, o.readOnly);
