@@ -17,6 +17,8 @@ constexpr size_t kParametersSize = 128;
 constexpr size_t kCommandLineLengthOffset = 0x70;
 constexpr size_t kCommandLineBufferOffset = 0x78;
 
+static_assert(sizeof(IO_COUNTERS) == 48);
+
 bool ReadRemote(HANDLE process, uint64_t address, void* out, size_t size) {
   SIZE_T got = 0;
   return ::ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address), out, size, &got) &&

@@ -30,7 +30,8 @@
 //                        raised with readerCount 0, as a writer that waits
 //   --read-only          other processes may open the mapping for reading only
 //   --no-enable-event    publish the mapping but create no enable event
-// Fault switches publish once and never refresh.
+// With any switch but the two events and --refresh-ms the table is written
+// once and never refreshed.
 #include <windows.h>
 #include <psapi.h>
 #include <sddl.h>

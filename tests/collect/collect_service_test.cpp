@@ -14,8 +14,6 @@ using test::ProbeRun;
 using test::RunProbe;
 using test::StandInService;
 
-constexpr uint32_t kFirstEnumeratedStageLimit = 3;
-
 // Enumeration's mark: records of real processes, the probe's own among them.
 void ExpectEnumerated(const ProbeRun& run) {
   ASSERT_TRUE(run.finished) << run.exitCode << " " << run.output;
@@ -25,7 +23,7 @@ void ExpectEnumerated(const ProbeRun& run) {
   for (const auto& r : run.records) {
     EXPECT_EQ(r.serviceStart, 0u);
     EXPECT_EQ(r.serviceExtra, 0u);
-    EXPECT_LE(r.stage, kFirstEnumeratedStageLimit);
+    EXPECT_LE(r.stage, 3u);  // codes 20 and 21 belong to the service path
     if (r.image.find(L"probe-") != std::wstring::npos) sawOwnImage = true;
   }
   EXPECT_TRUE(sawOwnImage);
