@@ -71,7 +71,9 @@ bool OemLibrary::Load(const wchar_t* moduleName) {
   }
   std::wstring path;
   if (!GetModuleFilePath(owner, path)) return false;
-  path.erase(path.find_last_of(L'\\') + 1);
+  const size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return false;
+  path.erase(slash + 1);
   path += kOemLibraryName;
 
   if (!::PathFileExistsW(path.c_str())) return false;

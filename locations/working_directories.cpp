@@ -63,6 +63,7 @@ Status ProductPaths::GrantDirectoryAccess(const std::wstring& path, DWORD allowM
       ::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                               nullptr, &current, nullptr, &descriptor);
   UniqueLocalMem descriptorOwner(descriptor);
+  ::SetLastError(readError);
   const Status read = DaclReadStatus(readError, current);
   if (Failed(read)) return read;
 
