@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/handles.h"
 #include "locations/oem_library.h"
 #include "locations/product_paths.h"
 #include "tests/locations/private_hklm.h"
@@ -66,6 +67,10 @@ int wmain(int argc, wchar_t** argv) {
     OemLibrary& oem = OemLibrary::Instance();
     Print("loaded", oem.Load());
     int32_t value = 0;
+    // Tells a test holding the lock that the query is about to wait.
+    psp::UniqueHandle marker(::CreateFileW((ExeDir() + L"querying").c_str(), GENERIC_WRITE, 0,
+                                           nullptr, CREATE_ALWAYS, 0, nullptr));
+    marker.reset();
     const DWORD begin = ::GetTickCount();
     Print("result", oem.QueryInt(13, &value));
     Print("elapsed_ms", static_cast<long long>(::GetTickCount() - begin));

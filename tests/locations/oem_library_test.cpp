@@ -126,8 +126,10 @@ class HeldOemLock : public ::testing::Test {
 };
 
 TEST_F(HeldOemLock, QueryWaitsUntilTheHolderSignals) {
+  // Signals a while after the probe announced its query.
   std::thread holder([this] {
-    ::Sleep(1500);
+    for (int i = 0; i < 3000 && !test::FileExists(probe.dir() + L"\\querying"); ++i) ::Sleep(10);
+    ::Sleep(1200);
     ::SetEvent(event.get());
   });
   Values v;
@@ -136,7 +138,7 @@ TEST_F(HeldOemLock, QueryWaitsUntilTheHolderSignals) {
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(v["result"], "7");
   const int waited = std::stoi(v["elapsed_ms"]);
-  EXPECT_GE(waited, 1300);
+  EXPECT_GE(waited, 1000);
   EXPECT_LT(waited, static_cast<int>(kOemLockWaitMs));
   // The probe gave the lock back when its query ended.
   EXPECT_EQ(::WaitForSingleObject(event.get(), 0), WAIT_OBJECT_0);
