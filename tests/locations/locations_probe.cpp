@@ -2,7 +2,7 @@
 // Wine version, own OEM library) and prints what came out as key=value lines.
 //
 //   locations_probe [--hklm <HKCU subkey>] names | appdata <missing dir> | lockint
-//                   | load-twice | load-after-copy <dll>
+//                   | load-named <module> | load-twice | load-after-copy <dll>
 #include <windows.h>
 
 #include <cstdio>
@@ -74,6 +74,8 @@ int wmain(int argc, wchar_t** argv) {
     const DWORD begin = ::GetTickCount();
     Print("result", oem.QueryInt(13, &value));
     Print("elapsed_ms", static_cast<long long>(::GetTickCount() - begin));
+  } else if (command == L"load-named") {
+    Print("loaded", OemLibrary::Instance().Load(operand));
   } else if (command == L"load-twice") {
     OemLibrary& oem = OemLibrary::Instance();
     Print("first", oem.Load());

@@ -110,6 +110,21 @@ TEST(OemLoad, SecondLoadAfterFailureDoesNotLookAgain) {
   EXPECT_EQ(v["loaded"], "0");
 }
 
+TEST(OemLoad, LooksOnlyBesideTheNamedModule) {
+  const std::wstring name = UniqueName("oem_named");
+  test::ProbeFolder probe(name);
+  probe.AddOemLibrary(L"full", "");  // beside the probe, which is also the current directory
+  const struct {
+    std::wstring module;
+    const char* loaded;
+  } cases[] = {{name, "1"}, {L"kernel32.dll", "0"}, {L"psp_not_loaded.dll", "0"}};
+  for (const auto& c : cases) {
+    Values v;
+    ASSERT_TRUE(probe.Run(L"load-named " + test::Quote(c.module), v).finished);
+    EXPECT_EQ(v["loaded"], c.loaded) << std::string(c.module.begin(), c.module.end());
+  }
+}
+
 // Takes the OEM event the way another process of the session would.
 class HeldOemLock : public ::testing::Test {
  protected:
