@@ -34,6 +34,9 @@ class ProductPaths {
   ProductPaths();  // runs the name resolution
 
  private:
+  // <install dir> + name by the shell's append rule, created on request.
+  Status GetWorkingDir(const wchar_t* name, std::wstring& out, bool create, bool ownModule);
+
   std::wstring registryKey_;
   std::wstring productName_;
   std::wstring recycleName_;
