@@ -1,0 +1,59 @@
+// A stand-in uploader for tests: records how it was started beside itself,
+// keeps a copy of the report it was handed, and lingers when told to.
+//   <own dir>\uploader_record.txt    command line, process id, then one argument a line
+//   <own dir>\uploader_received.dat  a copy of the file after /reportlog
+//   <own dir>\uploader_test.ini      [uploader] linger_ms=<ms before exiting>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "common/handles.h"
+
+namespace {
+
+std::wstring OwnDir() {
+  wchar_t buffer[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  std::wstring path(buffer);
+  return path.substr(0, path.find_last_of(L'\\'));
+}
+
+bool WriteText(const std::wstring& path, const std::wstring& text) {
+  psp::UniqueHandle file(
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!file) return false;
+  const auto size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  DWORD written = 0;
+  return ::WriteFile(file.get(), text.data(), size, &written, nullptr) && written == size;
+}
+
+}  // namespace
+
+int wmain() {
+  const std::wstring dir = OwnDir();
+  const wchar_t* commandLine = ::GetCommandLineW();
+  std::wstring record = commandLine;
+  record += L"\n" + std::to_wstring(::GetCurrentProcessId());
+
+  int argc = 0;
+  psp::UniqueLocalMem argvMemory(::CommandLineToArgvW(commandLine, &argc));
+  auto argv = static_cast<wchar_t**>(argvMemory.get());
+  for (int i = 0; argv && i < argc; ++i) {
+    record += L"\n";
+    record += argv[i];
+    if (i > 0 && std::wstring(argv[i - 1]) == L"/reportlog")
+      ::CopyFileW(argv[i], (dir + L"\\uploader_received.dat").c_str(), FALSE);
+  }
+
+  // Written under another name first, so a reader never sees half a record.
+  const std::wstring partial = dir + L"\\uploader_record.part";
+  if (WriteText(partial, record))
+    ::MoveFileExW(partial.c_str(), (dir + L"\\uploader_record.txt").c_str(),
+                  MOVEFILE_REPLACE_EXISTING);
+
+  const UINT lingerMs = ::GetPrivateProfileIntW(L"uploader", L"linger_ms", 0,
+                                                (dir + L"\\uploader_test.ini").c_str());
+  if (lingerMs > 0) ::Sleep(lingerMs);
+  return 0;
+}

@@ -1,0 +1,47 @@
+#include "tests/cycle/uploader_record.h"
+
+#include "tests/support/test_support.h"
+
+namespace psp::test {
+
+bool InstallRecordingUploader(const std::wstring& installDir) {
+  return ::CopyFileW((BinDir() + L"\\record_uploader.exe").c_str(),
+                     (installDir + L"\\vuvoruze.exe").c_str(), FALSE) != FALSE;
+}
+
+void SetUploaderLinger(const std::wstring& installDir, DWORD lingerMs) {
+  ::WritePrivateProfileStringW(L"uploader", L"linger_ms", std::to_wstring(lingerMs).c_str(),
+                               (installDir + L"\\uploader_test.ini").c_str());
+}
+
+bool ReadUploaderRecord(const std::wstring& installDir, UploaderRecord& out) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(installDir + L"\\uploader_record.txt", bytes)) return false;
+  const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()),
+                          bytes.size() / sizeof(wchar_t));
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  lines.push_back(text.substr(start));
+  if (lines.size() < 2) return false;
+  out.commandLine = lines[0];
+  out.processId = static_cast<DWORD>(std::stoul(lines[1]));
+  out.args.assign(lines.begin() + 2, lines.end());
+  return true;
+}
+
+bool WaitForUploaderRecord(const std::wstring& installDir, UploaderRecord& out, DWORD timeoutMs) {
+  const DWORD start = ::GetTickCount();
+  while (!ReadUploaderRecord(installDir, out)) {
+    if (::GetTickCount() - start >= timeoutMs) return false;
+    ::Sleep(50);
+  }
+  return true;
+}
+
+std::wstring ReceivedReportPath(const std::wstring& installDir) {
+  return installDir + L"\\uploader_received.dat";
+}
+
+}  // namespace psp::test

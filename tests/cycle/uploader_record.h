@@ -1,0 +1,32 @@
+#pragma once
+// Sets up the recording stand-in as an installation's uploader and reads
+// back what it recorded.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace psp::test {
+
+struct UploaderRecord {
+  std::wstring commandLine;
+  DWORD processId = 0;
+  std::vector<std::wstring> args;  // as the platform splits the command line
+};
+
+// Copies record_uploader.exe into installDir as vuvoruze.exe.
+bool InstallRecordingUploader(const std::wstring& installDir);
+
+// Makes the installed stand-in wait this long before it exits.
+void SetUploaderLinger(const std::wstring& installDir, DWORD lingerMs);
+
+// False when the stand-in in installDir has not recorded a start.
+bool ReadUploaderRecord(const std::wstring& installDir, UploaderRecord& out);
+
+// Polls for the record for at most timeoutMs.
+bool WaitForUploaderRecord(const std::wstring& installDir, UploaderRecord& out, DWORD timeoutMs);
+
+// The copy of the report the stand-in received.
+std::wstring ReceivedReportPath(const std::wstring& installDir);
+
+}  // namespace psp::test

@@ -1,0 +1,71 @@
+#include "tests/support/isolated_registry.h"
+
+#include <objbase.h>
+
+namespace psp::test {
+namespace {
+
+bool SetValue(HKEY root, const std::wstring& key, const wchar_t* name, DWORD type,
+              const void* data, DWORD size) {
+  UniqueRegKey k;
+  if (::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.put(),
+                        nullptr) != ERROR_SUCCESS)
+    return false;
+  return ::RegSetValueExW(k.get(), name, 0, type, static_cast<const BYTE*>(data), size) ==
+         ERROR_SUCCESS;
+}
+
+}  // namespace
+
+IsolatedRegistry::IsolatedRegistry() {
+  GUID guid{};
+  ::CoCreateGuid(&guid);
+  wchar_t name[80];
+  swprintf(name, 80, L"Software\\psp-test\\%08lx%04x%04x", guid.Data1, guid.Data2, guid.Data3);
+  base_ = name;
+  ::RegCreateKeyExW(HKEY_CURRENT_USER, (base_ + L"\\HKLM").c_str(), 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, machine_.put(), nullptr);
+  ::RegCreateKeyExW(HKEY_CURRENT_USER, (base_ + L"\\HKCR").c_str(), 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, classes_.put(), nullptr);
+  ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_.get());
+  ::RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_.get());
+}
+
+IsolatedRegistry::~IsolatedRegistry() {
+  ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+  ::RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+  machine_.reset();
+  classes_.reset();
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, base_.c_str());
+}
+
+bool IsolatedRegistry::SetMachineString(const std::wstring& key, const std::wstring& name,
+                                        const std::wstring& value, DWORD type) {
+  return SetMachineValue(key, name.c_str(), type, value.c_str(),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+bool IsolatedRegistry::SetMachineValue(const std::wstring& key, const wchar_t* name, DWORD type,
+                                       const void* data, DWORD size) {
+  return SetValue(HKEY_LOCAL_MACHINE, key, name, type, data, size);
+}
+
+bool IsolatedRegistry::SetClassesValue(const std::wstring& key, const wchar_t* name, DWORD type,
+                                       const void* data, DWORD size) {
+  return SetValue(HKEY_CLASSES_ROOT, key, name, type, data, size);
+}
+
+bool IsolatedRegistry::GetClassesValue(const std::wstring& key, const wchar_t* name, DWORD& type,
+                                       std::string& bytes) {
+  UniqueRegKey k;
+  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS)
+    return false;
+  DWORD size = 0;
+  if (::RegQueryValueExW(k.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    return false;
+  bytes.resize(size);
+  return ::RegQueryValueExW(k.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
+                            &size) == ERROR_SUCCESS;
+}
+
+}  // namespace psp::test
