@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "driver/uploader_launch.h"
+
 namespace psp {
 namespace {
 
@@ -12,6 +14,6 @@ uint32_t SystemTickCount() { return ::GetTickCount(); }
 
 }  // namespace
 
-CycleClock SystemCycleClock() { return CycleClock{SystemTimeNow, SystemTickCount, 600000}; }
+CycleClock SystemCycleClock() { return CycleClock{SystemTimeNow, SystemTickCount, kUploaderWaitMs}; }
 
 }  // namespace psp
