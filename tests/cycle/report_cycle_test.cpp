@@ -21,7 +21,7 @@ namespace {
 uint32_t SeedForDraw(int draw) {
   uint32_t inverse = 214013u;  // Newton's iteration for the inverse modulo 2^32
   for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
-  return (static_cast<uint32_t>(draw) << 16) - 2531011u) * inverse;
+  return ((static_cast<uint32_t>(draw) << 16) - 2531011u) * inverse;
 }
 
 int64_t LocalTime(int year, int month, int day, int hour) {
