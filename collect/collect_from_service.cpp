@@ -1,0 +1,89 @@
+#include <windows.h>
+
+#include "collect/collect_startup_records.h"
+#include "collect/collection_stamp.h"
+#include "collect/service_record.h"
+#include "collect/service_snapshot_channel.h"
+#include "collect/service_table.h"
+#include "collect/snapshot_lock.h"
+#include "collect/version_gate.h"
+#include "common/handles.h"
+#include "log/tray_log.h"
+
+namespace psp {
+namespace {
+
+constexpr wchar_t kServiceUnavailable[] = L"servcie not start when use GetProcStartupDirect";
+
+// Copies the table under its reader lock. False when the lock cannot be had
+// or the count under the lock outgrows the view; nothing is kept then.
+bool CopyTable(const ServiceSnapshotLease& lease, service_table::EntryBlocks& blocks,
+               size_t& copied) {
+  const ServiceSnapshotChannel& channel = ServiceSnapshotChannel::Instance();
+  uint8_t* table = lease.GetTable();
+  // A read-only view cannot carry the lock's writes.
+  if (!table || !channel.IsWritable()) return false;
+  const uint32_t capacity = channel.EntryCapacity();
+  // Blocks for the count seen now are allocated and touched before the lock.
+  const uint32_t seen = service_table::LoadSharedLE32(table + service_table::kEntryCountOffset);
+  service_table::ReserveBlocks(blocks, seen <= capacity ? seen : capacity);
+
+  SnapshotLock lock(table);
+  if (!lock.AcquireRead()) return false;
+  const bool fits = service_table::CopyEntries(table, capacity, blocks, copied);
+  lock.ReleaseRead();
+  return fits;
+}
+
+void Measure(ProcStartupRecord& record) {
+  UniqueHandle process(
+      ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, record.processId));
+  if (!process) return;
+  IO_COUNTERS counters{};
+  if (::GetProcessIoCounters(process.get(), &counters)) {
+    record.readOperations = counters.ReadOperationCount;
+    record.writeOperations = counters.WriteOperationCount;
+    record.readBytes = counters.ReadTransferCount;
+    record.writeBytes = counters.WriteTransferCount;
+  } else {
+    record.lastError = ::GetLastError();
+    record.failureStage = StageIoCounters;
+  }
+  FILETIME creation{}, exit{}, kernel{}, user{};
+  if (::GetProcessTimes(process.get(), &creation, &exit, &kernel, &user)) {
+    record.cpuTimeMs = CpuTimeMs(kernel, user);
+  } else {
+    record.lastError = ::GetLastError();
+    record.failureStage = StageProcessTimes;
+  }
+}
+
+}  // namespace
+
+Status CollectFromService(CollectionTarget target) {
+  if (!ServicePathApplies()) return kStatusFail;
+
+  ServiceSnapshotLease lease;
+  service_table::EntryBlocks blocks;
+  size_t copied = 0;
+  if (lease.Open() < 0 || !CopyTable(lease, blocks, copied)) {
+    TrayLog::Instance().Write(kServiceUnavailable);
+    lease.Release();
+    return kStatusFail;
+  }
+  lease.Release();
+
+  for (size_t i = 0; i < copied; ++i) {
+    auto made = RecordFromServiceEntry(service_table::DecodeEntry(blocks[i]->bytes));
+    if (!made) continue;
+    ProcStartupRecord& record = *made;
+    target.records.push_back(std::move(made));
+    Measure(record);
+    MarkNegativeStartTick(record);
+  }
+  SortByStartTick(target.records);
+  StampCollection(target);
+  return kStatusOk;
+}
+
+}  // namespace psp

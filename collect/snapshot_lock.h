@@ -1,0 +1,30 @@
+#pragma once
+// The reader side of the lock inside the service's table: guard, readerCount
+// and writerFlag, three 32-bit words shared with the service.
+#include <windows.h>
+
+namespace psp {
+
+class SnapshotLock {
+ public:
+  // How long AcquireRead and ReleaseRead keep trying before they give up: a
+  // service that holds its table must not hang a boot-time program.
+  static constexpr DWORD kWaitLimitMs = 2000;
+
+  // table: the start of ServiceProcessTable in a writable view.
+  explicit SnapshotLock(void* table);
+
+  bool TryTakeGuard();
+  void ReleaseGuard();
+  bool TryAcquireRead();
+  // Both poll every 1 ms; false when kWaitLimitMs passed without success.
+  bool AcquireRead();
+  bool ReleaseRead();
+
+ private:
+  volatile LONG* guard_;
+  volatile LONG* readerCount_;
+  volatile LONG* writerFlag_;
+};
+
+}  // namespace psp

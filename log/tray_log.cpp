@@ -1,0 +1,95 @@
+#include "log/tray_log.h"
+
+#include <shlwapi.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <cwchar>
+
+namespace psp {
+namespace {
+
+// dir + name into a fixed path; false (path left empty) when it does not fit.
+bool JoinPath(wchar_t (&out)[TrayLog::kPathChars], const std::wstring& dir, const wchar_t* name) {
+  const std::wstring path = dir + name;
+  if (path.size() >= TrayLog::kPathChars) return false;
+  std::wmemcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
+
+void WriteChars(HANDLE file, const wchar_t* text) {
+  DWORD written = 0;
+  ::WriteFile(file, text, static_cast<DWORD>(std::wcslen(text) * sizeof(wchar_t)), &written,
+              nullptr);
+}
+
+}  // namespace
+
+std::wstring ProgramDirectory() {
+  wchar_t path[TrayLog::kPathChars] = {};
+  ::GetModuleFileNameW(nullptr, path, TrayLog::kPathChars);
+  std::wstring dir(path);
+  return dir.substr(0, dir.find_last_of(L'\\') + 1);
+}
+
+TrayLog& TrayLog::Instance() {
+  static TrayLog log(ProgramDirectory());
+  return log;
+}
+
+TrayLog::TrayLog(const std::wstring& directory) {
+  const std::wstring logDir = directory + L"log\\";
+  if (!::PathFileExistsW(logDir.c_str())) ::CreateDirectoryW(logDir.c_str(), nullptr);
+  const bool fits = JoinPath(logPath_, directory, L"tovintray.log") &&
+                    JoinPath(enableMarkerPath_, directory, L"debug.log");
+  if (fits && ::PathFileExistsW(enableMarkerPath_)) enabled_ = 1;
+}
+
+void TrayLog::Write(const wchar_t* format, ...) {
+  int failures = 0;
+  while (!lock_.TryEnter()) {
+    if (++failures >= kLockAttempts) return;
+    ::Sleep(1);
+  }
+  ScopeExit leave([this] { lock_.Leave(); });
+  if (!enabled_) return;
+
+  wchar_t message[kMessageChars + 1] = {};
+  va_list args;
+  va_start(args, format);
+  _vsnwprintf(message, kMessageChars, format, args);
+  va_end(args);
+  message[kMessageChars] = L'\0';
+  WriteLine(message);
+}
+
+void TrayLog::WriteLine(const wchar_t* message) {
+  UniqueHandle file;
+  if (::PathFileExistsW(logPath_)) {
+    file.reset(::CreateFileW(logPath_, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
+  } else {
+    file.reset(::CreateFileW(logPath_, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
+    const uint8_t mark[2] = {0xFF, 0xFE};
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), mark, sizeof mark, &written, nullptr)) return;
+  }
+  ::SetFilePointer(file.get(), 0, nullptr, FILE_END);
+
+  wchar_t stamp[100] = {};
+  const __time64_t now = _time64(nullptr);
+  struct tm local{};
+  _localtime64_s(&local, &now);
+  std::wcsftime(stamp, 100, L"%Y-%m-%d %H:%M:%S", &local);
+
+  WriteChars(file.get(), stamp);
+  WriteChars(file.get(), L"\t");
+  WriteChars(file.get(), message);
+  WriteChars(file.get(), L"\r\n");
+}
+
+}  // namespace psp

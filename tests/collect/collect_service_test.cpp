@@ -1,0 +1,171 @@
+// The collection as a program of its own against the service stand-in: the
+// version gate, the table as input from another process, and every way the
+// service path falls back to enumeration.
+#include <gtest/gtest.h>
+
+#include "companions/snapshot_service/synthetic_entries.h"
+#include "tests/collect/collect_harness.h"
+
+namespace psp {
+namespace {
+
+using snapshot_service::MakeSyntheticEntry;
+using test::ProbeRun;
+using test::RunProbe;
+using test::StandInService;
+
+// Enumeration's mark: records of real processes, the probe's own among them.
+void ExpectEnumerated(const ProbeRun& run) {
+  ASSERT_TRUE(run.finished) << run.exitCode << " " << run.output;
+  EXPECT_EQ(run.status, 0);
+  ASSERT_FALSE(run.records.empty());
+  bool sawOwnImage = false;
+  for (const auto& r : run.records) {
+    EXPECT_EQ(r.serviceStart, 0u);
+    EXPECT_EQ(r.serviceExtra, 0u);
+    EXPECT_LE(r.stage, 3u);  // codes 20 and 21 belong to the service path
+    if (r.image.find(L"probe-") != std::wstring::npos) sawOwnImage = true;
+  }
+  EXPECT_TRUE(sawOwnImage);
+}
+
+void ExpectSyntheticRecords(const ProbeRun& run, uint32_t n) {
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.channelOutput, "");
+  ASSERT_EQ(run.records.size(), n - 2);  // ids 0 and 4 yield none
+  for (size_t i = 1; i < run.records.size(); ++i)
+    EXPECT_LE(run.records[i - 1].startTick, run.records[i].startTick);
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto e = MakeSyntheticEntry(i, n);
+    const test::ProbeRecord* r = run.Find(e.processId);
+    if (e.processId == 0 || e.processId == 4) {
+      EXPECT_EQ(r, nullptr);
+      continue;
+    }
+    ASSERT_NE(r, nullptr) << i;
+    EXPECT_EQ(r->ppid, e.parentProcessId);
+    EXPECT_EQ(r->serviceStart, e.startTime);
+    EXPECT_EQ(r->serviceExtra, e.extra);
+    EXPECT_EQ(r->startTick, static_cast<int32_t>(static_cast<uint32_t>(e.startTime / 10000)));
+    EXPECT_EQ(r->image, test::Widen(e.imagePath));
+    EXPECT_EQ(r->command, test::Widen(e.imagePath) + L" " + test::Widen(e.arguments));
+    // These processes do not exist: no measures, and no code but the
+    // negative start tick's.
+    EXPECT_EQ(r->stage, r->startTick < 0 ? 3u : 0u) << i;
+    EXPECT_EQ(r->error, 0u);
+    EXPECT_EQ(r->cpu, 0);
+    EXPECT_EQ(r->readBytes + r->writeBytes + r->readOps + r->writeOps, 0u);
+  }
+  EXPECT_LT(run.records.front().startTick, 0);  // the negative one sorts first
+}
+
+TEST(CollectFromService, GateTakesTheServicePathFromVersion62Only) {
+  test::TempDir dir;
+  StandInService service(L"--synthetic 10");
+  ASSERT_TRUE(service.published());
+  ExpectSyntheticRecords(RunProbe(dir, L"win10"), 10);
+  const ProbeRun win7 = RunProbe(dir, L"win7");
+  ExpectEnumerated(win7);
+  EXPECT_EQ(win7.channelOutput, "");
+}
+
+TEST(CollectFromService, TableOf2000EntriesIsTakenWhole) {
+  test::TempDir dir;
+  StandInService service(L"--synthetic 2000");
+  ASSERT_TRUE(service.published());
+  ExpectSyntheticRecords(RunProbe(dir, L"win10"), 2000);
+}
+
+TEST(CollectFromService, EmptyTableGivesNoRecordsAndNoEnumeration) {
+  test::TempDir dir;
+  StandInService service(L"--empty");
+  ASSERT_TRUE(service.published());
+  const ProbeRun run = RunProbe(dir, L"win10");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.records.empty());
+  EXPECT_NE(run.time, 0u);
+}
+
+TEST(CollectFromService, UnterminatedTextsAreCutAtTheirFields) {
+  test::TempDir dir;
+  StandInService service(L"--synthetic 3 --unterminated");
+  ASSERT_TRUE(service.published());
+  const ProbeRun run = RunProbe(dir, L"win10");
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.records.size(), 1u);
+  std::wstring image, args;
+  for (int i = 0; i < 260; ++i) {
+    image.push_back(static_cast<wchar_t>(L'A' + i % 26));
+    args.push_back(static_cast<wchar_t>(L'a' + i % 26));
+  }
+  EXPECT_EQ(run.records[0].image, image);
+  EXPECT_EQ(run.records[0].command, image + L" " + args);
+}
+
+TEST(CollectFromService, RealProcessesComeWithTheirIdsPathsAndArguments) {
+  test::TempDir dir;
+  test::ChildProcess child(test::Quote(test::IdleChildPath()) + L" --marker service path");
+  ASSERT_TRUE(child.started());
+  const DWORD startedAt = ::GetTickCount();
+  StandInService service(L"--refresh-ms 0");
+  ASSERT_TRUE(service.published());
+  const ProbeRun run = RunProbe(dir, L"win10");
+  ASSERT_TRUE(run.finished);
+  ASSERT_TRUE(run.FromService());
+  const test::ProbeRecord* r = run.Find(child.pid());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->ppid, ::GetCurrentProcessId());
+  EXPECT_EQ(_wcsicmp(r->image.c_str(), test::IdleChildPath().c_str()), 0) << r->image;
+  EXPECT_EQ(r->command, r->image + L" --marker service path");
+  EXPECT_NEAR(static_cast<double>(r->startTick), static_cast<double>(startedAt), 3000.0);
+  EXPECT_EQ(r->stage, 0u);
+  EXPECT_GE(r->cpu, 0);
+}
+
+// Each table the service must not be trusted with ends in enumeration, with
+// the channel's message where it prints one.
+TEST(CollectFromService, RefusedTablesFallBackToEnumeration) {
+  struct Case {
+    const wchar_t* switches;
+    const char* message;
+    const wchar_t* probeArgs;
+  };
+  const Case cases[] = {
+      {L"--synthetic 2001", "too many processes", L""},
+      {L"--bad-magic", "file magic is not equal", L""},
+      {L"--bad-version", "file version error", L""},
+      {L"--offset-past-end", "", L""},
+      {L"--synthetic 100 --small", "", L""},
+      {L"--read-only", "", L""},
+      {L"--no-enable-event", "", L""},
+      // the count raised after the checks: past what the mapping holds, past 2000
+      {L"--synthetic 10 --capacity 10", "", L"--raise-count-after-map 11"},
+      {L"--synthetic 10", "", L"--raise-count-after-map 2001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.switches, c.switches + wcslen(c.switches)));
+    test::TempDir dir;
+    StandInService service(c.switches);
+    ASSERT_TRUE(service.published());
+    const ProbeRun run = RunProbe(dir, L"win10", c.probeArgs);
+    ExpectEnumerated(run);
+    EXPECT_EQ(run.channelOutput, c.message);
+  }
+}
+
+TEST(CollectFromService, WritersThatDoNotLetGoEndInEnumerationAfterTheBoundedWait) {
+  for (const wchar_t* switches : {L"--hold-writer", L"--waiting-writer"}) {
+    SCOPED_TRACE(std::string(switches, switches + wcslen(switches)));
+    test::TempDir dir;
+    StandInService service(switches);
+    ASSERT_TRUE(service.published());
+    const ProbeRun run = RunProbe(dir, L"win10");
+    ExpectEnumerated(run);
+    EXPECT_GE(run.elapsedMs, 2000u);
+  }
+}
+
+}  // namespace
+}  // namespace psp
