@@ -224,7 +224,7 @@ TEST_F(ReportCycle, UploaderOutlivingTheWaitLeavesTheCycleGoingOn) {
   EXPECT_EQ(SeqNum(), 1);
   test::UploaderRecord record;
   ASSERT_TRUE(UploaderStarted(&record));
-  test::UniqueHandle uploader(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, record.processId));
+  UniqueHandle uploader(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, record.processId));
   if (uploader) ::TerminateProcess(uploader.get(), 0);
 }
 
