@@ -8,10 +8,4 @@ ZProcStartupPerfReporter::~ZProcStartupPerfReporter() {
   records_.shrink_to_fit();
 }
 
-Status ZProcStartupPerfReporter::Run() {
-  // Collection and the report cycle are not built yet: a run does nothing more
-  // than the entry around it.
-  return kStatusOk;
-}
-
 }  // namespace psp

@@ -1,0 +1,252 @@
+// The report cycle with real files, a private registry and a real uploader
+// process; only the clocks are the test's.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "driver/upload_decision.h"
+#include "driver/zproc_startup_perf_reporter.h"
+#include "identity/machine_id.h"
+#include "locations/profile_file.h"
+#include "tests/cycle/uploader_record.h"
+#include "tests/support/isolated_registry.h"
+#include "tests/support/test_support.h"
+
+namespace psp {
+namespace {
+
+// The seed whose first draw is `draw`: inverts state = seed * 214013 + 2531011.
+uint32_t SeedForDraw(int draw) {
+  uint32_t inverse = 214013u;  // Newton's iteration for the inverse modulo 2^32
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
+  return ((static_cast<uint32_t>(draw) << 16) - 2531011u) * inverse;
+}
+
+int64_t LocalTime(int year, int month, int day, int hour) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&t));
+}
+
+int64_t g_now = 0;
+uint32_t g_tick = 0;
+int g_tickReads = 0;
+int64_t FakeNow() { return g_now; }
+uint32_t FakeTick() {
+  ++g_tickReads;
+  return g_tick;
+}
+
+const int64_t kGate = LocalTime(2011, 9, 5, 0);
+
+std::wstring MachineIdText() {
+  std::wstring id;
+  MachineId::Instance().Get(id);
+  return id;
+}
+
+class ReportCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(registry_.SetInstallPath(install_.path()));
+    for (const wchar_t* dir : {L"AppData", L"Cfg", L"Temp"})
+      ASSERT_TRUE(::CreateDirectoryW((install_ / dir).c_str(), nullptr));
+    ASSERT_TRUE(test::InstallRecordingUploader(install_.path()));
+    g_now = kGate - 3600;
+    g_tick = SeedForDraw(0);
+    g_tickReads = 0;
+  }
+
+  // One run of the cycle on a reporter that already holds its records.
+  Status RunCycle(uint32_t waitMs = 60000) {
+    ZProcStartupPerfReporter reporter;
+    auto record = std::make_unique<ProcStartupRecord>();
+    record->processId = 4242;
+    record->imagePath = L"C:\\x.exe";
+    record->commandLine = L"C:\\x.exe -y";
+    reporter.Target().records.push_back(std::move(record));
+    reporter.Target().collectTickMs = 99;
+    reporter.SetClock(CycleClock{FakeNow, FakeTick, waitMs});
+    return reporter.Run();
+  }
+
+  void SetSetting(const wchar_t* file, const wchar_t* key, const wchar_t* value) {
+    ASSERT_TRUE(::WritePrivateProfileStringW(L"proc_startup_perf", key, value,
+                                             (install_.path() + file).c_str()));
+  }
+  int32_t SeqNum() {
+    int32_t n = -1;
+    ProfileFile(install_.path() + L"\\Cfg\\tvntray.ini").ReadInt(L"proc_startup_perf", L"seq_num", n);
+    return n;
+  }
+  std::wstring CopyPath(int n) {
+    return install_.path() + L"\\Temp\\proc_startup_perf_" + MachineIdText() + L"_" +
+           std::to_wstring(n) + L".dat";
+  }
+  bool UploaderStarted(test::UploaderRecord* record = nullptr) {
+    test::UploaderRecord r;
+    const bool started = test::ReadUploaderRecord(install_.path(), r);
+    if (record) *record = r;
+    return started;
+  }
+  std::wstring LocalReport() { return install_ / L"AppData\\proc_startup_perf.dat"; }
+
+  test::IsolatedRegistry registry_;
+  test::TempDir install_;
+};
+
+TEST(UploadDraw, SeedsReachTheirDrawsThroughTheRuntimesGenerator) {
+  for (int draw : {0, 3276, 3277, 32767}) {
+    const uint32_t seed = SeedForDraw(draw);
+    EXPECT_EQ(FirstDrawAfterSeed(seed), draw);
+    std::srand(seed);
+    EXPECT_EQ(std::rand(), draw) << "seed " << seed;
+  }
+}
+
+TEST_F(ReportCycle, AfterTheDateGateOnlyTheLocalReportIsWrittenAndNothingIsDrawn) {
+  g_now = kGate + 1;
+  EXPECT_EQ(RunCycle(), kStatusOk);
+  EXPECT_TRUE(test::FileExists(LocalReport()));
+  EXPECT_EQ(g_tickReads, 0);
+  EXPECT_FALSE(UploaderStarted());
+  EXPECT_EQ(SeqNum(), -1);
+}
+
+TEST_F(ReportCycle, SampledRunUploadsANamedCopyCountsItAndDeletesIt) {
+  g_now = kGate;  // not later than the gate
+  EXPECT_EQ(RunCycle(), kStatusOk);
+  test::UploaderRecord record;
+  ASSERT_TRUE(UploaderStarted(&record));
+  ASSERT_GE(record.args.size(), 3u);
+  EXPECT_EQ(record.args[2], CopyPath(0));
+  EXPECT_EQ(SeqNum(), 1);
+  EXPECT_FALSE(test::FileExists(CopyPath(0)));
+  EXPECT_EQ(g_tickReads, 1);
+
+  // What the uploader received is the local report, byte for byte.
+  std::vector<uint8_t> local, received;
+  ASSERT_TRUE(test::ReadWholeFile(LocalReport(), local));
+  ASSERT_TRUE(test::ReadWholeFile(test::ReceivedReportPath(install_.path()), received));
+  EXPECT_EQ(local, received);
+  EXPECT_GT(local.size(), 96u);
+}
+
+struct CounterCase {
+  const wchar_t* stored;  // nullptr: no key
+  bool uploads;
+  int copyN;
+  int32_t after;
+};
+
+class ReportCycleCounter : public ReportCycle, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(ReportCycleCounter, AdmitsTwoUploadsPerInstallation) {
+  const CounterCase& c = GetParam();
+  if (c.stored) SetSetting(L"\\Cfg\\tvntray.ini", L"seq_num", c.stored);
+  EXPECT_EQ(RunCycle(), kStatusOk);
+  test::UploaderRecord record;
+  EXPECT_EQ(UploaderStarted(&record), c.uploads);
+  if (c.uploads) {
+    ASSERT_GE(record.args.size(), 3u);
+    EXPECT_EQ(record.args[2], CopyPath(c.copyN));
+  }
+  EXPECT_EQ(SeqNum(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportCycleCounter,
+                         ::testing::Values(CounterCase{nullptr, true, 0, 1},
+                                           CounterCase{L"0", true, 0, 1},
+                                           CounterCase{L"1", true, 1, 2},
+                                           CounterCase{L"2", false, 0, 2},
+                                           CounterCase{L"7", false, 0, 7},
+                                           CounterCase{L"-3", true, 0, 1}));
+
+struct SwitchCase {
+  const wchar_t* disable;
+  bool uploads;
+};
+
+class ReportCycleSwitch : public ReportCycle, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(ReportCycleSwitch, OnlyDisableOneSwitchesUploadsOff) {
+  if (GetParam().disable) SetSetting(L"\\AppData\\msg.ini", L"disable", GetParam().disable);
+  RunCycle();
+  EXPECT_EQ(UploaderStarted(), GetParam().uploads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportCycleSwitch,
+                         ::testing::Values(SwitchCase{nullptr, true}, SwitchCase{L"1", false},
+                                           SwitchCase{L"0", true}, SwitchCase{L"2", true}));
+
+TEST_F(ReportCycle, DrawOf3276IsSampledAnd3277IsNot) {
+  g_tick = SeedForDraw(3277);
+  RunCycle();
+  EXPECT_FALSE(UploaderStarted());
+  g_tick = SeedForDraw(3276);
+  RunCycle();
+  EXPECT_TRUE(UploaderStarted());
+}
+
+TEST_F(ReportCycle, MissingTempFailsWithoutLaunchOrCount) {
+  ASSERT_TRUE(::RemoveDirectoryW((install_ / L"Temp").c_str()));
+  EXPECT_EQ(RunCycle(), kStatusFail);
+  EXPECT_FALSE(UploaderStarted());
+  EXPECT_EQ(SeqNum(), -1);
+  EXPECT_FALSE(test::FileExists(install_ / L"Temp"));
+}
+
+TEST_F(ReportCycle, MissingCfgUploadsButCannotCount) {
+  ASSERT_TRUE(::RemoveDirectoryW((install_ / L"Cfg").c_str()));
+  EXPECT_EQ(RunCycle(), kStatusOk);
+  EXPECT_TRUE(UploaderStarted());
+  EXPECT_FALSE(test::FileExists(install_ / L"Cfg"));
+}
+
+TEST_F(ReportCycle, MissingUploaderStillCountsAndDeletesTheCopy) {
+  ASSERT_TRUE(::DeleteFileW((install_ / L"vuvoruze.exe").c_str()));
+  EXPECT_EQ(RunCycle(), kStatusOk);
+  EXPECT_EQ(SeqNum(), 1);
+  EXPECT_FALSE(test::FileExists(CopyPath(0)));
+}
+
+TEST_F(ReportCycle, UploaderOutlivingTheWaitLeavesTheCycleGoingOn) {
+  test::SetUploaderLinger(install_.path(), 10000);
+  const DWORD start = ::GetTickCount();
+  EXPECT_EQ(RunCycle(1000), kStatusOk);
+  EXPECT_LT(::GetTickCount() - start, 8000u);
+  EXPECT_EQ(SeqNum(), 1);
+  test::UploaderRecord record;
+  ASSERT_TRUE(UploaderStarted(&record));
+  UniqueHandle uploader(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, record.processId));
+  if (uploader) ::TerminateProcess(uploader.get(), 0);
+}
+
+TEST_F(ReportCycle, StaleMergeFileIsGoneAndTheOldReportReplaced) {
+  g_now = kGate + 1;
+  const std::string junk(4000, 'j');
+  ASSERT_TRUE(test::WriteWholeFile(install_ / L"AppData\\proc_merge.xml", "<x/>", 4));
+  ASSERT_TRUE(test::WriteWholeFile(LocalReport(), junk.data(), junk.size()));
+  RunCycle();
+  EXPECT_FALSE(test::FileExists(install_ / L"AppData\\proc_merge.xml"));
+  std::vector<uint8_t> local;
+  ASSERT_TRUE(test::ReadWholeFile(LocalReport(), local));
+  EXPECT_LT(local.size(), junk.size());
+}
+
+TEST_F(ReportCycle, ReportHeldOpenStillLetsTheUploadGoOn) {
+  test::HeldFile held(LocalReport());
+  ASSERT_TRUE(held.held());
+  EXPECT_EQ(RunCycle(), kStatusOk);
+  EXPECT_TRUE(UploaderStarted());
+  EXPECT_EQ(SeqNum(), 1);
+}
+
+}  // namespace
+}  // namespace psp
