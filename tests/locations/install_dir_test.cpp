@@ -3,7 +3,7 @@
 #include <string>
 
 #include "locations/product_paths.h"
-#include "tests/locations/private_hklm.h"
+#include "tests/support/isolated_registry.h"
 #include "tests/locations/probe_run.h"
 #include "tests/support/test_support.h"
 
@@ -17,7 +17,7 @@ class InstallDir : public ::testing::Test {
  protected:
   Status Get(std::wstring& out) { return paths.GetInstallDir(out, true); }
 
-  test::PrivateHklm hklm;
+  test::IsolatedRegistry hklm;
   ProductPaths paths;  // no OEM library beside the test: the built-in key
 };
 
@@ -47,7 +47,7 @@ TEST_F(InstallDir, StoredValueIsTakenAsStoredOrFallsBackToTheModulesDirectory) {
       {"binary", REG_BINARY, std::wstring(L"C:\\x", 5), 0, false, L""},
   };
   for (const StoredCase& c : cases) {
-    ASSERT_TRUE(hklm.SetValue(kKey, kValue, c.type, c.data.data(),
+    ASSERT_TRUE(hklm.SetMachineValue(kKey, kValue, c.type, c.data.data(),
                               static_cast<DWORD>((c.chars ? c.chars : c.data.size()) * sizeof(wchar_t))));
     std::wstring out = L"(unset)";
     EXPECT_EQ(Get(out), 0) << c.name;
@@ -59,7 +59,7 @@ TEST_F(InstallDir, MissingKeyOrValueFallsBackToTheModulesDirectory) {
   std::wstring out;
   EXPECT_EQ(Get(out), 0);
   EXPECT_EQ(out, test::BinDir());
-  ASSERT_TRUE(hklm.SetString(kKey, L"Other", L"C:\\elsewhere"));
+  ASSERT_TRUE(hklm.SetMachineString(kKey, L"Other", L"C:\\elsewhere"));
   out.clear();
   EXPECT_EQ(paths.GetInstallDir(out, false), 0);
   EXPECT_EQ(out, test::BinDir());
@@ -67,21 +67,21 @@ TEST_F(InstallDir, MissingKeyOrValueFallsBackToTheModulesDirectory) {
 
 TEST_F(InstallDir, ValueChangedBetweenCallsIsReadAfresh) {
   std::wstring first, second;
-  ASSERT_TRUE(hklm.SetString(kKey, kValue, L"C:\\One"));
+  ASSERT_TRUE(hklm.SetMachineString(kKey, kValue, L"C:\\One"));
   EXPECT_EQ(Get(first), 0);
-  ASSERT_TRUE(hklm.SetString(kKey, kValue, L"D:\\Two\\"));
+  ASSERT_TRUE(hklm.SetMachineString(kKey, kValue, L"D:\\Two\\"));
   EXPECT_EQ(Get(second), 0);
   EXPECT_EQ(first, L"C:\\One");
   EXPECT_EQ(second, L"D:\\Two\\");
 }
 
 TEST(InstallDirInDriveRoot, IsTheRootWithItsBackslash) {
-  test::PrivateHklm hklm;
+  test::IsolatedRegistry hklm;
   const std::wstring name = L"psp_root_probe_" + std::to_wstring(::GetCurrentProcessId()) + L".exe";
   const std::wstring exe = test::CopyProgram(L"locations_probe.exe", L"C:", name);
   std::map<std::string, std::string> values;
   test::ProcessResult run =
-      test::RunProcess(test::Quote(exe) + L" --hklm " + test::Quote(hklm.subkey()) + L" names");
+      test::RunProcess(test::Quote(exe) + L" --hklm " + test::Quote(hklm.machineSubkey()) + L" names");
   ::DeleteFileW(exe.c_str());
   ASSERT_TRUE(run.finished) << run.output;
   std::erase(run.output, '\r');

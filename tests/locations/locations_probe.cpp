@@ -11,7 +11,7 @@
 #include "common/handles.h"
 #include "locations/oem_library.h"
 #include "locations/product_paths.h"
-#include "tests/locations/private_hklm.h"
+#include "tests/support/isolated_registry.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int wmain(int argc, wchar_t** argv) {
   using psp::ProductPaths;
   int arg = 1;
   if (arg + 1 < argc && std::wstring(argv[arg]) == L"--hklm") {
-    if (!psp::test::RedirectHklmTo(argv[arg + 1])) return 2;
+    if (!psp::test::RedirectMachineHiveTo(argv[arg + 1])) return 2;
     arg += 2;
   }
   if (arg >= argc) return 2;

@@ -6,7 +6,7 @@
 #include "common/handles.h"
 #include "locations/oem_library.h"
 #include "locations/zlocker_event.h"
-#include "tests/locations/private_hklm.h"
+#include "tests/support/isolated_registry.h"
 #include "tests/locations/probe_run.h"
 
 namespace psp {
@@ -21,16 +21,16 @@ std::wstring UniqueName(const char* stem) {
 }
 
 // Runs the probe's name resolution against a private registry.
-Values Names(const test::ProbeFolder& probe, const test::PrivateHklm& hklm) {
+Values Names(const test::ProbeFolder& probe, const test::IsolatedRegistry& hklm) {
   Values values;
   test::ProcessResult run =
-      probe.Run(L"--hklm " + test::Quote(hklm.subkey()) + L" names", values);
+      probe.Run(L"--hklm " + test::Quote(hklm.machineSubkey()) + L" names", values);
   EXPECT_TRUE(run.finished && run.exitCode == 0) << run.output;
   return values;
 }
 
 TEST(OemNames, NoLibraryKeepsTheDefaultsAndQueriesNothing) {
-  test::PrivateHklm hklm;
+  test::IsolatedRegistry hklm;
   test::ProbeFolder probe(UniqueName("oem_none"));
   Values v = Names(probe, hklm);
   EXPECT_EQ(v["loaded"], "0");
@@ -41,7 +41,7 @@ TEST(OemNames, NoLibraryKeepsTheDefaultsAndQueriesNothing) {
 }
 
 TEST(OemNames, MinusOneKeepsTheDefaultsButTheStringsAreStillAsked) {
-  test::PrivateHklm hklm;
+  test::IsolatedRegistry hklm;
   test::ProbeFolder probe(UniqueName("oem_keep"));
   probe.AddOemLibrary(L"full", "[int]\n13=-1\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n");
   Values v = Names(probe, hklm);
@@ -53,9 +53,9 @@ TEST(OemNames, MinusOneKeepsTheDefaultsButTheStringsAreStillAsked) {
 }
 
 TEST(OemNames, BrandReplacesTheKeyAndTheInstallDirIsReadFromIt) {
-  test::PrivateHklm hklm;
-  ASSERT_TRUE(hklm.SetString(L"SOFTWARE\\Tovin", L"Install Path", L"C:\\TovinDir"));
-  ASSERT_TRUE(hklm.SetString(L"SOFTWARE\\Acme", L"Install Path", L"C:\\AcmeDir"));
+  test::IsolatedRegistry hklm;
+  ASSERT_TRUE(hklm.SetMachineString(L"SOFTWARE\\Tovin", L"Install Path", L"C:\\TovinDir"));
+  ASSERT_TRUE(hklm.SetMachineString(L"SOFTWARE\\Acme", L"Install Path", L"C:\\AcmeDir"));
   test::ProbeFolder probe(UniqueName("oem_brand"));
   probe.AddOemLibrary(L"full", "[int]\n13=0\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n");
   Values v = Names(probe, hklm);
@@ -67,7 +67,7 @@ TEST(OemNames, BrandReplacesTheKeyAndTheInstallDirIsReadFromIt) {
 }
 
 TEST(OemNames, LongAnswerComesWithTheRetryAndUnknownIdsAreAskedTwice) {
-  test::PrivateHklm hklm;
+  test::IsolatedRegistry hklm;
   test::ProbeFolder probe(UniqueName("oem_long"));
   probe.AddOemLibrary(L"full", "[int]\n13=5\n[str]\n12=x\n12.repeat=300\n");
   Values v = Names(probe, hklm);
@@ -79,7 +79,7 @@ TEST(OemNames, LongAnswerComesWithTheRetryAndUnknownIdsAreAskedTwice) {
 }
 
 TEST(OemNames, LibraryWithOnlyTheIntegerQueryOverridesWithEmptyNames) {
-  test::PrivateHklm hklm;
+  test::IsolatedRegistry hklm;
   test::ProbeFolder probe(UniqueName("oem_intonly"));
   probe.AddOemLibrary(L"int_only", "[int]\n13=0\n[str]\n12=Acme\n");
   Values v = Names(probe, hklm);

@@ -6,7 +6,7 @@
 #include "common/handles.h"
 #include "locations/directory_access.h"
 #include "locations/product_paths.h"
-#include "tests/locations/private_hklm.h"
+#include "tests/support/isolated_registry.h"
 #include "tests/locations/probe_run.h"
 #include "tests/support/test_support.h"
 
@@ -18,11 +18,11 @@ DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_
 class WorkingDirs : public ::testing::Test {
  protected:
   void InstallAt(const std::wstring& dir) {
-    ASSERT_TRUE(hklm.SetString(L"SOFTWARE\\Tovin", L"Install Path", dir));
+    ASSERT_TRUE(hklm.SetMachineString(L"SOFTWARE\\Tovin", L"Install Path", dir));
   }
 
   test::TempDir tmp;
-  test::PrivateHklm hklm;
+  test::IsolatedRegistry hklm;
   ProductPaths paths;
 };
 
@@ -150,14 +150,14 @@ TEST(WorkingDirsByVersion, AccessStepRunsBeforeVersionSixOnly) {
     bool grantRuns;
   } cases[] = {{L"winxp64", "0", true}, {L"win10", "1", false}};
   for (const auto& c : cases) {
-    test::PrivateHklm hklm;
+    test::IsolatedRegistry hklm;
     const std::wstring name = std::wstring(L"loc_ver_") + c.version + L"_" +
                               std::to_wstring(::GetCurrentProcessId()) + L".exe";
     test::ProbeFolder probe(name);
     test::SetWineVersionFor(name, c.version);
     std::map<std::string, std::string> v;
     test::ProcessResult run = probe.Run(
-        L"--hklm " + test::Quote(hklm.subkey()) + L" appdata " + test::Quote(probe.dir() + L"\\none"), v);
+        L"--hklm " + test::Quote(hklm.machineSubkey()) + L" appdata " + test::Quote(probe.dir() + L"\\none"), v);
     test::SetWineVersionFor(name, L"");
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(v["vista"], c.vista) << run.output;

@@ -17,6 +17,14 @@ bool SetValue(HKEY root, const std::wstring& key, const wchar_t* name, DWORD typ
 
 }  // namespace
 
+bool RedirectMachineHiveTo(const std::wstring& subkey) {
+  UniqueRegKey key;
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        key.put(), nullptr) != ERROR_SUCCESS)
+    return false;
+  return ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, key.get()) == ERROR_SUCCESS;
+}
+
 IsolatedRegistry::IsolatedRegistry() {
   GUID guid{};
   ::CoCreateGuid(&guid);
@@ -41,13 +49,13 @@ IsolatedRegistry::~IsolatedRegistry() {
 
 bool IsolatedRegistry::SetMachineString(const std::wstring& key, const std::wstring& name,
                                         const std::wstring& value, DWORD type) {
-  return SetMachineValue(key, name.c_str(), type, value.c_str(),
+  return SetMachineValue(key, name, type, value.c_str(),
                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
-bool IsolatedRegistry::SetMachineValue(const std::wstring& key, const wchar_t* name, DWORD type,
-                                       const void* data, DWORD size) {
-  return SetValue(HKEY_LOCAL_MACHINE, key, name, type, data, size);
+bool IsolatedRegistry::SetMachineValue(const std::wstring& key, const std::wstring& name,
+                                       DWORD type, const void* data, DWORD size) {
+  return SetValue(HKEY_LOCAL_MACHINE, key, name.c_str(), type, data, size);
 }
 
 bool IsolatedRegistry::SetClassesValue(const std::wstring& key, const wchar_t* name, DWORD type,

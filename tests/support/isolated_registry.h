@@ -9,6 +9,10 @@
 
 namespace psp::test {
 
+// Redirects HKEY_LOCAL_MACHINE of this process to HKCU\<subkey>; for helper
+// programs that a test hands its private hive to.
+bool RedirectMachineHiveTo(const std::wstring& subkey);
+
 class IsolatedRegistry {
  public:
   IsolatedRegistry();
@@ -16,11 +20,14 @@ class IsolatedRegistry {
   IsolatedRegistry(const IsolatedRegistry&) = delete;
   IsolatedRegistry& operator=(const IsolatedRegistry&) = delete;
 
+  // The redirected HKEY_LOCAL_MACHINE, as a key path below HKEY_CURRENT_USER.
+  std::wstring machineSubkey() const { return base_ + L"\\HKLM"; }
+
   // Sets a string value (REG_SZ unless told) under the redirected HKEY_LOCAL_MACHINE.
   bool SetMachineString(const std::wstring& key, const std::wstring& name,
                         const std::wstring& value, DWORD type = REG_SZ);
-  // Sets raw bytes of any type; a null name is the key's default value.
-  bool SetMachineValue(const std::wstring& key, const wchar_t* name, DWORD type,
+  // Sets raw bytes of any type.
+  bool SetMachineValue(const std::wstring& key, const std::wstring& name, DWORD type,
                        const void* data, DWORD size);
   bool SetClassesValue(const std::wstring& key, const wchar_t* name, DWORD type,
                        const void* data, DWORD size);
