@@ -138,6 +138,19 @@ TEST_F(ReportCycle, SampledRunUploadsANamedCopyCountsItAndDeletesIt) {
   EXPECT_GT(local.size(), 96u);
 }
 
+// A test name for a stored setting: "missing", "v0", "vminus3", ...
+std::string CaseName(const wchar_t* stored) {
+  if (!stored) return "missing";
+  std::string name = "v";
+  for (const wchar_t* c = stored; *c; ++c) {
+    if (*c == L'-')
+      name += "minus";
+    else
+      name += static_cast<char>(*c);
+  }
+  return name;
+}
+
 struct CounterCase {
   const wchar_t* stored;  // nullptr: no key
   bool uploads;
@@ -166,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportCycleCounter,
                                            CounterCase{L"1", true, 1, 2},
                                            CounterCase{L"2", false, 0, 2},
                                            CounterCase{L"7", false, 0, 7},
-                                           CounterCase{L"-3", true, 0, 1}));
+                                           CounterCase{L"-3", true, 0, 1}),
+                         [](const auto& param_info) { return CaseName(param_info.param.stored); });
 
 struct SwitchCase {
   const wchar_t* disable;
@@ -183,7 +197,8 @@ TEST_P(ReportCycleSwitch, OnlyDisableOneSwitchesUploadsOff) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportCycleSwitch,
                          ::testing::Values(SwitchCase{nullptr, true}, SwitchCase{L"1", false},
-                                           SwitchCase{L"0", true}, SwitchCase{L"2", true}));
+                                           SwitchCase{L"0", true}, SwitchCase{L"2", true}),
+                         [](const auto& param_info) { return CaseName(param_info.param.disable); });
 
 TEST_F(ReportCycle, DrawOf3276IsSampledAnd3277IsNot) {
   g_tick = SeedForDraw(3277);
