@@ -1,7 +1,6 @@
 #include "report/report_reader.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "common/byte_order.h"
 #include "report/report_format.h"
@@ -121,7 +120,16 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out
 std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fault("cannot open file", 0);
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read in large pieces: a byte-wise copy costs more than decoding.
+  out.clear();
+  constexpr size_t kPiece = 1 << 16;
+  for (;;) {
+    const size_t have = out.size();
+    out.resize(have + kPiece);
+    in.read(reinterpret_cast<char*>(out.data() + have), kPiece);
+    out.resize(have + static_cast<size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) return Fault("cannot read file", 0);
   return std::nullopt;
 }
