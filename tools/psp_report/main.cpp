@@ -1,6 +1,12 @@
 // psp-report: reads, explains, compares, plots and exports start-up reports.
 #include <CLI/CLI.hpp>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -42,6 +48,11 @@ size_t WidthOr(std::optional<size_t> given) { return given ? *given : TerminalWi
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The same bytes as elsewhere: UTF-8, lines ending in LF.
+  SetConsoleOutputCP(CP_UTF8);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::ios::sync_with_stdio(false);
   CLI::App app{"psp-report: read, explain, compare, plot and export start-up reports"};
   app.require_subcommand(1);
