@@ -27,14 +27,10 @@ struct Field {
   Value value;
 };
 
-// The one list of columns both formats write, in this order.
-std::vector<Field> FieldsOf(const std::string& file, const report::Report& report, size_t index,
-                            bool printableText) {
+// The columns both formats write, in this order: the report's own, the same
+// for each of its records, then the record's.
+std::vector<Field> HeaderFields(const std::string& file, const report::Report& report) {
   const report::ReportHeader& h = report.header;
-  const report::ReportRecord& r = report.records[index];
-  auto text = [&](const std::u16string& s) -> Value {
-    return printableText ? ToPrintableUtf8(s) : ToUtf8(s);
-  };
   return {
       {"file", PrintableFromBytes(file)},
       {"formatVersion", uint64_t{h.formatVersion}},
@@ -43,6 +39,15 @@ std::vector<Field> FieldsOf(const std::string& file, const report::Report& repor
       {"collectTickMs", h.collectTickMs},
       {"collectTime", h.collectTime},
       {"collectTimeUtc", IsoUtc(h.collectTime)},
+  };
+}
+
+std::vector<Field> RecordFields(const report::Report& report, size_t index, bool printableText) {
+  const report::ReportRecord& r = report.records[index];
+  auto text = [&](const std::u16string& s) -> Value {
+    return printableText ? ToPrintableUtf8(s) : ToUtf8(s);
+  };
+  return {
       {"record", uint64_t{index}},
       {"processId", uint64_t{r.processId}},
       {"parentProcessId", uint64_t{r.parentProcessId}},
@@ -63,14 +68,33 @@ std::vector<Field> FieldsOf(const std::string& file, const report::Report& repor
   };
 }
 
-nlohmann::ordered_json ToJson(const Value& v) {
-  struct Visit {
-    nlohmann::ordered_json operator()(std::monostate) const { return nullptr; }
-    nlohmann::ordered_json operator()(int64_t x) const { return x; }
-    nlohmann::ordered_json operator()(uint64_t x) const { return x; }
-    nlohmann::ordered_json operator()(const std::string& x) const { return x; }
-  };
-  return std::visit(Visit{}, v);
+using AppendValue = void (*)(const Value&, std::string&);
+
+// name:value pairs (JSON) or values (CSV), comma-separated; afterOthers puts
+// a comma before the first one too.
+void AppendFields(const std::vector<Field>& fields, bool named, AppendValue append, bool afterOthers,
+                  std::string& line) {
+  for (const Field& f : fields) {
+    if (afterOthers) line.push_back(',');
+    afterOthers = true;
+    if (named) {
+      line.push_back('"');
+      line.append(f.name);
+      line.append("\":", 2);
+    }
+    append(f.value, line);
+  }
+}
+
+// Numbers as they are, null for nothing, texts escaped by nlohmann-json (which
+// writes control characters as \u00XX).
+void AppendJsonValue(const Value& v, std::string& line) {
+  if (std::holds_alternative<std::monostate>(v)) line += "null";
+  else if (const auto* n = std::get_if<int64_t>(&v)) line += std::to_string(*n);
+  else if (const auto* u = std::get_if<uint64_t>(&v)) line += std::to_string(*u);
+  else
+    // The texts are valid UTF-8 already; replace guards the dump all the same.
+    line += nlohmann::json(std::get<std::string>(v)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void AppendCsvText(std::string_view s, std::string& line) {
@@ -82,14 +106,23 @@ void AppendCsvText(std::string_view s, std::string& line) {
   line.push_back('"');
 }
 
+void AppendCsvValue(const Value& v, std::string& line) {
+  if (const auto* n = std::get_if<int64_t>(&v)) line += std::to_string(*n);
+  else if (const auto* u = std::get_if<uint64_t>(&v)) line += std::to_string(*u);
+  else if (const auto* s = std::get_if<std::string>(&v)) AppendCsvText(*s, line);
+}
+
 }  // namespace
 
 void WriteJsonLines(const std::string& path, const report::Report& report, std::ostream& out) {
+  std::string head(1, '{');
+  AppendFields(HeaderFields(path, report), true, AppendJsonValue, false, head);
+  std::string line;
   for (size_t i = 0; i < report.records.size(); ++i) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (Field& f : FieldsOf(path, report, i, false)) object[f.name] = ToJson(f.value);
-    // The texts are valid UTF-8 already; replace guards the dump all the same.
-    out << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    line = head;
+    AppendFields(RecordFields(report, i, false), true, AppendJsonValue, true, line);
+    line.push_back('}');
+    out << line << '\n';
   }
 }
 
@@ -97,25 +130,21 @@ void WriteCsvHeader(std::ostream& out) {
   report::Report sample;
   sample.records.emplace_back();
   std::string line;
-  for (const Field& f : FieldsOf("", sample, 0, true)) {
-    if (!line.empty()) line.push_back(',');
-    line += f.name;
-  }
+  for (const auto& fields : {HeaderFields("", sample), RecordFields(sample, 0, true)})
+    for (const Field& f : fields) {
+      if (!line.empty()) line.push_back(',');
+      line += f.name;
+    }
   out << line << '\n';
 }
 
 void WriteCsvRows(const std::string& path, const report::Report& report, std::ostream& out) {
+  std::string head;
+  AppendFields(HeaderFields(path, report), false, AppendCsvValue, false, head);
   std::string line;
   for (size_t i = 0; i < report.records.size(); ++i) {
-    line.clear();
-    bool first = true;
-    for (const Field& f : FieldsOf(path, report, i, true)) {
-      if (!first) line.push_back(',');
-      first = false;
-      if (const auto* n = std::get_if<int64_t>(&f.value)) line += std::to_string(*n);
-      else if (const auto* u = std::get_if<uint64_t>(&f.value)) line += std::to_string(*u);
-      else if (const auto* s = std::get_if<std::string>(&f.value)) AppendCsvText(*s, line);
-    }
+    line = head;
+    AppendFields(RecordFields(report, i, true), false, AppendCsvValue, true, line);
     out << line << '\n';
   }
 }
