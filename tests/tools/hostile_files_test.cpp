@@ -135,11 +135,11 @@ TEST(HostileFiles, ValidFilesOfTheSameCallAreStillProcessed) {
   ScratchDir dir;
   WriteBytes(dir / "a.dat", Valid(2));
   WriteBytes(dir / "b.dat", {0x03, 0, 0, 0});
-  WriteBytes(dir / "c.dat", Valid(3));
+  WriteBytes(dir / "C.DAT", Valid(3));
   WriteBytes(dir / "notes.txt", {'x'});  // not a report name: a folder skips it
   const std::string missing = dir / "missing.dat";
 
-  const ToolRun json = RunTool({"json", dir / "a.dat", dir / "b.dat", missing, dir / "c.dat"});
+  const ToolRun json = RunTool({"json", dir / "a.dat", dir / "b.dat", missing, dir / "C.DAT"});
   EXPECT_EQ(json.exitCode, 2);
   EXPECT_EQ(Lines(json.out).size(), 5u);
   const auto errors = Lines(json.err);

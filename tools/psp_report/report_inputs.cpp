@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/psp_report/text_match.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
@@ -26,7 +27,8 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& args) {
     for (; it != end; it.increment(ec)) {
       if (ec) break;
       const fs::path& p = it->path();
-      if (p.extension() == ".dat" && it->is_regular_file(ec)) found.push_back(p.string());
+      // Copies from Windows machines may carry the name in any case.
+      if (FoldCase(p.extension().string()) == ".dat" && it->is_regular_file(ec)) found.push_back(p.string());
     }
     std::sort(found.begin(), found.end());
     out.insert(out.end(), found.begin(), found.end());

@@ -15,7 +15,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;      // bad arguments, or an output that cannot be written
 inline constexpr int kExitBadReport = 2;  // at least one input is not a valid report
 
-// Arguments as given, each folder replaced by its ".dat" files in name order.
+// Arguments as given, each folder replaced by its ".dat" files (any case) in
+// name order.
 // A folder that cannot be listed stays in the list, so reading it reports it.
 std::vector<std::string> ExpandInputs(const std::vector<std::string>& args);
 
