@@ -205,6 +205,20 @@ TEST(PlotCommand, SvgParsesAndShowsEveryTimedProcess) {
   EXPECT_NE(svg.find(">3600 s</text>"), std::string::npos);
 }
 
+TEST(PlotCommand, TheAxisCanEndBeforeTheCollection) {
+  std::ostringstream out;
+  Plot(LoadFixture("stages.dat"), {"stages", 10000}, out);
+  const std::string svg = out.str();
+  EXPECT_NE(svg.find(">10 s</text>"), std::string::npos);
+  EXPECT_EQ(svg.find(">300 s</text>"), std::string::npos);
+  // Bars reach the axis's end and no further.
+  const std::regex bar("<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"10.0\"");
+  size_t bars = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bar); it != std::sregex_iterator(); ++it, ++bars)
+    EXPECT_LE(std::stod((*it)[1]) + std::stod((*it)[2]), 1380.05);
+  EXPECT_EQ(bars, 11u);
+}
+
 TEST(PlotCommand, XmlEscapeLeavesNothingXmlRefuses) {
   EXPECT_EQ(XmlEscape("a<b>&\"'"), "a&lt;b&gt;&amp;&quot;&apos;");
   EXPECT_EQ(XmlEscape("x\xEF\xBF\xBEy\xEF\xBF\xBFz"), "x\xEF\xBF\xBDy\xEF\xBF\xBDz");

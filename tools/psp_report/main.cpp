@@ -102,10 +102,13 @@ int main(int argc, char** argv) {
   auto* plotCmd = app.add_subcommand("plot", "A timeline of start-up as SVG");
   plotCmd->add_option("FILE", file, "Report file")->required();
   plotCmd->add_option("-o,--output", output, "SVG file to write (default: standard output)");
+  double untilSeconds = 0;
+  plotCmd->add_option("--until", untilSeconds, "End the time axis at SECONDS from boot (default: the collection)")
+      ->check(CLI::PositiveNumber);
   plotCmd->callback([&] {
     auto report = LoadOne(file);
     if (!report) return void(code = kExitBadReport);
-    PlotOptions options{file};
+    PlotOptions options{file, static_cast<uint64_t>(untilSeconds * 1000)};
     if (output.empty() || output == "-") return Plot(*report, options, std::cout);
     std::ofstream svg(output, std::ios::binary | std::ios::trunc);
     if (svg) Plot(*report, options, svg);

@@ -113,7 +113,9 @@ void Plot(const report::Report& report, const PlotOptions& options, std::ostream
   }
   const size_t unmeasured = report.records.size() - rows.size();
   const double endMs =
-      std::max({1000.0, static_cast<double>(report.header.collectTickMs), static_cast<double>(lastStart)});
+      options.untilMs != 0
+          ? static_cast<double>(options.untilMs)
+          : std::max({1000.0, static_cast<double>(report.header.collectTickMs), static_cast<double>(lastStart)});
   const double chartWidth = kChartRight - kChartLeft;
   auto x = [&](double ms) { return kChartLeft + std::clamp(ms, 0.0, endMs) / endMs * chartWidth; };
   const double chartBottom = kTop + kRowHeight * static_cast<double>(rows.size());
@@ -150,7 +152,8 @@ void Plot(const report::Report& report, const PlotOptions& options, std::ostream
   out << "</g>\n";
   out << "<line x1=\"" << Num(x(endMs)) << "\" y1=\"" << Num(kTop - 6) << "\" x2=\"" << Num(x(endMs))
       << "\" y2=\"" << Num(chartBottom + 4) << "\" stroke=\"#cc3333\" stroke-dasharray=\"4 3\">"
-      << "<title>collection at " << Num(endMs / 1000) << " s</title></line>\n";
+      << "<title>" << (options.untilMs != 0 ? "end of the axis at " : "collection at ") << Num(endMs / 1000)
+      << " s</title></line>\n";
 
   out << "<g class=\"rows\">\n";
   for (size_t k = 0; k < rows.size(); ++k) {
