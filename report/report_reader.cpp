@@ -117,7 +117,8 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out
       [&](const ReportRecord& r) { out.records.push_back(r); });
 }
 
-std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,
+                                       uint64_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fault("cannot open file", 0);
   // Read in large pieces: a byte-wise copy costs more than decoding.
@@ -125,12 +126,20 @@ std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint
   constexpr size_t kPiece = 1 << 16;
   for (;;) {
     const size_t have = out.size();
+    if (have > maxBytes) {
+      out.clear();
+      return Fault("file longer than " + std::to_string(maxBytes) + " bytes", maxBytes);
+    }
     out.resize(have + kPiece);
     in.read(reinterpret_cast<char*>(out.data() + have), kPiece);
     out.resize(have + static_cast<size_t>(in.gcount()));
     if (!in) break;
   }
   if (in.bad()) return Fault("cannot read file", 0);
+  if (out.size() > maxBytes) {
+    out.clear();
+    return Fault("file longer than " + std::to_string(maxBytes) + " bytes", maxBytes);
+  }
   return std::nullopt;
 }
 

@@ -179,3 +179,25 @@ TEST(HostileFiles, BadArgumentsAreUsageErrors) {
 
 }  // namespace
 }  // namespace psp::test
+
+namespace psp::test {
+namespace {
+
+TEST(HostileFiles, EndlessInputsStopAtTheLongestReport) {
+  std::vector<uint8_t> bytes;
+  const auto e = report::ReadFileBytes("/dev/zero", bytes, 1 << 20);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->what, "file longer than 1048576 bytes");
+  EXPECT_EQ(e->offset, 1u << 20);
+  EXPECT_TRUE(bytes.empty());
+
+  ScratchDir dir;
+  std::vector<uint8_t> exact(1 << 20, 0);
+  WriteBytes(dir / "exact.dat", exact);
+  EXPECT_FALSE(report::ReadFileBytes(dir / "exact.dat", bytes, 1 << 20));
+  EXPECT_EQ(bytes.size(), 1u << 20);
+  EXPECT_TRUE(report::ReadFileBytes(dir / "exact.dat", bytes, (1 << 20) - 1));
+}
+
+}  // namespace
+}  // namespace psp::test
