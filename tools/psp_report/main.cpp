@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
 
   auto* showCmd = app.add_subcommand("show", "The header and a table of records in start order");
   showCmd->add_option("FILE", file, "Report file")->required();
-  showCmd->add_option("--sort", show.sort, "Order: start, cpu, read or write (largest first)")
-      ->transform(CLI::CheckedTransformer(sortKeys, CLI::ignore_case));
+  std::string sortName = "start";
+  showCmd->add_option("--sort", sortName, "Order: start (earliest first), cpu, read or write (largest first)")
+      ->check(CLI::IsMember({"start", "cpu", "read", "write"}));
   showCmd->add_option("--top", show.top, "Only the first N records after sorting");
   showCmd->add_option("--grep", show.grep, "Only records whose image path or command line holds TEXT");
   showCmd->add_option("--width", width, "Cut lines to N columns (0: never; default: the terminal's)");
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     auto report = LoadOne(file);
     if (!report) return void(code = kExitBadReport);
     show.width = WidthOr(width);
+    show.sort = sortKeys.at(sortName);
     Show(*report, show, std::cout);
   });
 
