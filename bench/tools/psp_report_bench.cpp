@@ -51,18 +51,20 @@ std::vector<uint8_t> Encode(const psp::report::Report& r) {
   return b.bytes();
 }
 
-// Runs a shell command; its wall time and, through the rusage of the child
-// that wait4 reaps, its peak resident memory in KiB.
 struct Child {
   double seconds = 0;
   long maxRssKiB = 0;
   int exitCode = -1;
 };
-Child RunShell(const std::string& command) {
+
+// Starts argv with standard output to /dev/null and waits: its wall time and
+// its peak resident memory from the rusage wait4 returns.
+Child Spawn(char** argv) {
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    freopen("/dev/null", "w", stdout);
+    execv(argv[0], argv);
     _exit(127);
   }
   int status = 0;
@@ -75,9 +77,34 @@ Child RunShell(const std::string& command) {
   return c;
 }
 
+// A child's peak memory counts what it held before its exec, which for a
+// child of this process is the whole corpus generator. So a fresh copy of this
+// program, small since it has just started, starts the command and reports.
+Child Measure(const std::string& commandLine) {
+  const std::string shell = "'/proc/" + std::to_string(getpid()) + "/exe' --measure " + commandLine;
+  Child c;
+  if (FILE* p = popen(shell.c_str(), "r")) {
+    if (std::fscanf(p, "%lf %ld %d", &c.seconds, &c.maxRssKiB, &c.exitCode) != 3) c.exitCode = -1;
+    pclose(p);
+  }
+  return c;
+}
+
+// Shell command timed as a whole (for cat and its glob).
+double TimeShell(const std::string& command) {
+  const auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  return Seconds(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--measure") {
+    const Child c = Spawn(argv + 2);
+    std::printf("%f %ld %d\n", c.seconds, c.maxRssKiB, c.exitCode);
+    return 0;
+  }
   const int reports = argc > 1 ? std::atoi(argv[1]) : 1000;
   const auto records = static_cast<uint32_t>(argc > 2 ? std::atoi(argv[2]) : 300);
   const fs::path dir = fs::temp_directory_path() / ("psp_report_bench_" + std::to_string(getpid()));
@@ -96,9 +123,9 @@ int main(int argc, char** argv) {
   std::printf("corpus: %d reports of %u records, %.1f MB\n", reports, records, mb);
 
   const std::string quoted = "'" + dir.string() + "'";
-  RunShell("cat " + quoted + "/*.dat >/dev/null");  // warms the page cache
-  const Child cat = RunShell("cat " + quoted + "/*.dat >/dev/null");
-  std::printf("cat:                  %7.3f s  %8.1f MB/s\n", cat.seconds, mb / cat.seconds);
+  TimeShell("cat " + quoted + "/*.dat >/dev/null");  // warms the page cache
+  const double cat = TimeShell("cat " + quoted + "/*.dat >/dev/null");
+  std::printf("cat:                  %7.3f s  %8.1f MB/s\n", cat, mb / cat);
 
   const auto paths = psp::tool::ExpandInputs({dir.string()});
   size_t decoded = 0;
@@ -120,7 +147,7 @@ int main(int argc, char** argv) {
 
   const std::string program = std::string("'") + PSP_REPORT_PROGRAM + "'";
   for (const char* command : {"summary", "json", "csv"}) {
-    const Child c = RunShell(program + " " + command + " " + quoted + " >/dev/null");
+    const Child c = Measure(program + " " + command + " " + quoted);
     std::printf("psp-report %-8s   %7.3f s  %8.1f MB/s  %8.0f reports/s  peak memory %ld KiB%s\n", command,
                 c.seconds, mb / c.seconds, reports / c.seconds, c.maxRssKiB,
                 c.exitCode == 0 ? "" : "  (failed)");
@@ -132,8 +159,10 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "/r%05d.dat", i);
     some += " " + quoted + name;
   }
-  const Child tenth = RunShell(program + " summary" + some + " >/dev/null");
+  const Child tenth = Measure(program + " summary" + some);
   std::printf("psp-report summary of %d reports: peak memory %ld KiB\n", reports / 10, tenth.maxRssKiB);
+  const Child help = Measure(program + " --help");
+  std::printf("psp-report --help, for scale: peak memory %ld KiB\n", help.maxRssKiB);
 
   fs::remove_all(dir);
   return 0;

@@ -42,37 +42,50 @@ int64_t BinMiddle(int64_t key) {
 
 void Quantiles::Add(int64_t value) {
   ++count_;
-  if (bins_.empty() && exact_.size() < kExactLimit) {
-    if (!exact_.empty() && value < exact_.back()) sorted_ = false;
-    exact_.push_back(value);
-    return;
+  pending_.push_back(value);
+  if (pending_.size() > kExactLimit) {
+    binned_ = true;
+    Flush();
   }
-  if (bins_.empty()) {
-    for (int64_t v : exact_) AddToBins(v, 1);
-    exact_.clear();
-    exact_.shrink_to_fit();
-  }
-  AddToBins(value, 1);
 }
 
-void Quantiles::AddToBins(int64_t value, uint64_t times) { bins_[BinKey(value)] += times; }
+void Quantiles::Flush() const {
+  if (!binned_ || pending_.empty()) return;
+  for (int64_t& v : pending_) v = BinKey(v);
+  std::sort(pending_.begin(), pending_.end());
+  std::vector<std::pair<int64_t, uint64_t>> merged;
+  merged.reserve(bins_.size() + pending_.size());
+  auto add = [&](int64_t key, uint64_t n) {
+    if (!merged.empty() && merged.back().first == key)
+      merged.back().second += n;
+    else
+      merged.emplace_back(key, n);
+  };
+  size_t b = 0;
+  for (int64_t key : pending_) {
+    while (b < bins_.size() && bins_[b].first < key) add(bins_[b].first, bins_[b].second), ++b;
+    add(key, 1);
+  }
+  for (; b < bins_.size(); ++b) add(bins_[b].first, bins_[b].second);
+  bins_ = std::move(merged);
+  bins_.shrink_to_fit();
+  pending_.clear();
+}
 
 std::optional<int64_t> Quantiles::At(double q) const {
   if (count_ == 0) return std::nullopt;
   const auto rank = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(q * static_cast<double>(count_))));
-  if (bins_.empty()) {
-    if (!sorted_) {
-      std::sort(exact_.begin(), exact_.end());
-      sorted_ = true;
-    }
-    return exact_[std::min<uint64_t>(rank, exact_.size()) - 1];
+  if (!binned_) {
+    std::sort(pending_.begin(), pending_.end());
+    return pending_[std::min<uint64_t>(rank, pending_.size()) - 1];
   }
+  Flush();
   uint64_t seen = 0;
   for (const auto& [key, n] : bins_) {
     seen += n;
     if (seen >= rank) return BinMiddle(key);
   }
-  return BinMiddle(bins_.rbegin()->first);
+  return BinMiddle(bins_.back().first);
 }
 
 }  // namespace psp::tool
