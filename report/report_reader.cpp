@@ -1,7 +1,6 @@
 #include "report/report_reader.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "common/byte_order.h"
 #include "report/report_format.h"
@@ -118,11 +117,29 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out
       [&](const ReportRecord& r) { out.records.push_back(r); });
 }
 
-std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,
+                                       uint64_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fault("cannot open file", 0);
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read in large pieces: a byte-wise copy costs more than decoding.
+  out.clear();
+  constexpr size_t kPiece = 1 << 16;
+  for (;;) {
+    const size_t have = out.size();
+    if (have > maxBytes) {
+      out.clear();
+      return Fault("file longer than " + std::to_string(maxBytes) + " bytes", maxBytes);
+    }
+    out.resize(have + kPiece);
+    in.read(reinterpret_cast<char*>(out.data() + have), kPiece);
+    out.resize(have + static_cast<size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) return Fault("cannot read file", 0);
+  if (out.size() > maxBytes) {
+    out.clear();
+    return Fault("file longer than " + std::to_string(maxBytes) + " bytes", maxBytes);
+  }
   return std::nullopt;
 }
 

@@ -59,8 +59,13 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const Heade
 // Decodes a whole report into memory.
 std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out);
 
-// Reads a file into memory; a file that cannot be read is an error at offset 0.
-std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
+// File positions are 32-bit signed values, so no report is longer than this.
+inline constexpr uint64_t kMaxReportBytes = 0x7FFFFFFF;
+
+// Reads a file into memory; a file that cannot be read is an error at offset 0,
+// one longer than maxBytes (a device, a pipe, a huge file) an error at maxBytes.
+std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,
+                                       uint64_t maxBytes = kMaxReportBytes);
 std::optional<ReadError> ReadReportFile(const std::string& path, Report& out);
 
 }  // namespace psp::report

@@ -1,0 +1,169 @@
+// Generates reports of realistic boots, then measures how fast they decode
+// (bytes and reports per second, with the time cat takes to read the same
+// files beside it) and how much memory psp-report summary needs for them.
+//   bench_psp_report [reports=1000] [records=300]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "report/report_reader.h"
+#include "tests/support/report_bytes.h"
+#include "tests/tools/fixture_reports.h"
+#include "tools/psp_report/report_inputs.h"
+#include "tools/psp_report/summary_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+std::vector<uint8_t> Encode(const psp::report::Report& r) {
+  psp::test::ReportBytes b;
+  b.Header(r.header.recordCount, r.header.collectError, r.header.collectTickMs, r.header.collectTime);
+  for (const auto& x : r.records) {
+    psp::test::ReportBytes::Block k;
+    k.pid = x.processId;
+    k.ppid = x.parentProcessId;
+    k.stage = x.failureStage;
+    k.error = x.lastError;
+    k.startTick = x.startTickMs;
+    k.cpu = x.cpuTimeMs;
+    k.readOps = x.readOperations;
+    k.writeOps = x.writeOperations;
+    k.readBytes = x.readBytes;
+    k.writeBytes = x.writeBytes;
+    k.image = x.imagePath;
+    k.command = x.commandLine;
+    b.Record(k);
+  }
+  return b.bytes();
+}
+
+struct Child {
+  double seconds = 0;
+  long maxRssKiB = 0;
+  int exitCode = -1;
+};
+
+// Starts argv with standard output to /dev/null and waits: its wall time and
+// its peak resident memory from the rusage wait4 returns.
+Child Spawn(char** argv) {
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    freopen("/dev/null", "w", stdout);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Child c;
+  c.seconds = Seconds(start);
+  c.maxRssKiB = usage.ru_maxrss;
+  c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return c;
+}
+
+// A child's peak memory counts what it held before its exec, which for a
+// child of this process is the whole corpus generator. So a fresh copy of this
+// program, small since it has just started, starts the command and reports.
+Child Measure(const std::string& commandLine) {
+  const std::string shell = "'/proc/" + std::to_string(getpid()) + "/exe' --measure " + commandLine;
+  Child c;
+  if (FILE* p = popen(shell.c_str(), "r")) {
+    if (std::fscanf(p, "%lf %ld %d", &c.seconds, &c.maxRssKiB, &c.exitCode) != 3) c.exitCode = -1;
+    pclose(p);
+  }
+  return c;
+}
+
+// Shell command timed as a whole (for cat and its glob).
+double TimeShell(const std::string& command) {
+  const auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  return Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--measure") {
+    const Child c = Spawn(argv + 2);
+    std::printf("%f %ld %d\n", c.seconds, c.maxRssKiB, c.exitCode);
+    return 0;
+  }
+  const int reports = argc > 1 ? std::atoi(argv[1]) : 1000;
+  const auto records = static_cast<uint32_t>(argc > 2 ? std::atoi(argv[2]) : 300);
+  const fs::path dir = fs::temp_directory_path() / ("psp_report_bench_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+
+  uint64_t totalBytes = 0;
+  for (int i = 0; i < reports; ++i) {
+    const auto bytes = Encode(psp::test::SyntheticBoot(static_cast<uint64_t>(i) + 1, records));
+    char name[32];
+    std::snprintf(name, sizeof name, "r%05d.dat", i);
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    totalBytes += bytes.size();
+  }
+  const double mb = static_cast<double>(totalBytes) / 1e6;
+  std::printf("corpus: %d reports of %u records, %.1f MB\n", reports, records, mb);
+
+  const std::string quoted = "'" + dir.string() + "'";
+  TimeShell("cat " + quoted + "/*.dat >/dev/null");  // warms the page cache
+  const double cat = TimeShell("cat " + quoted + "/*.dat >/dev/null");
+  std::printf("cat:                  %7.3f s  %8.1f MB/s\n", cat, mb / cat);
+
+  const auto paths = psp::tool::ExpandInputs({dir.string()});
+  size_t decoded = 0;
+  auto start = Clock::now();
+  std::ofstream devnull("/dev/null");
+  psp::tool::ForEachReport(paths, devnull, [&](const std::string&, const psp::report::Report& r) {
+    decoded += r.records.size();
+  });
+  double s = Seconds(start);
+  std::printf("read and decode:      %7.3f s  %8.1f MB/s  %8.0f reports/s  (%zu records)\n", s, mb / s,
+              reports / s, decoded);
+
+  psp::tool::Summary summary;
+  start = Clock::now();
+  psp::tool::ForEachReport(paths, devnull,
+                           [&](const std::string&, const psp::report::Report& r) { summary.Add(r); });
+  s = Seconds(start);
+  std::printf("summary, in process:  %7.3f s  %8.1f MB/s  %8.0f reports/s\n", s, mb / s, reports / s);
+
+  const std::string program = std::string("'") + PSP_REPORT_PROGRAM + "'";
+  for (const char* command : {"summary", "json", "csv"}) {
+    const Child c = Measure(program + " " + command + " " + quoted);
+    std::printf("psp-report %-8s   %7.3f s  %8.1f MB/s  %8.0f reports/s  peak memory %ld KiB%s\n", command,
+                c.seconds, mb / c.seconds, reports / c.seconds, c.maxRssKiB,
+                c.exitCode == 0 ? "" : "  (failed)");
+  }
+  // Memory of summary over a tenth of the corpus, to show it does not grow with it.
+  std::string some;
+  for (int i = 0; i < reports / 10; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/r%05d.dat", i);
+    some += " " + quoted + name;
+  }
+  const Child tenth = Measure(program + " summary" + some);
+  std::printf("psp-report summary of %d reports: peak memory %ld KiB\n", reports / 10, tenth.maxRssKiB);
+  const Child help = Measure(program + " --help");
+  std::printf("psp-report --help, for scale: peak memory %ld KiB\n", help.maxRssKiB);
+
+  fs::remove_all(dir);
+  return 0;
+}

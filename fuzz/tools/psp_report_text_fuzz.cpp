@@ -1,0 +1,75 @@
+// Any bytes, read as UTF-16 text and as a report: the printable form is valid
+// UTF-8 without control characters, and every command's output of a report
+// that decodes keeps to its format.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "report/report_reader.h"
+#include "tools/psp_report/diff_command.h"
+#include "tools/psp_report/export_command.h"
+#include "tools/psp_report/plot_command.h"
+#include "tools/psp_report/show_command.h"
+#include "tools/psp_report/summary_command.h"
+#include "tools/psp_report/tree_command.h"
+#include "tools/psp_report/utf8_text.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool HasControl(const std::string& s, bool newlinesAllowed) {
+  for (unsigned char c : s)
+    if ((c < 0x20 && !(newlinesAllowed && c == '\n')) || c == 0x7F) return true;
+  return false;
+}
+
+void CheckText(const uint8_t* data, size_t size) {
+  std::u16string text(size / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  const std::string printable = psp::tool::ToPrintableUtf8(text);
+  // Valid UTF-8 with nothing left to escape comes back unchanged.
+  Check(psp::tool::PrintableFromBytes(printable) == printable);
+  Check(!HasControl(printable, false));
+  const std::string utf8 = psp::tool::ToUtf8(text);
+  Check(nlohmann::json::accept(nlohmann::json(utf8).dump()));
+  const std::string cut = psp::tool::CutToCodePoints(printable, size % 17);
+  Check(psp::tool::PrintableFromBytes(cut) == cut);
+}
+
+void CheckCommands(const psp::report::Report& r) {
+  using namespace psp::tool;
+  std::ostringstream show, tree, diff, plot, json, csv, summary;
+  ShowOptions options;
+  options.width = 80;
+  Show(r, options, show);
+  Tree(r, 0, tree);
+  Diff(r, r, 0, diff);
+  Plot(r, {"fuzz"}, plot);
+  WriteJsonLines("fuzz", r, json);
+  WriteCsvRows("fuzz", r, csv);
+  Summary s;
+  s.Add(r);
+  s.Print(summary);
+  for (const std::ostringstream* text : {&show, &tree, &diff, &csv, &summary})
+    Check(!HasControl(text->str(), true));
+  std::istringstream lines(json.str());
+  size_t n = 0;
+  for (std::string line; std::getline(lines, line); ++n) Check(nlohmann::json::accept(line));
+  Check(n == r.records.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CheckText(data, size);
+  psp::report::Report report;
+  if (!psp::report::ParseReport({data, size}, report)) CheckCommands(report);
+  return 0;
+}

@@ -1,0 +1,189 @@
+// Files that are not valid reports, given to the real program: one line
+// naming the file, the fault and its byte offset, exit code 2, and the valid
+// files of the same call still processed.
+#include <gtest/gtest.h>
+
+#include "tests/support/report_bytes.h"
+#include "tests/tools/tool_test_support.h"
+
+namespace psp::test {
+namespace {
+
+ReportBytes::Block Sample() {
+  ReportBytes::Block b;
+  b.pid = 44;
+  b.ppid = 4;
+  b.startTick = 1000;
+  b.cpu = 5;
+  b.image = u"C:\\a.exe";
+  b.command = u"a.exe -x";
+  return b;
+}
+
+std::vector<uint8_t> Valid(uint32_t records = 1) {
+  ReportBytes r;
+  r.Header(records);
+  for (uint32_t i = 0; i < records; ++i) r.Record(Sample());
+  return r.bytes();
+}
+
+struct HostileCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  const char* what;  // part of the message
+  uint64_t offset;
+};
+
+std::vector<HostileCase> Cases() {
+  // One block of Sample() is 92 + 18 + 18 bytes and starts at 96.
+  const uint64_t block = 96, blockSize = 128;
+  std::vector<HostileCase> cases;
+  cases.push_back({"empty file", {}, "truncated header", 0});
+  {
+    auto b = Valid();
+    b.resize(50);
+    cases.push_back({"half a header", b, "truncated header", 50});
+  }
+  {
+    ReportBytes r;
+    r.Header(0, 0, 0, 0, 3, 0x12345678);
+    cases.push_back({"bad magic", r.bytes(), "bad magic", 4});
+  }
+  {
+    ReportBytes r;
+    r.Header(0, 0, 0, 0, 2);
+    cases.push_back({"old version", r.bytes(), "format version 2", 0});
+  }
+  {
+    auto b = Valid(0);
+    b[70] = 1;
+    cases.push_back({"reserved byte set", b, "reserved header byte", 70});
+  }
+  {
+    auto b = Valid(1);
+    b[8] = 2;  // claims two records
+    cases.push_back({"fewer records than counted", b, "file ends after 1 of 2 records", block + blockSize});
+  }
+  {
+    ReportBytes r;
+    r.Header(1).Record(Sample(), 4);
+    cases.push_back({"block size too large", r.bytes(), "block size 132 disagrees", block + 4});
+  }
+  {
+    ReportBytes r;
+    r.Header(1).Record(Sample(), 0, 7);
+    cases.push_back({"wrong block kind", r.bytes(), "block kind 7", block});
+  }
+  {
+    auto b = Valid(1);
+    for (int i = 0; i < 4; ++i) b[block + 84 + i] = 0xFF;  // image path of 4G characters
+    cases.push_back({"text count past the end", b, "truncated image path", block + 88});
+  }
+  {
+    auto b = Valid(1);
+    b[block + 88 + 16] = 'x';  // the image path's terminator
+    cases.push_back({"text without terminator", b, "missing terminator of image path", block + 88 + 16});
+  }
+  {
+    auto b = Valid(1);
+    b.resize(b.size() - 3);
+    cases.push_back({"cut inside the command line", b, "truncated command line", block + 88 + 18 + 4});
+  }
+  {
+    auto b = Valid(1);
+    b.push_back(0);
+    cases.push_back({"trailing byte", b, "1 trailing bytes", block + blockSize});
+  }
+  {
+    std::vector<uint8_t> garbage(4096);
+    uint32_t x = 99;
+    for (auto& c : garbage) c = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+    cases.push_back({"garbage", garbage, "format version", 0});
+  }
+  return cases;
+}
+
+TEST(HostileFiles, EachGetsOneLineWithItsOffset) {
+  ScratchDir dir;
+  for (const HostileCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / "hostile.dat";
+    WriteBytes(path, c.bytes);
+    for (const char* command : {"show", "tree", "plot", "json", "csv", "summary"}) {
+      const ToolRun run = RunTool({command, path});
+      EXPECT_EQ(run.exitCode, 2) << command;
+      const auto lines = Lines(run.err);
+      ASSERT_EQ(lines.size(), 1u) << command << ": " << run.err;
+      EXPECT_EQ(lines[0].rfind(path + ": ", 0), 0u) << lines[0];
+      EXPECT_NE(lines[0].find(c.what), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find(" at byte " + std::to_string(c.offset)), std::string::npos) << lines[0];
+    }
+  }
+}
+
+TEST(HostileFiles, DiffNamesTheBrokenSide) {
+  ScratchDir dir;
+  WriteBytes(dir / "good.dat", Valid(1));
+  WriteBytes(dir / "bad.dat", {1, 2, 3});
+  const ToolRun run = RunTool({"diff", dir / "good.dat", dir / "bad.dat"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, dir / "bad.dat" + ": truncated header (3 of 96 bytes) at byte 3\n");
+}
+
+TEST(HostileFiles, ValidFilesOfTheSameCallAreStillProcessed) {
+  ScratchDir dir;
+  WriteBytes(dir / "a.dat", Valid(2));
+  WriteBytes(dir / "b.dat", {0x03, 0, 0, 0});
+  WriteBytes(dir / "C.DAT", Valid(3));
+  WriteBytes(dir / "notes.txt", {'x'});  // not a report name: a folder skips it
+  const std::string missing = dir / "missing.dat";
+
+  const ToolRun json = RunTool({"json", dir / "a.dat", dir / "b.dat", missing, dir / "C.DAT"});
+  EXPECT_EQ(json.exitCode, 2);
+  EXPECT_EQ(Lines(json.out).size(), 5u);
+  const auto errors = Lines(json.err);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], dir / "b.dat" + ": truncated header (4 of 96 bytes) at byte 4");
+  EXPECT_EQ(errors[1], missing + ": cannot open file at byte 0");
+
+  const ToolRun csv = RunTool({"csv", dir.path().string()});
+  EXPECT_EQ(csv.exitCode, 2);
+  EXPECT_EQ(Lines(csv.out).size(), 1u + 5u);
+  EXPECT_EQ(Lines(csv.err).size(), 1u);
+
+  const ToolRun summary = RunTool({"summary", dir.path().string()});
+  EXPECT_EQ(summary.exitCode, 2);
+  EXPECT_EQ(Lines(summary.out).front(), "2 reports, 1 image names");
+
+  std::filesystem::remove(dir / "b.dat");
+  EXPECT_EQ(RunTool({"summary", dir.path().string()}).exitCode, 0);
+}
+
+TEST(HostileFiles, FileNamesCannotDriveTheTerminal) {
+  ScratchDir dir;
+  const std::string evil = dir / "evil\x1b]0;owned\x07.dat";
+  const ToolRun run = RunTool({"show", evil});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.err.find("evil\\u001b]0;owned\\u0007.dat: cannot open file"), std::string::npos);
+}
+
+TEST(HostileFiles, EndlessInputsStopAtTheLongestReport) {
+  std::vector<uint8_t> bytes;
+  const auto e = report::ReadFileBytes("/dev/zero", bytes, 1 << 20);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->what, "file longer than 1048576 bytes");
+  EXPECT_EQ(e->offset, 1u << 20);
+  EXPECT_TRUE(bytes.empty());
+
+  ScratchDir dir;
+  std::vector<uint8_t> exact(1 << 20, 0);
+  WriteBytes(dir / "exact.dat", exact);
+  EXPECT_FALSE(report::ReadFileBytes(dir / "exact.dat", bytes, 1 << 20));
+  EXPECT_EQ(bytes.size(), 1u << 20);
+  EXPECT_TRUE(report::ReadFileBytes(dir / "exact.dat", bytes, (1 << 20) - 1));
+}
+
+}  // namespace
+}  // namespace psp::test

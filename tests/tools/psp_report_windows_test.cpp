@@ -1,0 +1,40 @@
+// psp-report.exe, the Windows build, on the writer-made fixtures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace psp::test {
+namespace {
+
+std::wstring Fixture(const wchar_t* name) { return std::wstring(PSP_TOOL_FIXTURES_W) + L"\\" + name; }
+
+ProcessResult Tool(const std::wstring& args) {
+  return RunProcess(Quote(BinDir() + L"\\psp-report.exe") + L" " + args);
+}
+
+TEST(PspReportOnWindows, ShowsAReport) {
+  const ProcessResult r = Tool(L"show " + Quote(Fixture(L"stages.dat")) + L" --width 0");
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0u) << r.output;
+  EXPECT_NE(r.output.find("collected at     2026-12-23 06:00:00 UTC\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("caf\xC3\xA9.exe"), std::string::npos);
+  EXPECT_NE(r.output.find("OpenProcess (5)"), std::string::npos);
+}
+
+TEST(PspReportOnWindows, NamesABrokenFileAndGoesOn) {
+  TempDir dir;
+  const char junk[] = "not a report";
+  ASSERT_TRUE(WriteWholeFile(dir / L"junk.dat", junk, sizeof junk - 1));
+  const ProcessResult r =
+      Tool(L"json " + Quote(Fixture(L"boot_a.dat")) + L" " + Quote(dir / L"junk.dat"));
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 2u);
+  EXPECT_NE(r.output.find("junk.dat: truncated header (12 of 96 bytes) at byte 12"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("\"imageName\":\"explorer.exe\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace psp::test

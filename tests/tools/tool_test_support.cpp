@@ -1,0 +1,83 @@
+#include "tests/tools/tool_test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace psp::test {
+namespace {
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+std::string FixturePath(const std::string& name) { return std::string(PSP_TOOL_FIXTURES) + "/" + name; }
+
+report::Report LoadFixture(const std::string& name) {
+  report::Report r;
+  if (auto e = report::ReadReportFile(FixturePath(name), r))
+    throw std::runtime_error(name + ": " + e->what);
+  return r;
+}
+
+ScratchDir::ScratchDir() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("psp_report_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ToolRun RunTool(const std::vector<std::string>& args) {
+  ScratchDir dir;
+  std::string command = ShellQuote(PSP_REPORT_PROGRAM);
+  for (const std::string& a : args) command += " " + ShellQuote(a);
+  command += " >" + ShellQuote(dir / "out") + " 2>" + ShellQuote(dir / "err") + " </dev/null";
+  ToolRun run;
+  run.exitCode = ExitCodeOf(std::system(command.c_str()));
+  run.out = ReadText(dir / "out");
+  run.err = ReadText(dir / "err");
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool IsWellFormedXml(const std::string& path) {
+  const std::string command = "xmllint --noout " + ShellQuote(path) + " >/dev/null 2>&1";
+  return ExitCodeOf(std::system(command.c_str())) == 0;
+}
+
+}  // namespace psp::test

@@ -1,0 +1,59 @@
+// Writes the fixture reports with the product's own writer into the folder
+// given as the only argument:  write_fixture_reports.exe <folder>
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "report/report_file.h"
+#include "tests/tools/fixture_reports.h"
+
+namespace {
+
+std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+psp::ProcStartupRecordList ToRecords(const psp::report::Report& report) {
+  psp::ProcStartupRecordList list;
+  for (const auto& r : report.records) {
+    auto p = std::make_unique<psp::ProcStartupRecord>();
+    p->processId = r.processId;
+    p->parentProcessId = r.parentProcessId;
+    p->failureStage = r.failureStage;
+    p->lastError = r.lastError;
+    p->startTickMs = r.startTickMs;
+    p->cpuTimeMs = r.cpuTimeMs;
+    p->readOperations = r.readOperations;
+    p->writeOperations = r.writeOperations;
+    p->readBytes = r.readBytes;
+    p->writeBytes = r.writeBytes;
+    p->serviceStartTime = r.serviceStartTime;
+    p->serviceExtra = r.serviceExtra;
+    p->imagePath = Wide(r.imagePath);
+    p->commandLine = Wide(r.commandLine);
+    list.push_back(std::move(p));
+  }
+  return list;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::fwprintf(stderr, L"usage: write_fixture_reports.exe <folder>\n");
+    return 1;
+  }
+  const std::wstring folder = argv[1];
+  for (const auto& [name, report] : psp::test::FixtureReports()) {
+    const std::wstring path = folder + L"\\" + std::wstring(name.begin(), name.end());
+    psp::ReportFile file;
+    const psp::Status status = file.Write(path, ToRecords(report), report.header.collectError,
+                                          report.header.collectTickMs, report.header.collectTime);
+    file.Close();
+    if (status < 0) {
+      std::fwprintf(stderr, L"%ls: cannot write (0x%08lx)\n", path.c_str(), static_cast<unsigned long>(status));
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// What launched what: the records of one report as a forest by parent id.
+#include <cstddef>
+#include <vector>
+
+#include "report/report_reader.h"
+
+namespace psp::tool {
+
+inline constexpr size_t kNoParent = static_cast<size_t>(-1);
+
+struct TreeRow {
+  size_t record;  // index into the report's records
+  size_t depth;   // 0 for a root
+};
+
+// Process ids are reused, so a record's parent is the record with its parent
+// id that started no later than it (the latest such one); otherwise, or when
+// no record has that id, it is a root. Records without a start time are roots.
+// Returns each record's parent index, or kNoParent.
+std::vector<size_t> FindParents(const report::Report& report);
+
+// Every record once, depth first: roots and siblings in start order, each
+// process followed by what it launched.
+std::vector<TreeRow> TreeOrder(const report::Report& report);
+
+}  // namespace psp::tool

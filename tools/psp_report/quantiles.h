@@ -1,0 +1,38 @@
+#pragma once
+// Median and 90th percentile of a stream of values in bounded memory: exact
+// while few, then binned so that each bin spans less than 0.4% of its values.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace psp::tool {
+
+class Quantiles {
+ public:
+  // Values kept exactly before switching to bins.
+  static constexpr size_t kExactLimit = 1024;
+
+  void Add(int64_t value);
+  uint64_t count() const { return count_; }
+  // True once values are binned: quantiles are then the middles of bins.
+  bool approximate() const { return binned_; }
+  // Nearest rank: the smallest value with at least q of all values at or
+  // below it (q in (0, 1]). Nothing when no value was added.
+  std::optional<int64_t> At(double q) const;
+
+ private:
+  // Moves the pending values into their bins.
+  void Flush() const;
+
+  uint64_t count_ = 0;
+  bool binned_ = false;
+  // Every value while exact; afterwards those not yet in bins.
+  mutable std::vector<int64_t> pending_;
+  // (bin's value nearest zero, count), in value order: 16 bytes a bin, at most
+  // about 2 * 64 * 256 bins whatever the number of values.
+  mutable std::vector<std::pair<int64_t, uint64_t>> bins_;
+};
+
+}  // namespace psp::tool

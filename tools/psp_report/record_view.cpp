@@ -1,0 +1,182 @@
+#include "tools/psp_report/record_view.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string_view>
+
+#include "tools/psp_report/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+enum : uint32_t {
+  kStageNone = 0,
+  kStageOpenProcess = 1,
+  kStageModulePath = 2,
+  kStageNegativeStartTick = 3,
+  kStageIoCounters = 20,
+  kStageProcessTimes = 21,
+};
+
+}  // namespace
+
+MeasuresTaken MeasuresOf(const report::ReportRecord& r) {
+  switch (r.failureStage) {
+    case kStageOpenProcess:
+    case kStageModulePath:
+      return {false, false, false};
+    case kStageIoCounters:
+      return {true, true, false};
+    case kStageProcessTimes:
+      // The times are read after the counters, so this code also hides a
+      // failed counter read; counters that are all zero were not taken.
+      return {true, false,
+              (r.readOperations | r.writeOperations | r.readBytes | r.writeBytes) != 0};
+    default:
+      return {};
+  }
+}
+
+std::optional<int64_t> StartMs(const report::ReportRecord& r) {
+  if (!MeasuresOf(r).start) return std::nullopt;
+  return r.startTickMs;
+}
+std::optional<int64_t> CpuMs(const report::ReportRecord& r) {
+  if (!MeasuresOf(r).cpu) return std::nullopt;
+  return r.cpuTimeMs;
+}
+std::optional<uint64_t> ReadOps(const report::ReportRecord& r) {
+  if (!MeasuresOf(r).io) return std::nullopt;
+  return r.readOperations;
+}
+std::optional<uint64_t> WriteOps(const report::ReportRecord& r) {
+  if (!MeasuresOf(r).io) return std::nullopt;
+  return r.writeOperations;
+}
+std::optional<uint64_t> ReadBytes(const report::ReportRecord& r) {
+  if (!MeasuresOf(r).io) return std::nullopt;
+  return r.readBytes;
+}
+std::optional<uint64_t> WriteBytes(const report::ReportRecord& r) {
+  if (!MeasuresOf(r).io) return std::nullopt;
+  return r.writeBytes;
+}
+
+std::string StageName(uint32_t stage) {
+  switch (stage) {
+    case kStageNone:
+      return "";
+    case kStageOpenProcess:
+      return "OpenProcess";
+    case kStageModulePath:
+      return "ModulePath";
+    case kStageNegativeStartTick:
+      return "NegativeStartTick";
+    case kStageIoCounters:
+      return "IoCounters";
+    case kStageProcessTimes:
+      return "ProcessTimes";
+    default:
+      return "stage " + std::to_string(stage);
+  }
+}
+
+std::string StageWithError(const report::ReportRecord& r) {
+  if (r.failureStage == kStageNone) return "";
+  std::string s = StageName(r.failureStage);
+  if (r.lastError != 0) s += " (" + std::to_string(r.lastError) + ")";
+  return s;
+}
+
+std::string ImageName(const report::ReportRecord& r) {
+  std::u16string_view path = r.imagePath;
+  const size_t slash = path.find_last_of(u"\\/");
+  if (slash != std::u16string_view::npos) path.remove_prefix(slash + 1);
+  return ToPrintableUtf8(path);
+}
+
+namespace {
+
+std::string Scaled(uint64_t value, const char* const* units, size_t unitCount, double step,
+                   const char* firstUnit) {
+  if (value < step) return std::to_string(value) + firstUnit;
+  double v = static_cast<double>(value);
+  size_t u = 0;
+  while (v >= step && u + 1 < unitCount) {
+    v /= step;
+    ++u;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, v < 10 ? "%.1f%s" : "%.0f%s", v, units[u]);
+  return buf;
+}
+
+}  // namespace
+
+std::string HumanBytes(uint64_t bytes) {
+  static const char* const kUnits[] = {" B", " KiB", " MiB", " GiB", " TiB", " PiB", " EiB"};
+  return Scaled(bytes, kUnits, 7, 1024.0, " B");
+}
+
+std::string HumanCount(uint64_t count) {
+  static const char* const kUnits[] = {"", "k", "M", "G", "T", "P", "E"};
+  return Scaled(count, kUnits, 7, 1000.0, "");
+}
+
+namespace {
+
+struct CivilTime {
+  int64_t year, month, day, hour, minute, second;
+};
+
+CivilTime FromFileTime(uint64_t fileTime) {
+  // Days-from-civil in reverse (Howard Hinnant's algorithm), on Unix days.
+  constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+  const int64_t seconds = static_cast<int64_t>(fileTime / 10000000) - kSecondsFrom1601To1970;
+  int64_t days = seconds / 86400;
+  int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return {year, month, day, rest / 3600, rest / 60 % 60, rest % 60};
+}
+
+std::string FormatCivil(uint64_t fileTime, const char* format) {
+  const CivilTime t = FromFileTime(fileTime);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return buf;
+}
+
+}  // namespace
+
+std::string UtcDate(uint64_t fileTime) {
+  return FormatCivil(fileTime, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 " %02" PRId64 ":%02" PRId64
+                               ":%02" PRId64 " UTC");
+}
+
+std::string IsoUtc(uint64_t fileTime) {
+  return FormatCivil(fileTime, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64
+                               ":%02" PRId64 "Z");
+}
+
+std::string Uptime(uint64_t ms) {
+  const uint64_t days = ms / 86400000;
+  const uint64_t inDay = ms % 86400000;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64 ".%03" PRIu64,
+                inDay / 3600000, inDay / 60000 % 60, inDay / 1000 % 60, inDay % 1000);
+  return days == 0 ? std::string(buf) : std::to_string(days) + "d " + buf;
+}
+
+}  // namespace psp::tool

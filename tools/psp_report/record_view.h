@@ -1,0 +1,51 @@
+#pragma once
+// How one record reads to a person: which measures were taken, names, units.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "report/report_reader.h"
+
+namespace psp::tool {
+
+// Which measures a record holds; the others stayed at their initial zeros
+// because the step that takes them failed (the failure stage says which).
+struct MeasuresTaken {
+  bool start = true;
+  bool cpu = true;
+  bool io = true;
+};
+MeasuresTaken MeasuresOf(const report::ReportRecord& r);
+
+// The start tick, the CPU time or a counter, or nothing when not taken.
+std::optional<int64_t> StartMs(const report::ReportRecord& r);
+std::optional<int64_t> CpuMs(const report::ReportRecord& r);
+std::optional<uint64_t> ReadOps(const report::ReportRecord& r);
+std::optional<uint64_t> WriteOps(const report::ReportRecord& r);
+std::optional<uint64_t> ReadBytes(const report::ReportRecord& r);
+std::optional<uint64_t> WriteBytes(const report::ReportRecord& r);
+
+// A start tick below zero cannot be right; it is shown, and flagged.
+inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTickMs < 0; }
+
+// "OpenProcess", "IoCounters", ...; "" for no failure, "stage N" for codes
+// this tool does not know.
+std::string StageName(uint32_t stage);
+// The stage name with its error code, e.g. "OpenProcess (5)"; "" when none.
+std::string StageWithError(const report::ReportRecord& r);
+
+// The last path element of the image path, printable UTF-8.
+std::string ImageName(const report::ReportRecord& r);
+
+// 1536 -> "1.5 KiB"; 999 -> "999 B".
+std::string HumanBytes(uint64_t bytes);
+// 12345 -> "12.3k"; 999 -> "999".
+std::string HumanCount(uint64_t count);
+// FILETIME (100 ns since 1601, UTC) -> "2026-12-23 06:18:21 UTC".
+std::string UtcDate(uint64_t fileTime);
+// FILETIME -> "2026-12-23T06:18:21Z", the form SQL engines read as a timestamp.
+std::string IsoUtc(uint64_t fileTime);
+// Milliseconds -> "1d 02:03:04.567" or "02:03:04.567".
+std::string Uptime(uint64_t ms);
+
+}  // namespace psp::tool

@@ -1,0 +1,13 @@
+#pragma once
+// "tree": the processes by parent, with start time and CPU.
+#include <cstddef>
+#include <ostream>
+
+#include "report/report_reader.h"
+
+namespace psp::tool {
+
+// width: lines are cut to this many columns; 0: not cut.
+void Tree(const report::Report& report, size_t width, std::ostream& out);
+
+}  // namespace psp::tool
