@@ -1,6 +1,6 @@
 // The committed fixtures are what the product's writer made of
-// FixtureReports(); a report folder named by PSP_REPORT_DIR (for example the
-// reports of real runs) goes through every command.
+// FixtureReports(); the reports of real runs under Wine in fixtures/real_runs
+// (or a folder named by PSP_REPORT_DIR) go through every command.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -46,8 +46,9 @@ TEST(Fixtures, AreCurrentWithTheirDefinitions) {
 // Every command runs clean on each report of the folder and says something
 // about each record.
 TEST(ReportFolder, EveryCommandReadsEveryReport) {
+  // Reports of real runs under Wine (made by scripts/run) unless told otherwise.
   const char* dir = std::getenv("PSP_REPORT_DIR");
-  if (dir == nullptr || *dir == 0) GTEST_SKIP() << "PSP_REPORT_DIR names no folder of reports";
+  if (dir == nullptr || *dir == 0) dir = PSP_REAL_RUN_REPORTS;
   ScratchDir scratch;
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
