@@ -44,7 +44,7 @@ TEST(CollectionHandles, RepeatedEnumerationLeavesNoHandleOpen) {
 }
 
 TEST(CollectionHandles, RepeatedServiceCollectionLeavesNoHandleOpen) {
-  test::StandInService service(L"--refresh-ms 200");
+  test::StandInService service(L"");  // the real processes, refreshed as it runs
   ASSERT_TRUE(service.published());
   test::TempDir dir;
   const std::wstring name = L"repeat-collect-" + std::to_wstring(::GetCurrentProcessId()) + L".exe";
