@@ -58,8 +58,9 @@ int wmain() {
                                                 (dir + L"\\uploader_test.ini").c_str());
   if (lingerMs > 0) ::Sleep(lingerMs);
   if (::GetPrivateProfileIntW(L"uploader", L"crash", 0, (dir + L"\\uploader_test.ini").c_str()) != 0) {
-    // No error box and no debugger: the process just dies, as a crash does.
-    ::SetErrorMode(SEM_NOGPFAULTERRORBOX);
+    // The unhandled fault ends the process with its code, as a crash does,
+    // without calling up a debugger.
+    ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
     *static_cast<volatile int*>(nullptr) = 0;
   }
   return 0;

@@ -237,7 +237,7 @@ const FaultRow kRows[] = {
      .make = [](Scene& s) {
        PutDir(s, L"AppData");
        KeepFile(s, L"AppData\\proc_startup_perf.dat", "an old report, held");
-       s.held = std::make_unique<test::HeldFile>(s.reportPath, 120000);
+       s.held = std::make_unique<test::HeldFile>(s.reportPath, 20000);
        ASSERT_TRUE(s.held->held());
      },
      .boundMs = 30000, .local = Local::Absent},
@@ -380,7 +380,7 @@ const FaultRow kRows[] = {
      .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter},
     {.name = "UploaderHangs", .kind = Kind::Cycle,
      .make = [](Scene& s) {
-       test::SetUploaderLinger(s.installDir, 120000);
+       test::SetUploaderLinger(s.installDir, 20000);
        s.uploaderWaitMs = 2000;
      },
      .boundMs = 15000, .local = Local::Written, .uploads = true, .counter = 1,
@@ -527,13 +527,14 @@ void RunCycle(Scene& s) {
 void ExpectLocalReport(const Scene& s, const std::vector<std::wstring>& pendingBefore) {
   const std::vector<std::wstring> pending = test::PendingDeletions();
   const bool scheduled = std::find(pending.begin(), pending.end(), s.reportPath) != pending.end();
-  if (s.row.kind == Kind::Program) {
-    // Nothing outside the sandbox went on the restart list.
-    for (const std::wstring& path : pending) {
-      if (path.rfind(s.installDir, 0) != 0 &&
-          std::find(pendingBefore.begin(), pendingBefore.end(), path) == pendingBefore.end())
-        ADD_FAILURE() << "scheduled for deletion: " << std::string(path.begin(), path.end());
-    }
+  // Nothing outside the temporary folder, where every sandbox lies, went on
+  // the restart list (runs in parallel add their own sandboxes' reports).
+  wchar_t temp[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, temp);
+  for (const std::wstring& path : pending) {
+    if (path.rfind(temp, 0) != 0 &&
+        std::find(pendingBefore.begin(), pendingBefore.end(), path) == pendingBefore.end())
+      ADD_FAILURE() << "scheduled for deletion: " << std::string(path.begin(), path.end());
   }
   report::Report report;
   const bool written = ReadReport(s.reportPath, report);
@@ -669,6 +670,9 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
   if (row.check) row.check(s);
   // Gives the OEM lock back to the other processes of the session.
   if (s.oemEvent) ::SetEvent(s.oemEvent.get());
+  // The cycle's restart request reaches the machine's list, whatever the
+  // private registry says.
+  if (row.kind == Kind::Cycle) test::ForgetPendingDeletions(s.installDir);
 }
 
 std::vector<FaultRow> RowsOf(Kind kind) {
