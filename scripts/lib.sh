@@ -43,9 +43,7 @@ wine_up() {
     wineboot -i </dev/null >/dev/null 2>&1 || true
     wineserver -w </dev/null >/dev/null 2>&1 || true
   fi
-  # Started in the foreground: it detaches once it serves, so nothing below
-  # can start a second server that the first processes would not see.
-  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1 &
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   WINE_STARTED=1
   trap wine_down EXIT
