@@ -26,7 +26,7 @@
 #include "locations/zlocker_event.h"
 #include "report/report_reader.h"
 #include "tests/collect/collect_harness.h"
-#include "tests/cycle/own_handle_count.h"
+#include "tests/support/own_handle_count.h"
 #include "tests/cycle/uploader_record.h"
 #include "tests/faults/leftovers.h"
 #include "tests/support/isolated_registry.h"
