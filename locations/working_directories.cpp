@@ -16,6 +16,9 @@ Status ProductPaths::GetWorkingDir(const wchar_t* name, std::wstring& out, bool 
   std::wstring installDir;
   const Status status = GetInstallDir(installDir, ownModule);
   if (Failed(status)) return status;
+  // An empty "Install Path" names no directory; the subdirectory alone would
+  // be taken relative to whatever the current directory happens to be.
+  if (installDir.empty()) return FailureFromWin32(ERROR_PATH_NOT_FOUND);
   wchar_t buffer[MAX_PATH] = {};
   if (installDir.size() >= MAX_PATH || (installDir.copy(buffer, MAX_PATH - 1),
                                         !::PathAppendW(buffer, name)))

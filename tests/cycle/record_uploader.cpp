@@ -3,6 +3,8 @@
 //   <own dir>\uploader_record.txt    command line, process id, then one argument a line
 //   <own dir>\uploader_received.dat  a copy of the file after /reportlog
 //   <own dir>\uploader_test.ini      [uploader] linger_ms=<ms before exiting>
+//                                    [uploader] crash=1: dies of an access violation
+//                                    once it has recorded and lingered
 #include <windows.h>
 #include <shellapi.h>
 
@@ -55,5 +57,11 @@ int wmain() {
   const UINT lingerMs = ::GetPrivateProfileIntW(L"uploader", L"linger_ms", 0,
                                                 (dir + L"\\uploader_test.ini").c_str());
   if (lingerMs > 0) ::Sleep(lingerMs);
+  if (::GetPrivateProfileIntW(L"uploader", L"crash", 0, (dir + L"\\uploader_test.ini").c_str()) != 0) {
+    // The unhandled fault ends the process with its code, as a crash does,
+    // without calling up a debugger.
+    ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+    *static_cast<volatile int*>(nullptr) = 0;
+  }
   return 0;
 }

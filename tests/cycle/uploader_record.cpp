@@ -14,6 +14,11 @@ void SetUploaderLinger(const std::wstring& installDir, DWORD lingerMs) {
                                (installDir + L"\\uploader_test.ini").c_str());
 }
 
+void SetUploaderCrash(const std::wstring& installDir) {
+  ::WritePrivateProfileStringW(L"uploader", L"crash", L"1",
+                               (installDir + L"\\uploader_test.ini").c_str());
+}
+
 bool ReadUploaderRecord(const std::wstring& installDir, UploaderRecord& out) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(installDir + L"\\uploader_record.txt", bytes)) return false;

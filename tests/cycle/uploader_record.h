@@ -20,6 +20,9 @@ bool InstallRecordingUploader(const std::wstring& installDir);
 // Makes the installed stand-in wait this long before it exits.
 void SetUploaderLinger(const std::wstring& installDir, DWORD lingerMs);
 
+// Makes the installed stand-in crash once it has recorded (and lingered).
+void SetUploaderCrash(const std::wstring& installDir);
+
 // False when the stand-in in installDir has not recorded a start.
 bool ReadUploaderRecord(const std::wstring& installDir, UploaderRecord& out);
 

@@ -1,0 +1,691 @@
+// The fault table. Each row makes one fault and names what must hold after a
+// run: the real proc_startup_perf.exe run end to end ("program" rows), or the
+// report cycle run in this process through its clock seam with real files, a
+// private registry and a real uploader process ("cycle" rows: only they reach
+// an upload, since the shipped program's date gate lies in the past). Every
+// row also demands that the run ended within its bound and left nothing
+// behind: no upload copy, no product file outside the sandbox, no process
+// still running from the sandbox, no handle still open.
+//
+// The file builds into two test programs, one per kind (PSP_FAULT_KIND), so
+// that the rows that need machine-wide objects lock them and the rest do not.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/handles.h"
+#include "driver/zproc_startup_perf_reporter.h"
+#include "locations/zlocker_event.h"
+#include "report/report_reader.h"
+#include "tests/collect/collect_harness.h"
+#include "tests/support/own_handle_count.h"
+#include "tests/cycle/uploader_record.h"
+#include "tests/faults/leftovers.h"
+#include "tests/support/isolated_registry.h"
+#include "tests/support/product_install.h"
+#include "tests/support/test_support.h"
+
+namespace psp {
+namespace {
+
+enum class Kind { Program, Cycle };
+
+// What the local report holds after the run.
+enum class Local {
+  Absent,       // no report was written (an old file stays as it was)
+  Enumerated,   // a report from the program's own process enumeration
+  FromService,  // a report from the service's table
+  Written,      // a report (the cycle's prepared record)
+};
+
+constexpr int32_t kNoCounter = -1;        // the counter cannot be read
+constexpr int32_t kAnyCounter = INT32_MIN;  // the counter reads as the platform takes it
+constexpr wchar_t kInstallKey[] = L"Interface\\{BC40FFCF-BD8B-423d-882A-DEE82FE3315B}";
+constexpr wchar_t kLastAddress[] = L"Interface\\{9265A09B-A9C1-44ba-B65B-FEEC1FCA4C05}";
+
+struct Scene;
+using Step = void (*)(Scene&);
+
+struct FaultRow {
+  const char* name;
+  Kind kind;
+  Step make;                     // makes the fault
+  DWORD boundMs;                 // the run ends within this
+  Local local;                   // what the local report holds afterwards
+  const char* prints = nullptr;  // program rows: text the run prints (nullptr: silent)
+  // Cycle rows: what Run returns, whether the uploader was started, the
+  // counter afterwards.
+  Status status = kStatusOk;
+  bool uploads = false;
+  int32_t counter = kNoCounter;
+  bool uploaderOutlivesWait = false;  // left running past the wait, as the cycle does
+  Step check = nullptr;               // what else must hold
+};
+
+struct Scene {
+  const FaultRow& row;
+  std::wstring installDir;  // the sandbox
+  std::wstring reportPath;  // where the local report belongs
+  // Program rows.
+  std::unique_ptr<test::ProductInstall> install;
+  std::wstring programName;
+  std::wstring wineVersion;
+  std::unique_ptr<test::StandInService> service;
+  UniqueHandle oemEvent;
+  std::unique_ptr<test::HeldFile> held;
+  test::ProcessResult result;
+  // Cycle rows.
+  std::unique_ptr<test::IsolatedRegistry> registry;
+  std::unique_ptr<test::TempDir> cycleDir;
+  uint32_t uploaderWaitMs = 60000;
+  Status status = 0;
+  DWORD elapsedMs = 0;
+  long handlesBefore = 0, handlesAfter = 0;
+  // Bytes a row put down and expects untouched.
+  std::wstring keptPath;
+  std::string keptBytes;
+
+  std::wstring operator/(const std::wstring& rel) const { return installDir + L"\\" + rel; }
+};
+
+// ---- how faults are made ---------------------------------------------------
+
+void PutFile(Scene& s, const std::wstring& rel, const std::string& bytes) {
+  ASSERT_TRUE(test::WriteWholeFile(s / rel, bytes.data(), bytes.size()));
+}
+
+// A file the run must leave exactly as it was.
+void KeepFile(Scene& s, const std::wstring& rel, const std::string& bytes) {
+  PutFile(s, rel, bytes);
+  s.keptPath = s / rel;
+  s.keptBytes = bytes;
+}
+
+void PutDir(Scene& s, const std::wstring& rel) {
+  ASSERT_TRUE(::CreateDirectoryW((s / rel).c_str(), nullptr));
+}
+
+void RemoveDir(Scene& s, const std::wstring& rel) {
+  ASSERT_TRUE(::RemoveDirectoryW((s / rel).c_str()));
+}
+
+// The value gets the first `size` of the bytes (all of them unless told).
+void SetInstallPath(Scene& s, DWORD type, const std::string& bytes, size_t size = SIZE_MAX) {
+  ASSERT_TRUE(s.install->SetInstallPathValue(type, bytes.data(),
+                                             static_cast<DWORD>(std::min(size, bytes.size()))));
+}
+
+std::string Bytes(const std::wstring& text, bool terminated = true) {
+  std::string bytes(reinterpret_cast<const char*>(text.c_str()),
+                    (text.size() + (terminated ? 1 : 0)) * sizeof(wchar_t));
+  return bytes;
+}
+
+// A path that a wrongly accepted value would make the program use.
+std::wstring Elsewhere(const Scene& s) { return s / L"elsewhere"; }
+
+// A path of exactly `chars` characters below the sandbox.
+std::wstring PathOfLength(const Scene& s, size_t chars) {
+  std::wstring path = Elsewhere(s) + L"\\";
+  path.append(chars > path.size() ? chars - path.size() : 0, L'e');
+  return path.substr(0, chars);
+}
+
+void PublishTable(Scene& s, const std::wstring& switches) {
+  s.wineVersion = L"win10";  // the program takes the service path from 6.2 on
+  s.service = std::make_unique<test::StandInService>(switches);
+  ASSERT_TRUE(s.service->published());
+}
+
+void AddOemLibrary(Scene& s, const std::string& ini) {
+  ASSERT_TRUE(::CopyFileW((test::BinDir() + L"\\oem\\full\\munpublic.dll").c_str(),
+                          (s / L"munpublic.dll").c_str(), FALSE));
+  PutFile(s, L"munpublic.ini", ini);
+}
+
+// Takes the OEM event as another holder would, and never gives it back.
+void AbandonOemLock(Scene& s) {
+  s.oemEvent.reset(::CreateEventW(nullptr, FALSE, TRUE, kOemLockEventName));
+  ASSERT_TRUE(s.oemEvent);
+  ASSERT_EQ(::WaitForSingleObject(s.oemEvent.get(), 10000), WAIT_OBJECT_0);
+}
+
+std::string Junk(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 12345;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+std::string RegistryBytes(Scene& s, const wchar_t* key, DWORD& type) {
+  std::string bytes;
+  type = REG_NONE;
+  if (!s.registry->GetClassesValue(key, nullptr, type, bytes)) return "missing";
+  return bytes;
+}
+
+void SetClassesValue(Scene& s, const wchar_t* key, DWORD type, const std::string& bytes) {
+  ASSERT_TRUE(s.registry->SetClassesValue(key, nullptr, type, bytes.data(),
+                                          static_cast<DWORD>(bytes.size())));
+}
+
+// ---- what must hold besides the common checks ------------------------------
+
+void ExpectNoEntry(const std::wstring& path) {
+  EXPECT_FALSE(test::FileExists(path)) << "created: " << std::string(path.begin(), path.end());
+}
+
+void ExpectNothingElsewhere(Scene& s) { ExpectNoEntry(Elsewhere(s)); }
+
+// The uploader was handed a copy named with a well-formed identifier.
+void ExpectWellFormedIdentifier(Scene& s) {
+  test::UploaderRecord record;
+  ASSERT_TRUE(test::ReadUploaderRecord(s.installDir, record));
+  ASSERT_GE(record.args.size(), 3u);
+  const std::wstring prefix = s / L"Temp\\proc_startup_perf_";
+  const std::wstring& copy = record.args[2];
+  ASSERT_EQ(copy.rfind(prefix, 0), 0u);
+  ASSERT_EQ(copy.size(), prefix.size() + 40 + 6);  // identifier, "_0.dat"
+  const std::wstring id = copy.substr(prefix.size(), 40);
+  EXPECT_EQ(copy.substr(prefix.size() + 40), L"_0.dat");
+  EXPECT_TRUE(std::all_of(id.begin(), id.end(),
+                          [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); }));
+  EXPECT_EQ(id.substr(32, 7), L"0002001");
+}
+
+// The install key was replaced by a fresh one of 32 bytes.
+void ExpectFreshInstallKey(Scene& s) {
+  ExpectWellFormedIdentifier(s);
+  DWORD type = 0;
+  const std::string key = RegistryBytes(s, kInstallKey, type);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(key.size(), 32u);
+  EXPECT_NE(key, std::string(32, '\0'));
+}
+
+// A remembered address that could not be used was replaced when an adapter
+// went into the identifier, and left alone otherwise.
+void ExpectUsableAddress(Scene& s) {
+  ExpectWellFormedIdentifier(s);
+  test::UploaderRecord record;
+  ASSERT_TRUE(test::ReadUploaderRecord(s.installDir, record));
+  const bool adapterUsed = record.args[2][(s / L"Temp\\proc_startup_perf_").size() + 39] == L'1';
+  DWORD type = 0;
+  const std::string address = RegistryBytes(s, kLastAddress, type);
+  if (adapterUsed) {
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(address.size(), 8u);
+  }
+}
+
+// ---- the table ---------------------------------------------------------------
+
+const FaultRow kRows[] = {
+    // The local report and its directories.
+    {.name = "LocalReportHeldOpenByAnotherProcess", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       PutDir(s, L"AppData");
+       KeepFile(s, L"AppData\\proc_startup_perf.dat", "an old report, held");
+       s.held = std::make_unique<test::HeldFile>(s.reportPath, 20000);
+       ASSERT_TRUE(s.held->held());
+     },
+     .boundMs = 30000, .local = Local::Absent},
+    {.name = "AppDataIsAPlainFile", .kind = Kind::Program,
+     .make = [](Scene& s) { KeepFile(s, L"AppData", "not a folder"); },
+     .boundMs = 30000, .local = Local::Absent},
+    {.name = "InstallDirectoryMissing", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       SetInstallPath(s, REG_SZ, Bytes(s / L"gone\\deeper"));
+       s.reportPath = s / L"gone\\deeper\\AppData\\proc_startup_perf.dat";
+     },
+     .boundMs = 30000, .local = Local::Enumerated},
+    {.name = "InstallDirectoryUnwritable", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       // Nothing can be made below a plain file.
+       KeepFile(s, L"product.bin", "a file where the install directory should be");
+       SetInstallPath(s, REG_SZ, Bytes(s / L"product.bin"));
+       s.reportPath = s / L"product.bin\\AppData\\proc_startup_perf.dat";
+     },
+     .boundMs = 30000, .local = Local::Absent},
+
+    // "Install Path" of a wrong type or length: the program's own directory.
+    {.name = "InstallPathDword", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_DWORD, std::string("\x01\x00\x00\x00", 4)); },
+     .boundMs = 30000, .local = Local::Enumerated},
+    {.name = "InstallPathQword", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_QWORD, std::string(8, '\x7f')); },
+     .boundMs = 30000, .local = Local::Enumerated},
+    {.name = "InstallPathBinary", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_BINARY, Bytes(Elsewhere(s))); },
+     .boundMs = 30000, .local = Local::Enumerated, .check = ExpectNothingElsewhere},
+    {.name = "InstallPathMultiString", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_MULTI_SZ, Bytes(Elsewhere(s)) + std::string(2, '\0')); },
+     .boundMs = 30000, .local = Local::Enumerated, .check = ExpectNothingElsewhere},
+    {.name = "InstallPathNone", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_NONE, Bytes(Elsewhere(s))); },
+     .boundMs = 30000, .local = Local::Enumerated, .check = ExpectNothingElsewhere},
+    {.name = "InstallPathWithoutTerminator", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       // The platform adds a forgotten terminator when one follows in memory.
+       const std::string bytes = Bytes(Elsewhere(s) + L"XY", false);
+       SetInstallPath(s, REG_SZ, bytes, bytes.size() - 4);
+     },
+     .boundMs = 30000, .local = Local::Enumerated, .check = ExpectNothingElsewhere},
+    {.name = "InstallPathOddByteCount", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_EXPAND_SZ, Bytes(Elsewhere(s)) + "x"); },
+     .boundMs = 30000, .local = Local::Enumerated, .check = ExpectNothingElsewhere},
+    {.name = "InstallPathOf260Characters", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_SZ, Bytes(PathOfLength(s, 260))); },
+     .boundMs = 30000, .local = Local::Enumerated, .check = ExpectNothingElsewhere},
+    {.name = "InstallPathOf16000Characters", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_SZ, Bytes(PathOfLength(s, 16000))); },
+     .boundMs = 30000, .local = Local::Enumerated, .check = ExpectNothingElsewhere},
+    {.name = "InstallPathOf259CharactersLeavesNoRoomForAppData", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_SZ, Bytes(PathOfLength(s, 259))); },
+     .boundMs = 30000, .local = Local::Absent, .check = ExpectNothingElsewhere},
+    {.name = "InstallPathEmpty", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_SZ, std::string()); },
+     .boundMs = 30000, .local = Local::Absent},
+    {.name = "InstallPathOnlyATerminator", .kind = Kind::Program,
+     .make = [](Scene& s) { SetInstallPath(s, REG_SZ, std::string(2, '\0')); },
+     .boundMs = 30000, .local = Local::Absent},
+
+    // The service's table: a sound one, then every fault; a bad table costs
+    // the service path and nothing else.
+    {.name = "ServiceTableSound", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L""); },
+     .boundMs = 30000, .local = Local::FromService},
+    {.name = "ServiceTableBadMagic", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--bad-magic"); },
+     .boundMs = 30000, .local = Local::Enumerated, .prints = "file magic is not equal"},
+    {.name = "ServiceTableBadVersion", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--bad-version"); },
+     .boundMs = 30000, .local = Local::Enumerated, .prints = "file version error"},
+    {.name = "ServiceTableOf2001Entries", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--synthetic 2001"); },
+     .boundMs = 30000, .local = Local::Enumerated, .prints = "too many processes"},
+    {.name = "ServiceTableOffsetPastTheEnd", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--offset-past-end"); },
+     .boundMs = 30000, .local = Local::Enumerated},
+    {.name = "ServiceTableClaimsMoreThanItHolds", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--synthetic 1500 --small"); },
+     .boundMs = 30000, .local = Local::Enumerated},
+    {.name = "ServiceTableUnterminatedStrings", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--unterminated"); },
+     .boundMs = 30000, .local = Local::FromService},
+    {.name = "ServiceWriterNeverLetsGo", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--hold-writer"); },
+     .boundMs = 30000, .local = Local::Enumerated},
+    {.name = "ServiceWriterWaitsForever", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--waiting-writer"); },
+     .boundMs = 30000, .local = Local::Enumerated},
+    {.name = "ServiceTableReadOnly", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--read-only"); },
+     .boundMs = 30000, .local = Local::Enumerated},
+
+    // The OEM library and its lock.
+    {.name = "OemLockAbandonedByAnotherProcess", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       AddOemLibrary(s, "[int]\n13=-1\n");
+       AbandonOemLock(s);
+     },
+     .boundMs = 45000, .local = Local::Enumerated,
+     .check = [](Scene& s) {
+       // The program never held the event, so it must not have signalled it.
+       EXPECT_EQ(::WaitForSingleObject(s.oemEvent.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+       EXPECT_GE(s.result.elapsedMs, kOemLockWaitMs);
+     }},
+    {.name = "OemLibraryReturnsGarbageLengths", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       // The brand applies, but every string answer reports an absurd length;
+       // with no usable key name the program's own directory serves.
+       AddOemLibrary(s,
+                     "[int]\n13=0\n[str]\n12=x\n12.repeat=4294967295\n"
+                     "14=yy\n14.repeat=2147483647\n15=z\n15.repeat=100000\n");
+     },
+     .boundMs = 30000, .local = Local::Enumerated},
+
+    // The upload side, through the cycle.
+    {.name = "TempMissingOnAnUpload", .kind = Kind::Cycle,
+     .make = [](Scene& s) { RemoveDir(s, L"Temp"); },
+     .boundMs = 20000, .local = Local::Written, .status = kStatusFail, .uploads = false,
+     .counter = kNoCounter, .check = [](Scene& s) { ExpectNoEntry(s / L"Temp"); }},
+    {.name = "TempIsAPlainFile", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       RemoveDir(s, L"Temp");
+       KeepFile(s, L"Temp", "not a folder");
+     },
+     .boundMs = 20000, .local = Local::Written, .status = kStatusFail, .uploads = false,
+     .counter = kNoCounter},
+    {.name = "CfgMissingOnAnUpload", .kind = Kind::Cycle,
+     .make = [](Scene& s) { RemoveDir(s, L"Cfg"); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter,
+     .check = [](Scene& s) { ExpectNoEntry(s / L"Cfg"); }},
+    {.name = "CfgIsAPlainFile", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       RemoveDir(s, L"Cfg");
+       KeepFile(s, L"Cfg", "not a folder");
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter},
+    {.name = "UploaderHangs", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       test::SetUploaderLinger(s.installDir, 20000);
+       s.uploaderWaitMs = 2000;
+     },
+     .boundMs = 15000, .local = Local::Written, .uploads = true, .counter = 1,
+     .uploaderOutlivesWait = true},
+    {.name = "UploaderCrashes", .kind = Kind::Cycle,
+     .make = [](Scene& s) { test::SetUploaderCrash(s.installDir); },
+     .boundMs = 30000, .local = Local::Written, .uploads = true, .counter = 1},
+    {.name = "UploaderIsNotAProgram", .kind = Kind::Cycle,
+     .make = [](Scene& s) { PutFile(s, L"vuvoruze.exe", Junk(5000)); },
+     .boundMs = 20000, .local = Local::Written, .uploads = false, .counter = 1},
+
+    // Settings files with junk.
+    {.name = "MsgIniBinaryJunk", .kind = Kind::Cycle,
+     .make = [](Scene& s) { PutFile(s, L"AppData\\msg.ini", Junk(70000)); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1},
+    {.name = "MsgIniOneHugeLine", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       PutFile(s, L"AppData\\msg.ini", "[proc_startup_perf]\r\ndisable=" + std::string(4 << 20, '7'));
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1},
+    {.name = "MsgIniDisableWithTrailingJunk", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       PutFile(s, L"AppData\\msg.ini", "[proc_startup_perf]\r\ndisable=1\x01\xff junk\r\n");
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = false, .counter = kNoCounter},
+    {.name = "MsgIniDisableNotANumber", .kind = Kind::Cycle,
+     .make = [](Scene& s) { PutFile(s, L"AppData\\msg.ini", "[proc_startup_perf]\r\ndisable=yes\r\n"); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1},
+    {.name = "MsgIniIsAFolder", .kind = Kind::Cycle,
+     .make = [](Scene& s) { PutDir(s, L"AppData\\msg.ini"); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1},
+    {.name = "TvntrayIniBinaryJunk", .kind = Kind::Cycle,
+     .make = [](Scene& s) { PutFile(s, L"Cfg\\tvntray.ini", Junk(70000)); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1},
+    {.name = "TvntraySeqNumNotANumber", .kind = Kind::Cycle,
+     .make = [](Scene& s) { PutFile(s, L"Cfg\\tvntray.ini", "[proc_startup_perf]\r\nseq_num=two\r\n"); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1},
+    {.name = "TvntraySeqNumMostNegative", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       PutFile(s, L"Cfg\\tvntray.ini", "[proc_startup_perf]\r\nseq_num=-2147483648\r\n");
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1},
+    {.name = "TvntraySeqNumBeyondTheRange", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       KeepFile(s, L"Cfg\\tvntray.ini", "[proc_startup_perf]\r\nseq_num=99999999999999999999\r\n");
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = false, .counter = kAnyCounter},
+    {.name = "TvntrayIniIsAFolder", .kind = Kind::Cycle,
+     .make = [](Scene& s) { PutDir(s, L"Cfg\\tvntray.ini"); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter},
+
+    // The machine identifier's registry values of wrong types and sizes.
+    {.name = "InstallKeyString", .kind = Kind::Cycle,
+     .make = [](Scene& s) { SetClassesValue(s, kInstallKey, REG_SZ, Bytes(L"0123456789abcdef")); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = ExpectFreshInstallKey},
+    {.name = "InstallKeyDword", .kind = Kind::Cycle,
+     .make = [](Scene& s) { SetClassesValue(s, kInstallKey, REG_DWORD, std::string(4, '\x11')); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = ExpectFreshInstallKey},
+    {.name = "InstallKeyOf33Bytes", .kind = Kind::Cycle,
+     .make = [](Scene& s) { SetClassesValue(s, kInstallKey, REG_BINARY, std::string(33, '\x22')); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = ExpectFreshInstallKey},
+    {.name = "InstallKeyOf16Bytes", .kind = Kind::Cycle,
+     .make = [](Scene& s) { SetClassesValue(s, kInstallKey, REG_BINARY, std::string(16, '\x33')); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = ExpectFreshInstallKey},
+    {.name = "InstallKeyEmpty", .kind = Kind::Cycle,
+     .make = [](Scene& s) { SetClassesValue(s, kInstallKey, REG_BINARY, std::string()); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = ExpectFreshInstallKey},
+    {.name = "LastAddressString", .kind = Kind::Cycle,
+     .make = [](Scene& s) { SetClassesValue(s, kLastAddress, REG_SZ, Bytes(L"00:11:22")); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = ExpectUsableAddress},
+    {.name = "LastAddressOf9Bytes", .kind = Kind::Cycle,
+     .make = [](Scene& s) { SetClassesValue(s, kLastAddress, REG_BINARY, std::string(9, '\x44')); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = ExpectUsableAddress},
+    {.name = "LastAddressOf3Bytes", .kind = Kind::Cycle,
+     .make = [](Scene& s) { SetClassesValue(s, kLastAddress, REG_BINARY, std::string(3, '\x55')); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = ExpectUsableAddress},
+    {.name = "LastAddressEmpty", .kind = Kind::Cycle,
+     .make = [](Scene& s) { SetClassesValue(s, kLastAddress, REG_BINARY, std::string()); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = ExpectUsableAddress},
+};
+
+// ---- running a row -----------------------------------------------------------
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+bool ReadReport(const std::wstring& path, report::Report& out) {
+  std::vector<uint8_t> bytes;
+  return test::ReadWholeFile(path, bytes) && !report::ParseReport(bytes, out);
+}
+
+// The seed whose first draw is `draw`: inverts state = seed * 214013 + 2531011.
+uint32_t SeedForDraw(int draw) {
+  uint32_t inverse = 214013u;  // Newton's iteration for the inverse modulo 2^32
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
+  return ((static_cast<uint32_t>(draw) << 16) - 2531011u) * inverse;
+}
+
+int64_t g_now = 0;
+int64_t FakeNow() { return g_now; }
+uint32_t FakeTick() { return SeedForDraw(0); }  // a sampled run
+
+int64_t BeforeTheDateGate() {
+  std::tm t{};
+  t.tm_year = 2011 - 1900;
+  t.tm_mon = 8;
+  t.tm_mday = 4;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&t));
+}
+
+void RunProgram(Scene& s) {
+  const std::wstring exe = test::CopyProgram(L"proc_startup_perf.exe", s.installDir, s.programName);
+  if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, s.wineVersion);
+  s.result = test::RunProcess(test::Quote(exe), s.row.boundMs + 30000);
+  if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, L"");
+}
+
+void RunCycle(Scene& s) {
+  ZProcStartupPerfReporter reporter;
+  auto record = std::make_unique<ProcStartupRecord>();
+  record->processId = 4242;
+  record->imagePath = L"C:\\x.exe";
+  record->commandLine = L"C:\\x.exe -y";
+  reporter.Target().records.push_back(std::move(record));
+  reporter.Target().collectTickMs = 99;
+  g_now = BeforeTheDateGate();
+  reporter.SetClock(CycleClock{FakeNow, FakeTick, s.uploaderWaitMs});
+  s.handlesBefore = test::OwnHandleCount();
+  const DWORD start = ::GetTickCount();
+  s.status = reporter.Run();
+  s.elapsedMs = ::GetTickCount() - start;
+  s.handlesAfter = test::OwnHandleCount();
+}
+
+void ExpectLocalReport(const Scene& s, const std::vector<std::wstring>& pendingBefore) {
+  const std::vector<std::wstring> pending = test::PendingDeletions();
+  const bool scheduled = std::find(pending.begin(), pending.end(), s.reportPath) != pending.end();
+  // Nothing outside the temporary folder, where every sandbox lies, went on
+  // the restart list (runs in parallel add their own sandboxes' reports).
+  wchar_t temp[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, temp);
+  for (const std::wstring& path : pending) {
+    if (path.rfind(temp, 0) != 0 &&
+        std::find(pendingBefore.begin(), pendingBefore.end(), path) == pendingBefore.end())
+      ADD_FAILURE() << "scheduled for deletion: " << std::string(path.begin(), path.end());
+  }
+  report::Report report;
+  const bool written = ReadReport(s.reportPath, report);
+  if (s.row.local == Local::Absent) {
+    EXPECT_FALSE(written) << "a report was written";
+    EXPECT_FALSE(scheduled) << "deletion at restart asked for a report never written";
+    return;
+  }
+  ASSERT_TRUE(written) << "no local report";
+  EXPECT_TRUE(test::OpenableExclusively(s.reportPath)) << "the report is still held open";
+  if (s.row.kind == Kind::Program) {
+    EXPECT_TRUE(scheduled) << "the local report is not scheduled for deletion at restart";
+  }
+  switch (s.row.local) {
+    case Local::Enumerated: {
+      ASSERT_FALSE(report.records.empty());
+      bool sawProgram = false;
+      for (const auto& r : report.records) {
+        EXPECT_EQ(r.serviceStartTime, 0u);
+        EXPECT_EQ(r.serviceExtra, 0u);
+        const std::wstring image(r.imagePath.begin(), r.imagePath.end());
+        if (image.find(s.programName) != std::wstring::npos) sawProgram = true;
+      }
+      EXPECT_TRUE(sawProgram) << "the program's own process is missing";
+      break;
+    }
+    case Local::FromService:
+      ASSERT_FALSE(report.records.empty());
+      for (const auto& r : report.records) {
+        EXPECT_NE(r.serviceStartTime, 0u) << Narrow(r.imagePath);
+        EXPECT_LE(r.imagePath.size(), 260u);
+        EXPECT_LE(r.commandLine.size(), 521u);
+      }
+      break;
+    case Local::Written:
+      ASSERT_EQ(report.records.size(), 1u);
+      EXPECT_EQ(report.records[0].processId, 4242u);
+      break;
+    case Local::Absent:
+      break;
+  }
+}
+
+int32_t Counter(const Scene& s) {
+  return static_cast<int32_t>(::GetPrivateProfileIntW(L"proc_startup_perf", L"seq_num", -1,
+                                                      (s / L"Cfg\\tvntray.ini").c_str()));
+}
+
+void ExpectNoUploadCopy(const Scene& s) {
+  for (const std::wstring& name : test::EntriesOf(s / L"Temp")) {
+    EXPECT_NE(name.rfind(L"proc_startup_perf", 0), 0u)
+        << "upload copy left: " << std::string(name.begin(), name.end());
+  }
+}
+
+void ExpectUploadSide(Scene& s) {
+  EXPECT_EQ(s.status, s.row.status);
+  EXPECT_LT(s.elapsedMs, s.row.boundMs);
+  test::UploaderRecord record;
+  const bool started = test::ReadUploaderRecord(s.installDir, record);
+  EXPECT_EQ(started, s.row.uploads);
+  if (s.row.counter != kAnyCounter) {
+    EXPECT_EQ(Counter(s), s.row.counter);
+  }
+  if (started) {
+    UniqueHandle uploader(
+        ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, record.processId));
+    const bool running = uploader && ::WaitForSingleObject(uploader.get(), 0) == WAIT_TIMEOUT;
+    // An uploader still at work when the wait ends is left to finish; the
+    // test ends it once it has seen it still running.
+    EXPECT_EQ(running, s.row.uploaderOutlivesWait);
+    if (running) {
+      ::TerminateProcess(uploader.get(), 0);
+      ::WaitForSingleObject(uploader.get(), 10000);
+    }
+  }
+  EXPECT_EQ(s.handlesAfter, s.handlesBefore) << "a handle of the cycle is still open";
+}
+
+void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
+
+class FaultTable : public ::testing::TestWithParam<FaultRow> {};
+
+TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
+  const FaultRow& row = GetParam();
+  Scene s{row};
+  if (row.kind == Kind::Program) {
+    s.install = std::make_unique<test::ProductInstall>();
+    s.installDir = s.install->dir();
+    s.reportPath = s.install->localReport();
+    s.programName = L"psp_fault_" + std::wstring(row.name, row.name + std::strlen(row.name)) + L".exe";
+  } else {
+    s.registry = std::make_unique<test::IsolatedRegistry>();
+    s.cycleDir = std::make_unique<test::TempDir>();
+    s.installDir = s.cycleDir->path();
+    s.reportPath = s / L"AppData\\proc_startup_perf.dat";
+    ASSERT_TRUE(s.registry->SetInstallPath(s.installDir));
+    for (const wchar_t* dir : {L"AppData", L"Cfg", L"Temp"}) PutDir(s, dir);
+    ASSERT_TRUE(test::InstallRecordingUploader(s.installDir));
+  }
+  const test::OutsideWatch outside;
+  const std::vector<std::wstring> pendingBefore = test::PendingDeletions();
+  row.make(s);
+  if (HasFatalFailure()) return;
+
+  if (row.kind == Kind::Program) {
+    RunProgram(s);
+    ASSERT_TRUE(s.result.finished) << "still running after " << s.result.elapsedMs << " ms";
+    EXPECT_EQ(s.result.exitCode, 1u);
+    EXPECT_LT(s.result.elapsedMs, row.boundMs);
+    if (row.prints) {
+      EXPECT_NE(s.result.output.find(row.prints), std::string::npos) << s.result.output;
+    } else {
+      EXPECT_EQ(s.result.output, "");
+    }
+  } else {
+    RunCycle(s);
+    ExpectUploadSide(s);
+  }
+
+  s.held.reset();  // the holder lets go, so the kept bytes can be read
+  ExpectLocalReport(s, pendingBefore);
+  ExpectNoUploadCopy(s);
+  if (!s.keptPath.empty()) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(test::ReadWholeFile(s.keptPath, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), s.keptBytes);
+  }
+  for (const std::wstring& path : outside.NewProductEntries())
+    ADD_FAILURE() << "left outside the sandbox: " << std::string(path.begin(), path.end());
+  for (DWORD pid : test::ProcessesRunningFrom(s.installDir))
+    ADD_FAILURE() << "still running from the sandbox: process " << pid;
+  if (row.check) row.check(s);
+  // Gives the OEM lock back to the other processes of the session.
+  if (s.oemEvent) ::SetEvent(s.oemEvent.get());
+  // The cycle's restart request reaches the machine's list, whatever the
+  // private registry says.
+  if (row.kind == Kind::Cycle) test::ForgetPendingDeletions(s.installDir);
+}
+
+std::vector<FaultRow> RowsOf(Kind kind) {
+  std::vector<FaultRow> rows;
+  for (const FaultRow& row : kRows)
+    if (row.kind == kind) rows.push_back(row);
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(RowsOf(Kind::PSP_FAULT_KIND)),
+                         [](const ::testing::TestParamInfo<FaultRow>& row) {
+                           return std::string(row.param.name);
+                         });
+
+}  // namespace
+}  // namespace psp
