@@ -12,6 +12,7 @@
 #include "locations/profile_file.h"
 #include "tests/cycle/uploader_record.h"
 #include "tests/support/isolated_registry.h"
+#include "tests/support/product_install.h"
 #include "tests/support/test_support.h"
 
 namespace psp {
@@ -54,13 +55,20 @@ std::wstring MachineIdText() {
 class ReportCycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(registry_.SetInstallPath(install_.path()));
+    ASSERT_TRUE(registry_->SetInstallPath(install_.path()));
     for (const wchar_t* dir : {L"AppData", L"Cfg", L"Temp"})
       ASSERT_TRUE(::CreateDirectoryW((install_ / dir).c_str(), nullptr));
     ASSERT_TRUE(test::InstallRecordingUploader(install_.path()));
     g_now = kGate - 3600;
     g_tick = SeedForDraw(0);
     g_tickReads = 0;
+  }
+
+  // The restart-deletion request reaches the machine's real list, whatever the
+  // private registry says: take ours back once the real registry is in view.
+  void TearDown() override {
+    registry_.reset();
+    test::ForgetPendingDeletions(install_.path());
   }
 
   // One run of the cycle on a reporter that already holds its records.
@@ -97,8 +105,8 @@ class ReportCycle : public ::testing::Test {
   }
   std::wstring LocalReport() { return install_ / L"AppData\\proc_startup_perf.dat"; }
 
-  test::IsolatedRegistry registry_;
   test::TempDir install_;
+  std::unique_ptr<test::IsolatedRegistry> registry_ = std::make_unique<test::IsolatedRegistry>();
 };
 
 TEST(UploadDraw, SeedsReachTheirDrawsThroughTheRuntimesGenerator) {

@@ -671,8 +671,11 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
   // Gives the OEM lock back to the other processes of the session.
   if (s.oemEvent) ::SetEvent(s.oemEvent.get());
   // The cycle's restart request reaches the machine's list, whatever the
-  // private registry says.
-  if (row.kind == Kind::Cycle) test::ForgetPendingDeletions(s.installDir);
+  // private registry says: take it back once the real registry is in view.
+  if (row.kind == Kind::Cycle) {
+    s.registry.reset();
+    test::ForgetPendingDeletions(s.installDir);
+  }
 }
 
 std::vector<FaultRow> RowsOf(Kind kind) {
