@@ -10,6 +10,7 @@
 #include "driver/zproc_startup_perf_reporter.h"
 #include "identity/machine_id.h"
 #include "locations/profile_file.h"
+#include "tests/cycle/cycle_run.h"
 #include "tests/cycle/uploader_record.h"
 #include "tests/support/isolated_registry.h"
 #include "tests/support/product_install.h"
@@ -17,23 +18,6 @@
 
 namespace psp {
 namespace {
-
-// The seed whose first draw is `draw`: inverts state = seed * 214013 + 2531011.
-uint32_t SeedForDraw(int draw) {
-  uint32_t inverse = 214013u;  // Newton's iteration for the inverse modulo 2^32
-  for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
-  return ((static_cast<uint32_t>(draw) << 16) - 2531011u) * inverse;
-}
-
-int64_t LocalTime(int year, int month, int day, int hour) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&t));
-}
 
 int64_t g_now = 0;
 uint32_t g_tick = 0;
@@ -44,7 +28,7 @@ uint32_t FakeTick() {
   return g_tick;
 }
 
-const int64_t kGate = LocalTime(2011, 9, 5, 0);
+const int64_t kGate = test::UploadDateGate();
 
 std::wstring MachineIdText() {
   std::wstring id;
@@ -60,7 +44,7 @@ class ReportCycle : public ::testing::Test {
       ASSERT_TRUE(::CreateDirectoryW((install_ / dir).c_str(), nullptr));
     ASSERT_TRUE(test::InstallRecordingUploader(install_.path()));
     g_now = kGate - 3600;
-    g_tick = SeedForDraw(0);
+    g_tick = test::SeedForDraw(0);
     g_tickReads = 0;
   }
 
@@ -73,15 +57,7 @@ class ReportCycle : public ::testing::Test {
 
   // One run of the cycle on a reporter that already holds its records.
   Status RunCycle(uint32_t waitMs = 60000) {
-    ZProcStartupPerfReporter reporter;
-    auto record = std::make_unique<ProcStartupRecord>();
-    record->processId = 4242;
-    record->imagePath = L"C:\\x.exe";
-    record->commandLine = L"C:\\x.exe -y";
-    reporter.Target().records.push_back(std::move(record));
-    reporter.Target().collectTickMs = 99;
-    reporter.SetClock(CycleClock{FakeNow, FakeTick, waitMs});
-    return reporter.Run();
+    return test::ReporterWithOneRecord(CycleClock{FakeNow, FakeTick, waitMs})->Run();
   }
 
   void SetSetting(const wchar_t* file, const wchar_t* key, const wchar_t* value) {
@@ -111,7 +87,7 @@ class ReportCycle : public ::testing::Test {
 
 TEST(UploadDraw, SeedsReachTheirDrawsThroughTheRuntimesGenerator) {
   for (int draw : {0, 3276, 3277, 32767}) {
-    const uint32_t seed = SeedForDraw(draw);
+    const uint32_t seed = test::SeedForDraw(draw);
     EXPECT_EQ(FirstDrawAfterSeed(seed), draw);
     std::srand(seed);
     EXPECT_EQ(std::rand(), draw) << "seed " << seed;
@@ -209,10 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportCycleSwitch,
                          [](const auto& param_info) { return CaseName(param_info.param.disable); });
 
 TEST_F(ReportCycle, DrawOf3276IsSampledAnd3277IsNot) {
-  g_tick = SeedForDraw(3277);
+  g_tick = test::SeedForDraw(3277);
   RunCycle();
   EXPECT_FALSE(UploaderStarted());
-  g_tick = SeedForDraw(3276);
+  g_tick = test::SeedForDraw(3276);
   RunCycle();
   EXPECT_TRUE(UploaderStarted());
 }

@@ -27,6 +27,7 @@
 #include "report/report_reader.h"
 #include "tests/collect/collect_harness.h"
 #include "tests/support/own_handle_count.h"
+#include "tests/cycle/cycle_run.h"
 #include "tests/cycle/uploader_record.h"
 #include "tests/faults/leftovers.h"
 #include "tests/support/isolated_registry.h"
@@ -480,25 +481,11 @@ bool ReadReport(const std::wstring& path, report::Report& out) {
   return test::ReadWholeFile(path, bytes) && !report::ParseReport(bytes, out);
 }
 
-// The seed whose first draw is `draw`: inverts state = seed * 214013 + 2531011.
-uint32_t SeedForDraw(int draw) {
-  uint32_t inverse = 214013u;  // Newton's iteration for the inverse modulo 2^32
-  for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
-  return ((static_cast<uint32_t>(draw) << 16) - 2531011u) * inverse;
-}
-
 int64_t g_now = 0;
 int64_t FakeNow() { return g_now; }
-uint32_t FakeTick() { return SeedForDraw(0); }  // a sampled run
+uint32_t FakeTick() { return test::SeedForDraw(0); }  // a sampled run
 
-int64_t BeforeTheDateGate() {
-  std::tm t{};
-  t.tm_year = 2011 - 1900;
-  t.tm_mon = 8;
-  t.tm_mday = 4;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&t));
-}
+int64_t BeforeTheDateGate() { return test::LocalTime(2011, 9, 4); }
 
 void RunProgram(Scene& s) {
   const std::wstring exe = test::CopyProgram(L"proc_startup_perf.exe", s.installDir, s.programName);
@@ -508,18 +495,11 @@ void RunProgram(Scene& s) {
 }
 
 void RunCycle(Scene& s) {
-  ZProcStartupPerfReporter reporter;
-  auto record = std::make_unique<ProcStartupRecord>();
-  record->processId = 4242;
-  record->imagePath = L"C:\\x.exe";
-  record->commandLine = L"C:\\x.exe -y";
-  reporter.Target().records.push_back(std::move(record));
-  reporter.Target().collectTickMs = 99;
   g_now = BeforeTheDateGate();
-  reporter.SetClock(CycleClock{FakeNow, FakeTick, s.uploaderWaitMs});
+  auto reporter = test::ReporterWithOneRecord(CycleClock{FakeNow, FakeTick, s.uploaderWaitMs});
   s.handlesBefore = test::OwnHandleCount();
   const DWORD start = ::GetTickCount();
-  s.status = reporter.Run();
+  s.status = reporter->Run();
   s.elapsedMs = ::GetTickCount() - start;
   s.handlesAfter = test::OwnHandleCount();
 }

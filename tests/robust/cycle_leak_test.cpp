@@ -12,6 +12,7 @@
 #include "driver/zproc_startup_perf_reporter.h"
 #include "locations/profile_file.h"
 #include "tests/cycle/uploader_record.h"
+#include "tests/cycle/cycle_run.h"
 #include "tests/robust/handle_growth.h"
 #include "tests/support/isolated_registry.h"
 #include "tests/support/own_handle_count.h"
@@ -22,14 +23,6 @@ namespace {
 
 constexpr int kRuns = 15;
 
-int64_t LocalTime(int year, int month, int day) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&t));
-}
 
 int64_t g_now = 0;
 int64_t FakeNow() { return g_now; }
@@ -80,12 +73,12 @@ class CycleHandles : public ::testing::Test {
 };
 
 TEST_F(CycleHandles, RepeatedCyclesWithoutUploadLeaveNoHandleOpen) {
-  g_now = LocalTime(2011, 9, 6);  // past the date gate
+  g_now = test::LocalTime(2011, 9, 6);  // past the date gate
   ExpectNoGrowth(false);
 }
 
 TEST_F(CycleHandles, RepeatedCyclesWithUploadLeaveNoHandleOpen) {
-  g_now = LocalTime(2011, 9, 1);
+  g_now = test::LocalTime(2011, 9, 1);
   ExpectNoGrowth(true);
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Pieces every test of the report cycle needs: clocks it can set, and a
+// reporter that already holds a record so that the cycle collects nothing.
+#include <cstdint>
+#include <memory>
+
+#include "driver/cycle_clock.h"
+#include "driver/zproc_startup_perf_reporter.h"
+
+namespace psp::test {
+
+// The seed whose first draw is `draw`: inverts state = seed * 214013 + 2531011.
+uint32_t SeedForDraw(int draw);
+
+// A local time as seconds since 1970, daylight saving left to the platform.
+int64_t LocalTime(int year, int month, int day, int hour = 0);
+
+// 5 September 2011, 00:00:00 local time: uploads only up to this moment.
+int64_t UploadDateGate();
+
+// A reporter holding one made-up record, running on the given clocks.
+std::unique_ptr<ZProcStartupPerfReporter> ReporterWithOneRecord(const CycleClock& clock);
+
+}  // namespace psp::test
