@@ -71,6 +71,9 @@ struct FaultRow {
   int32_t counter = kNoCounter;
   bool uploaderOutlivesWait = false;  // left running past the wait, as the cycle does
   Step check = nullptr;               // what else must hold
+  // Program rows: the program of the build that runs, and its arguments.
+  const wchar_t* program = L"proc_startup_perf.exe";
+  const wchar_t* arguments = L"";
 };
 
 struct Scene {
@@ -369,6 +372,11 @@ const FaultRow kRows[] = {
        EXPECT_EQ(ReadTableWords().catches, 1u) << "the stand-in never caught the reader inside";
        ExpectNoReaderLeft(s);
      }},
+    {.name = "MemoryRunsOutWhileTheTableIsCopied", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--synthetic 5"); },
+     .boundMs = 30000, .local = Local::Absent,
+     .prints = "allocation refused inside the reader lock", .check = ExpectNoReaderLeft,
+     .program = L"alloc_fault_program.exe", .arguments = L"5"},
     {.name = "ServiceTableReadOnly", .kind = Kind::Program,
      .make = [](Scene& s) { PublishTable(s, L"--read-only"); },
      .boundMs = 30000, .local = Local::Enumerated},
@@ -526,9 +534,11 @@ uint32_t FakeTick() { return test::SeedForDraw(0); }  // a sampled run
 int64_t BeforeTheDateGate() { return test::LocalTime(2011, 9, 4); }
 
 void RunProgram(Scene& s) {
-  const std::wstring exe = test::CopyProgram(L"proc_startup_perf.exe", s.installDir, s.programName);
+  const std::wstring exe = test::CopyProgram(s.row.program, s.installDir, s.programName);
   if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, s.wineVersion);
-  s.result = test::RunProcess(test::Quote(exe), s.row.boundMs + 30000);
+  std::wstring commandLine = test::Quote(exe);
+  if (*s.row.arguments) commandLine += std::wstring(L" ") + s.row.arguments;
+  s.result = test::RunProcess(commandLine, s.row.boundMs + 30000);
   if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, L"");
 }
 
