@@ -11,6 +11,7 @@
 #include "driver/zproc_startup_perf_reporter.h"
 #include "identity/machine_id.h"
 #include "locations/directory_hold.h"
+#include "locations/install_path_value.h"
 #include "locations/product_paths.h"
 #include "locations/profile_file.h"
 #include "report/report_file.h"
@@ -113,7 +114,9 @@ bool ZProcStartupPerfReporter::ShouldUpload() {
 bool ZProcStartupPerfReporter::IsUploadEnabled() {
   std::wstring installDir, path;
   ProductPaths::Instance().GetInstallDir(installDir, true);
-  if (Failed(JoinPath(path, installDir, L"\\AppData\\msg.ini"))) return true;
+  if (!IsAbsoluteInstallDir(std::wstring_view(installDir)) ||
+      Failed(JoinPath(path, installDir, L"\\AppData\\msg.ini")))
+    return true;
   int32_t disable = -1;
   ProfileFile(path).ReadInt(kSettingsSection, L"disable", disable);
   return disable != 1;
@@ -159,8 +162,10 @@ Status ZProcStartupPerfReporter::GetUploadCopyPath(std::wstring& out, int32_t n)
 Status ZProcStartupPerfReporter::LaunchUploader(const std::wstring& reportPath) {
   std::wstring installDir;
   ProductPaths::Instance().GetInstallDir(installDir, true);
-  // Without an install directory "\vuvoruze.exe" would name a drive root's file.
-  if (!installDir.empty()) LaunchUploaderAt(installDir, reportPath, clock_.uploaderWaitMs);
+  // Without an install directory of its own "\vuvoruze.exe" would name a
+  // drive root's file, or one below the current directory.
+  if (IsAbsoluteInstallDir(std::wstring_view(installDir)))
+    LaunchUploaderAt(installDir, reportPath, clock_.uploaderWaitMs);
   return 1;
 }
 
