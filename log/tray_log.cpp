@@ -43,7 +43,7 @@ TrayLog& TrayLog::Instance() {
 }
 
 TrayLog::TrayLog(const std::wstring& directory) {
-  // Without the program's directory "log\\" would land in the current one.
+  // Without the program's directory "log\" would land in the current one.
   if (directory.empty()) return;
   const std::wstring logDir = directory + L"log\\";
   if (!::PathFileExistsW(logDir.c_str())) ::CreateDirectoryW(logDir.c_str(), nullptr);
