@@ -152,7 +152,11 @@ Status ZProcStartupPerfReporter::GetMergeFilePath(std::wstring& out) {
 
 Status ZProcStartupPerfReporter::GetUploadCopyPath(std::wstring& out, int32_t n) {
   std::wstring dir, id;
-  ProductPaths::Instance().GetTempDir(dir, false, true);
+  // The identifier is made, and stored, only for a Temp directory that resolved.
+  if (Failed(ProductPaths::Instance().GetTempDir(dir, false, true)) || dir.empty()) {
+    out.clear();
+    return kStatusFail;
+  }
   MachineId::Instance().Get(id);
   wchar_t suffix[32];
   swprintf(suffix, 32, L"_%d.dat", n);

@@ -541,6 +541,16 @@ const FaultRow kRows[] = {
      },
      .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter,
      .check = [](Scene& s) { ExpectOutsideUntouched(s, {L"tvntray.ini"}); }},
+    {.name = "InstallPathEmptyOnAnUpload", .kind = Kind::Cycle,
+     .make = [](Scene& s) { ASSERT_TRUE(s.registry->SetInstallPath(L"")); },
+     .boundMs = 20000, .local = Local::Absent, .status = kStatusFail, .uploads = false,
+     .counter = kNoCounter,
+     .check = [](Scene& s) {
+       // Without a Temp directory no identifier was made, so none was stored.
+       DWORD type = 0;
+       EXPECT_EQ(RegistryBytes(s, kInstallKey, type), "missing");
+       EXPECT_EQ(RegistryBytes(s, kLastAddress, type), "missing");
+     }},
     {.name = "CfgMissingOnAnUpload", .kind = Kind::Cycle,
      .make = [](Scene& s) { RemoveDir(s, L"Cfg"); },
      .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter,
