@@ -54,7 +54,14 @@ Status ProductPaths::CreateDirectoryChain(const std::wstring& path, DWORD attrib
     const std::wstring prefix = chain.substr(0, end);
     if (::GetFileAttributesW(prefix.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     if (!::CreateDirectoryW(prefix.c_str(), nullptr)) return LastErrorFailure();
-    ::SetFileAttributesW(prefix.c_str(), attributes);
+    // Through the new directory's own handle, as the access list: a link
+    // put in its place meanwhile keeps the attributes of what it leads to.
+    UniqueHandle dir;
+    if (Succeeded(HoldPlainDirectory(prefix, FILE_WRITE_ATTRIBUTES, dir))) {
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = attributes;
+      ::SetFileInformationByHandle(dir.get(), FileBasicInfo, &basic, sizeof basic);
+    }
     created = true;
   }
   return created ? kStatusOk : 1;
