@@ -3,6 +3,7 @@
 #include "driver/token_privilege.h"
 #include "driver/zproc_startup_perf_reporter.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text.h"
 
 namespace psp {
 namespace {
@@ -14,7 +15,7 @@ TEST(Entry, ExitsWithOneAndPrintsNothingWithOrWithoutArguments) {
     test::ProcessResult run = test::RunProcess(Program() + args, 120000);
     ASSERT_TRUE(run.started);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 1u) << "arguments:" << std::string(args.begin(), args.end());
+    EXPECT_EQ(run.exitCode, 1u) << "arguments:" << test::Utf8(args);
     EXPECT_EQ(run.output, "");
   }
 }

@@ -33,6 +33,7 @@
 #include "tests/support/isolated_registry.h"
 #include "tests/support/product_install.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text.h"
 
 namespace psp {
 namespace {
@@ -184,7 +185,7 @@ void SetClassesValue(Scene& s, const wchar_t* key, DWORD type, const std::string
 // ---- what must hold besides the common checks ------------------------------
 
 void ExpectNoEntry(const std::wstring& path) {
-  EXPECT_FALSE(test::FileExists(path)) << "created: " << std::string(path.begin(), path.end());
+  EXPECT_FALSE(test::FileExists(path)) << "created: " << test::Utf8(path);
 }
 
 void ExpectNothingElsewhere(Scene& s) { ExpectNoEntry(Elsewhere(s)); }
@@ -474,8 +475,6 @@ const FaultRow kRows[] = {
 
 // ---- running a row -----------------------------------------------------------
 
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
-
 bool ReadReport(const std::wstring& path, report::Report& out) {
   std::vector<uint8_t> bytes;
   return test::ReadWholeFile(path, bytes) && !report::ParseReport(bytes, out);
@@ -488,10 +487,10 @@ uint32_t FakeTick() { return test::SeedForDraw(0); }  // a sampled run
 int64_t BeforeTheDateGate() { return test::LocalTime(2011, 9, 4); }
 
 void RunProgram(Scene& s) {
-  const std::wstring exe = test::CopyProgram(L"proc_startup_perf.exe", s.installDir, s.programName);
-  if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, s.wineVersion);
-  s.result = test::RunProcess(test::Quote(exe), s.row.boundMs + 30000);
-  if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, L"");
+  const test::ProgramCopy program(L"proc_startup_perf.exe", s.installDir, s.wineVersion,
+                                  s.programName);
+  ASSERT_TRUE(program.ready());
+  s.result = program.Run(L"", s.row.boundMs + 30000);
 }
 
 void RunCycle(Scene& s) {
@@ -514,7 +513,7 @@ void ExpectLocalReport(const Scene& s, const std::vector<std::wstring>& pendingB
   for (const std::wstring& path : pending) {
     if (path.rfind(temp, 0) != 0 &&
         std::find(pendingBefore.begin(), pendingBefore.end(), path) == pendingBefore.end())
-      ADD_FAILURE() << "scheduled for deletion: " << std::string(path.begin(), path.end());
+      ADD_FAILURE() << "scheduled for deletion: " << test::Utf8(path);
   }
   report::Report report;
   const bool written = ReadReport(s.reportPath, report);
@@ -544,7 +543,7 @@ void ExpectLocalReport(const Scene& s, const std::vector<std::wstring>& pendingB
     case Local::FromService:
       ASSERT_FALSE(report.records.empty());
       for (const auto& r : report.records) {
-        EXPECT_NE(r.serviceStartTime, 0u) << Narrow(r.imagePath);
+        EXPECT_NE(r.serviceStartTime, 0u) << test::Utf8(r.imagePath);
         EXPECT_LE(r.imagePath.size(), 260u);
         EXPECT_LE(r.commandLine.size(), 521u);
       }
@@ -566,7 +565,7 @@ int32_t Counter(const Scene& s) {
 void ExpectNoUploadCopy(const Scene& s) {
   for (const std::wstring& name : test::EntriesOf(s / L"Temp")) {
     EXPECT_NE(name.rfind(L"proc_startup_perf", 0), 0u)
-        << "upload copy left: " << std::string(name.begin(), name.end());
+        << "upload copy left: " << test::Utf8(name);
   }
 }
 
@@ -605,7 +604,9 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
     s.install = std::make_unique<test::ProductInstall>();
     s.installDir = s.install->dir();
     s.reportPath = s.install->localReport();
-    s.programName = L"psp_fault_" + std::wstring(row.name, row.name + std::strlen(row.name)) + L".exe";
+    s.programName =
+        test::UniqueName(L"psp_fault_" + std::wstring(row.name, row.name + std::strlen(row.name)) + L"-") +
+        L".exe";
   } else {
     s.registry = std::make_unique<test::IsolatedRegistry>();
     s.cycleDir = std::make_unique<test::TempDir>();
@@ -644,7 +645,7 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), s.keptBytes);
   }
   for (const std::wstring& path : outside.NewProductEntries())
-    ADD_FAILURE() << "left outside the sandbox: " << std::string(path.begin(), path.end());
+    ADD_FAILURE() << "left outside the sandbox: " << test::Utf8(path);
   for (DWORD pid : test::ProcessesRunningFrom(s.installDir))
     ADD_FAILURE() << "still running from the sandbox: process " << pid;
   if (row.check) row.check(s);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <thread>
 
 #include "common/handles.h"
@@ -8,17 +7,13 @@
 #include "locations/zlocker_event.h"
 #include "tests/support/isolated_registry.h"
 #include "tests/locations/probe_run.h"
+#include "tests/support/text.h"
 
 namespace psp {
 namespace {
 
 using Values = std::map<std::string, std::string>;
 using Calls = std::vector<std::string>;
-
-std::wstring UniqueName(const char* stem) {
-  return std::wstring(stem, stem + std::strlen(stem)) + L"_" +
-         std::to_wstring(::GetCurrentProcessId()) + L".exe";
-}
 
 // Runs the probe's name resolution against a private registry.
 Values Names(const test::ProbeFolder& probe, const test::IsolatedRegistry& hklm) {
@@ -31,7 +26,7 @@ Values Names(const test::ProbeFolder& probe, const test::IsolatedRegistry& hklm)
 
 TEST(OemNames, NoLibraryKeepsTheDefaultsAndQueriesNothing) {
   test::IsolatedRegistry hklm;
-  test::ProbeFolder probe(UniqueName("oem_none"));
+  test::ProbeFolder probe;
   Values v = Names(probe, hklm);
   EXPECT_EQ(v["loaded"], "0");
   EXPECT_EQ(v["key"], "SOFTWARE\\Tovin");
@@ -42,7 +37,7 @@ TEST(OemNames, NoLibraryKeepsTheDefaultsAndQueriesNothing) {
 
 TEST(OemNames, MinusOneKeepsTheDefaultsButTheStringsAreStillAsked) {
   test::IsolatedRegistry hklm;
-  test::ProbeFolder probe(UniqueName("oem_keep"));
+  test::ProbeFolder probe;
   probe.AddOemLibrary(L"full", "[int]\n13=-1\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n");
   Values v = Names(probe, hklm);
   EXPECT_EQ(v["loaded"], "1");
@@ -56,7 +51,7 @@ TEST(OemNames, BrandReplacesTheKeyAndTheInstallDirIsReadFromIt) {
   test::IsolatedRegistry hklm;
   ASSERT_TRUE(hklm.SetMachineString(L"SOFTWARE\\Tovin", L"Install Path", L"C:\\TovinDir"));
   ASSERT_TRUE(hklm.SetMachineString(L"SOFTWARE\\Acme", L"Install Path", L"C:\\AcmeDir"));
-  test::ProbeFolder probe(UniqueName("oem_brand"));
+  test::ProbeFolder probe;
   probe.AddOemLibrary(L"full", "[int]\n13=0\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n");
   Values v = Names(probe, hklm);
   EXPECT_EQ(v["key"], "SOFTWARE\\Acme");
@@ -68,7 +63,7 @@ TEST(OemNames, BrandReplacesTheKeyAndTheInstallDirIsReadFromIt) {
 
 TEST(OemNames, LongAnswerComesWithTheRetryAndUnknownIdsAreAskedTwice) {
   test::IsolatedRegistry hklm;
-  test::ProbeFolder probe(UniqueName("oem_long"));
+  test::ProbeFolder probe;
   probe.AddOemLibrary(L"full", "[int]\n13=5\n[str]\n12=x\n12.repeat=300\n");
   Values v = Names(probe, hklm);
   EXPECT_EQ(v["key"], "SOFTWARE\\" + std::string(300, 'x'));
@@ -80,7 +75,7 @@ TEST(OemNames, LongAnswerComesWithTheRetryAndUnknownIdsAreAskedTwice) {
 
 TEST(OemNames, LibraryWithOnlyTheIntegerQueryOverridesWithEmptyNames) {
   test::IsolatedRegistry hklm;
-  test::ProbeFolder probe(UniqueName("oem_intonly"));
+  test::ProbeFolder probe;
   probe.AddOemLibrary(L"int_only", "[int]\n13=0\n[str]\n12=Acme\n");
   Values v = Names(probe, hklm);
   EXPECT_EQ(v["loaded"], "1");
@@ -91,7 +86,7 @@ TEST(OemNames, LibraryWithOnlyTheIntegerQueryOverridesWithEmptyNames) {
 }
 
 TEST(OemLoad, SecondLoadAfterSuccessDoesNotLoadAgain) {
-  test::ProbeFolder probe(UniqueName("oem_twice"));
+  test::ProbeFolder probe;
   probe.AddOemLibrary(L"full", "");
   Values v;
   ASSERT_TRUE(probe.Run(L"load-twice", v).finished);
@@ -101,7 +96,7 @@ TEST(OemLoad, SecondLoadAfterSuccessDoesNotLoadAgain) {
 }
 
 TEST(OemLoad, SecondLoadAfterFailureDoesNotLookAgain) {
-  test::ProbeFolder probe(UniqueName("oem_late"));
+  test::ProbeFolder probe;
   Values v;
   ASSERT_TRUE(probe.Run(L"load-after-copy " + test::Quote(test::OemStandIn(L"full")), v).finished);
   EXPECT_EQ(v["first"], "0");
@@ -111,17 +106,16 @@ TEST(OemLoad, SecondLoadAfterFailureDoesNotLookAgain) {
 }
 
 TEST(OemLoad, LooksOnlyBesideTheNamedModule) {
-  const std::wstring name = UniqueName("oem_named");
-  test::ProbeFolder probe(name);
+  test::ProbeFolder probe;
   probe.AddOemLibrary(L"full", "");  // beside the probe, which is also the current directory
   const struct {
     std::wstring module;
     const char* loaded;
-  } cases[] = {{name, "1"}, {L"kernel32.dll", "0"}, {L"psp_not_loaded.dll", "0"}};
+  } cases[] = {{probe.exeName(), "1"}, {L"kernel32.dll", "0"}, {L"psp_not_loaded.dll", "0"}};
   for (const auto& c : cases) {
     Values v;
     ASSERT_TRUE(probe.Run(L"load-named " + test::Quote(c.module), v).finished);
-    EXPECT_EQ(v["loaded"], c.loaded) << std::string(c.module.begin(), c.module.end());
+    EXPECT_EQ(v["loaded"], c.loaded) << test::Utf8(c.module);
   }
 }
 
@@ -137,7 +131,7 @@ class HeldOemLock : public ::testing::Test {
   void TearDown() override { ::SetEvent(event.get()); }
 
   UniqueHandle event;
-  test::ProbeFolder probe{UniqueName("oem_lock")};
+  test::ProbeFolder probe;
 };
 
 TEST_F(HeldOemLock, QueryWaitsUntilTheHolderSignals) {

@@ -89,7 +89,7 @@ TEST(CreateDirectoryChain, PathStartingWithABackslashFailsOnItsEmptyFirstElement
   ::SetLastError(0);
   ::CreateDirectoryW(L"", nullptr);
   const Status platform = FailureFromWin32(::GetLastError());
-  const std::wstring path = L"\\psp-chain-" + std::to_wstring(::GetCurrentProcessId()) + L"\\x";
+  const std::wstring path = test::UniqueName(L"\\psp-chain-") + L"\\x";
   EXPECT_EQ(ProductPaths::CreateDirectoryChain(path, FILE_ATTRIBUTE_NORMAL), platform);
   EXPECT_LT(platform, 0);
   EXPECT_FALSE(test::FileExists(path.substr(0, path.rfind(L'\\'))));
@@ -151,14 +151,10 @@ TEST(WorkingDirsByVersion, AccessStepRunsBeforeVersionSixOnly) {
   } cases[] = {{L"winxp64", "0", true}, {L"win10", "1", false}};
   for (const auto& c : cases) {
     test::IsolatedRegistry hklm;
-    const std::wstring name = std::wstring(L"loc_ver_") + c.version + L"_" +
-                              std::to_wstring(::GetCurrentProcessId()) + L".exe";
-    test::ProbeFolder probe(name);
-    test::SetWineVersionFor(name, c.version);
+    test::ProbeFolder probe(c.version);
     std::map<std::string, std::string> v;
     test::ProcessResult run = probe.Run(
         L"--hklm " + test::Quote(hklm.machineSubkey()) + L" appdata " + test::Quote(probe.dir() + L"\\none"), v);
-    test::SetWineVersionFor(name, L"");
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(v["vista"], c.vista) << run.output;
     // Created, and where the access step ran it succeeded.
