@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <thread>
 
 #include "common/handles.h"
@@ -24,66 +26,71 @@ Values Names(const test::ProbeFolder& probe, const test::IsolatedRegistry& hklm)
   return values;
 }
 
-TEST(OemNames, NoLibraryKeepsTheDefaultsAndQueriesNothing) {
-  test::IsolatedRegistry hklm;
-  test::ProbeFolder probe;
-  Values v = Names(probe, hklm);
-  EXPECT_EQ(v["loaded"], "0");
-  EXPECT_EQ(v["key"], "SOFTWARE\\Tovin");
-  EXPECT_EQ(v["product"], "Tovin");
-  EXPECT_EQ(v["recycle"], "TovinRecycle");
-  EXPECT_TRUE(probe.OemCalls().empty());
-}
+// One library answer and what the names resolve to: every listed value as
+// the probe prints it, and the library's calls where the case names them.
+struct NamesCase {
+  const char* name;
+  const wchar_t* library;  // stand-in variant beside the probe; nullptr: none
+  const char* answers;     // the stand-in's INI text
+  Values expected;
+  std::optional<Calls> calls;
+};
 
-TEST(OemNames, MinusOneKeepsTheDefaultsButTheStringsAreStillAsked) {
-  test::IsolatedRegistry hklm;
-  test::ProbeFolder probe;
-  probe.AddOemLibrary(L"full", "[int]\n13=-1\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n");
-  Values v = Names(probe, hklm);
-  EXPECT_EQ(v["loaded"], "1");
-  EXPECT_EQ(v["key"], "SOFTWARE\\Tovin");
-  EXPECT_EQ(v["product"], "Tovin");
-  EXPECT_EQ(v["recycle"], "TovinRecycle");
-  EXPECT_EQ(probe.OemCalls(), (Calls{"int 13", "str 12 260", "str 14 260", "str 15 260"}));
-}
+const NamesCase kNamesCases[] = {
+    {.name = "NoLibraryKeepsTheDefaultsAndQueriesNothing",
+     .library = nullptr,
+     .answers = "",
+     .expected = {{"loaded", "0"}, {"key", "SOFTWARE\\Tovin"}, {"product", "Tovin"},
+                  {"recycle", "TovinRecycle"}},
+     .calls = Calls{}},
+    {.name = "MinusOneKeepsTheDefaultsButTheStringsAreStillAsked",
+     .library = L"full",
+     .answers = "[int]\n13=-1\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n",
+     .expected = {{"loaded", "1"}, {"key", "SOFTWARE\\Tovin"}, {"product", "Tovin"},
+                  {"recycle", "TovinRecycle"}},
+     .calls = Calls{"int 13", "str 12 260", "str 14 260", "str 15 260"}},
+    {.name = "BrandReplacesTheKeyAndTheInstallDirIsReadFromIt",
+     .library = L"full",
+     .answers = "[int]\n13=0\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n",
+     .expected = {{"key", "SOFTWARE\\Acme"}, {"product", "AcmeP"}, {"recycle", "AcmeR"},
+                  {"install_status", "0"}, {"install", "C:\\AcmeDir"}},
+     .calls = std::nullopt},
+    {.name = "LongAnswerComesWithTheRetryAndUnknownIdsAreAskedTwice",
+     .library = L"full",
+     .answers = "[int]\n13=5\n[str]\n12=x\n12.repeat=300\n",
+     .expected = {{"key", "SOFTWARE\\" + std::string(300, 'x')}, {"product", ""}, {"recycle", ""}},
+     .calls = Calls{"int 13", "str 12 260", "str 12 301", "str 14 260", "str 14 261",
+                    "str 15 260", "str 15 261"}},
+    {.name = "LibraryWithOnlyTheIntegerQueryOverridesWithEmptyNames",
+     .library = L"int_only",
+     .answers = "[int]\n13=0\n[str]\n12=Acme\n",
+     .expected = {{"loaded", "1"}, {"key", "SOFTWARE\\"}, {"product", ""}, {"recycle", ""}},
+     .calls = Calls{"int 13"}},
+};
 
-TEST(OemNames, BrandReplacesTheKeyAndTheInstallDirIsReadFromIt) {
+void PrintTo(const NamesCase& c, std::ostream* out) { *out << c.name; }
+
+class OemNames : public ::testing::TestWithParam<NamesCase> {};
+
+// Both products have an install path, so the one the names lead to shows.
+TEST_P(OemNames, ResolveAsTheLibraryAnswers) {
+  const NamesCase& c = GetParam();
   test::IsolatedRegistry hklm;
   ASSERT_TRUE(hklm.SetMachineString(L"SOFTWARE\\Tovin", L"Install Path", L"C:\\TovinDir"));
   ASSERT_TRUE(hklm.SetMachineString(L"SOFTWARE\\Acme", L"Install Path", L"C:\\AcmeDir"));
   test::ProbeFolder probe;
-  probe.AddOemLibrary(L"full", "[int]\n13=0\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n");
+  if (c.library) probe.AddOemLibrary(c.library, c.answers);
   Values v = Names(probe, hklm);
-  EXPECT_EQ(v["key"], "SOFTWARE\\Acme");
-  EXPECT_EQ(v["product"], "AcmeP");
-  EXPECT_EQ(v["recycle"], "AcmeR");
-  EXPECT_EQ(v["install_status"], "0");
-  EXPECT_EQ(v["install"], "C:\\AcmeDir");
+  for (const auto& [key, value] : c.expected) EXPECT_EQ(v[key], value) << key;
+  if (c.calls) {
+    EXPECT_EQ(probe.OemCalls(), *c.calls);
+  }
 }
 
-TEST(OemNames, LongAnswerComesWithTheRetryAndUnknownIdsAreAskedTwice) {
-  test::IsolatedRegistry hklm;
-  test::ProbeFolder probe;
-  probe.AddOemLibrary(L"full", "[int]\n13=5\n[str]\n12=x\n12.repeat=300\n");
-  Values v = Names(probe, hklm);
-  EXPECT_EQ(v["key"], "SOFTWARE\\" + std::string(300, 'x'));
-  EXPECT_EQ(v["product"], "");
-  EXPECT_EQ(v["recycle"], "");
-  EXPECT_EQ(probe.OemCalls(), (Calls{"int 13", "str 12 260", "str 12 301", "str 14 260",
-                                     "str 14 261", "str 15 260", "str 15 261"}));
-}
-
-TEST(OemNames, LibraryWithOnlyTheIntegerQueryOverridesWithEmptyNames) {
-  test::IsolatedRegistry hklm;
-  test::ProbeFolder probe;
-  probe.AddOemLibrary(L"int_only", "[int]\n13=0\n[str]\n12=Acme\n");
-  Values v = Names(probe, hklm);
-  EXPECT_EQ(v["loaded"], "1");
-  EXPECT_EQ(v["key"], "SOFTWARE\\");
-  EXPECT_EQ(v["product"], "");
-  EXPECT_EQ(v["recycle"], "");
-  EXPECT_EQ(probe.OemCalls(), (Calls{"int 13"}));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, OemNames, ::testing::ValuesIn(kNamesCases),
+                         [](const ::testing::TestParamInfo<NamesCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 TEST(OemLoad, SecondLoadAfterSuccessDoesNotLoadAgain) {
   test::ProbeFolder probe;
