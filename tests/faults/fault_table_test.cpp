@@ -429,9 +429,9 @@ const FaultRow kRows[] = {
     {.name = "UploaderHangs", .kind = Kind::Cycle,
      .make = [](Scene& s) {
        test::SetUploaderLinger(s.installDir, 20000);
-       s.uploaderWaitMs = 2000;
+       s.uploaderWaitMs = 1000;
      },
-     .boundMs = 15000, .local = Local::Written, .uploads = true, .counter = 1,
+     .boundMs = 8000, .local = Local::Written, .uploads = true, .counter = 1,
      .uploaderOutlivesWait = true},
     {.name = "UploaderCrashes", .kind = Kind::Cycle,
      .make = [](Scene& s) { test::SetUploaderCrash(s.installDir); },
