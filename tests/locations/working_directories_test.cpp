@@ -102,6 +102,19 @@ std::wstring SidText(PSID sid) {
   return text;
 }
 
+// The entry at index: its type and mask, inherited by files and folders,
+// for the trustee of the SID text.
+void ExpectInheritableAce(PACL acl, DWORD index, BYTE type, ACCESS_MASK mask, const wchar_t* sid) {
+  SCOPED_TRACE(index);
+  void* ace = nullptr;
+  ASSERT_TRUE(::GetAce(acl, index, &ace));
+  auto* entry = static_cast<ACCESS_ALLOWED_ACE*>(ace);  // a denying entry has the same layout
+  EXPECT_EQ(entry->Header.AceType, type);
+  EXPECT_EQ(entry->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+  EXPECT_EQ(entry->Mask, mask);
+  EXPECT_EQ(SidText(&entry->SidStart), sid);
+}
+
 TEST(DirectoryDacl, DeniesEveryoneFirstThenAllowsUsersBothInheritable) {
   const struct {
     DWORD allow, deny;
@@ -111,19 +124,8 @@ TEST(DirectoryDacl, DeniesEveryoneFirstThenAllowsUsersBothInheritable) {
     ASSERT_TRUE(dacl.Build(m.allow, m.deny));
     ASSERT_TRUE(::IsValidAcl(dacl.get()));
     ASSERT_EQ(dacl.get()->AceCount, 2);
-    void* ace = nullptr;
-    ASSERT_TRUE(::GetAce(dacl.get(), 0, &ace));
-    auto* denied = static_cast<ACCESS_DENIED_ACE*>(ace);
-    EXPECT_EQ(denied->Header.AceType, ACCESS_DENIED_ACE_TYPE);
-    EXPECT_EQ(denied->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
-    EXPECT_EQ(denied->Mask, m.deny);
-    EXPECT_EQ(SidText(&denied->SidStart), L"S-1-1-0");
-    ASSERT_TRUE(::GetAce(dacl.get(), 1, &ace));
-    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
-    EXPECT_EQ(allowed->Mask, m.allow);
-    EXPECT_EQ(SidText(&allowed->SidStart), L"S-1-5-32-545");
+    ExpectInheritableAce(dacl.get(), 0, ACCESS_DENIED_ACE_TYPE, m.deny, L"S-1-1-0");
+    ExpectInheritableAce(dacl.get(), 1, ACCESS_ALLOWED_ACE_TYPE, m.allow, L"S-1-5-32-545");
   }
 }
 
