@@ -22,7 +22,12 @@ void RemoveTree(const std::wstring& path) {
       if (name == L"." || name == L"..") continue;
       const std::wstring child = path + L"\\" + name;
       ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);  // read-only ones too
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+      const bool link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+      // A link to a folder goes itself; what it leads to is not this tree's.
+      if (folder && link)
+        ::RemoveDirectoryW(child.c_str());
+      else if (folder)
         RemoveTree(child);
       else
         ::DeleteFileW(child.c_str());
