@@ -1,5 +1,7 @@
 #include "tests/support/wine_version.h"
 
+#include <cwchar>
+
 #include "common/handles.h"
 
 namespace psp::test {
@@ -12,13 +14,16 @@ bool SetString(HKEY key, const std::wstring& value) {
 }
 
 std::optional<std::wstring> ReadString(HKEY key) {
-  wchar_t value[64] = {};
-  DWORD type = 0, size = sizeof value - sizeof(wchar_t);
-  if (::RegQueryValueExW(key, L"Version", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
-          ERROR_SUCCESS ||
+  DWORD type = 0, size = 0;
+  if (::RegQueryValueExW(key, L"Version", nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
       type != REG_SZ)
     return std::nullopt;
-  return std::wstring(value);
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  if (::RegQueryValueExW(key, L"Version", nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+                         &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  value.resize(wcsnlen(value.c_str(), size / sizeof(wchar_t)));
+  return value;
 }
 
 }  // namespace
