@@ -10,6 +10,8 @@
 #include "driver/uploader_launch.h"
 #include "driver/zproc_startup_perf_reporter.h"
 #include "identity/machine_id.h"
+#include "locations/directory_hold.h"
+#include "locations/install_path_value.h"
 #include "locations/product_paths.h"
 #include "locations/profile_file.h"
 #include "report/report_file.h"
@@ -40,6 +42,9 @@ Status JoinPath(std::wstring& out, const std::wstring& dir, const wchar_t* name)
   return kStatusOk;
 }
 
+// The directory part of one of the cycle's file paths.
+std::wstring DirectoryOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+
 std::wstring SeqNumFilePath() {
   std::wstring cfg;
   ProductPaths::Instance().GetCfgDir(cfg, false, true);
@@ -58,9 +63,11 @@ Status ZProcStartupPerfReporter::Run() {
   if (!IsUploadCountOpen(n)) return kStatusFail;
 
   std::wstring copyPath;
+  UniqueHandle temp;
   ReportFile copy;
   // The copy stays held while the uploader reads it, so nobody changes it.
   if (Failed(GetUploadCopyPath(copyPath, n)) ||
+      Failed(HoldPlainDirectory(DirectoryOf(copyPath), 0, temp)) ||
       Failed(copy.WriteHeld(copyPath, records_, collectError_, collectTickMs_, collectTime_))) {
     copy.Close();
     return kStatusFail;
@@ -78,6 +85,9 @@ Status ZProcStartupPerfReporter::WriteLocalReport() {
 
   std::wstring local, merge;
   if (Failed(GetLocalReportPath(local)) || Failed(GetMergeFilePath(merge))) return kStatusFail;
+  // Nothing is deleted or written through an AppData that leads elsewhere.
+  UniqueHandle appData;
+  if (Failed(HoldPlainDirectory(DirectoryOf(local), 0, appData))) return kStatusFail;
   ::DeleteFileW(local.c_str());
   ::DeleteFileW(merge.c_str());
 
@@ -104,7 +114,9 @@ bool ZProcStartupPerfReporter::ShouldUpload() {
 bool ZProcStartupPerfReporter::IsUploadEnabled() {
   std::wstring installDir, path;
   ProductPaths::Instance().GetInstallDir(installDir, true);
-  if (Failed(JoinPath(path, installDir, L"\\AppData\\msg.ini"))) return true;
+  if (!IsAbsoluteInstallDir(std::wstring_view(installDir)) ||
+      Failed(JoinPath(path, installDir, L"\\AppData\\msg.ini")))
+    return true;
   int32_t disable = -1;
   ProfileFile(path).ReadInt(kSettingsSection, L"disable", disable);
   return disable != 1;
@@ -119,7 +131,10 @@ int32_t ZProcStartupPerfReporter::ReadSeqNum() {
 
 Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
   const std::wstring path = SeqNumFilePath();
-  if (!path.empty()) ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n);
+  UniqueHandle cfg;
+  // Not through a Cfg that leads elsewhere; a missing Cfg fails the write anyway.
+  if (!path.empty() && Succeeded(HoldPlainDirectory(DirectoryOf(path), 0, cfg)))
+    ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n);
   return kStatusOk;
 }
 
@@ -137,7 +152,11 @@ Status ZProcStartupPerfReporter::GetMergeFilePath(std::wstring& out) {
 
 Status ZProcStartupPerfReporter::GetUploadCopyPath(std::wstring& out, int32_t n) {
   std::wstring dir, id;
-  ProductPaths::Instance().GetTempDir(dir, false, true);
+  // The identifier is made, and stored, only for a Temp directory that resolved.
+  if (Failed(ProductPaths::Instance().GetTempDir(dir, false, true)) || dir.empty()) {
+    out.clear();
+    return kStatusFail;
+  }
   MachineId::Instance().Get(id);
   wchar_t suffix[32];
   swprintf(suffix, 32, L"_%d.dat", n);
@@ -147,8 +166,10 @@ Status ZProcStartupPerfReporter::GetUploadCopyPath(std::wstring& out, int32_t n)
 Status ZProcStartupPerfReporter::LaunchUploader(const std::wstring& reportPath) {
   std::wstring installDir;
   ProductPaths::Instance().GetInstallDir(installDir, true);
-  // Without an install directory "\vuvoruze.exe" would name a drive root's file.
-  if (!installDir.empty()) LaunchUploaderAt(installDir, reportPath, clock_.uploaderWaitMs);
+  // Without an install directory of its own "\vuvoruze.exe" would name a
+  // drive root's file, or one below the current directory.
+  if (IsAbsoluteInstallDir(std::wstring_view(installDir)))
+    LaunchUploaderAt(installDir, reportPath, clock_.uploaderWaitMs);
   return 1;
 }
 

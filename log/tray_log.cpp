@@ -7,6 +7,8 @@
 #include <ctime>
 #include <cwchar>
 
+#include "locations/module_file_name.h"
+
 namespace psp {
 namespace {
 
@@ -27,10 +29,12 @@ void WriteChars(HANDLE file, const wchar_t* text) {
 }  // namespace
 
 std::wstring ProgramDirectory() {
-  wchar_t path[TrayLog::kPathChars] = {};
-  ::GetModuleFileNameW(nullptr, path, TrayLog::kPathChars);
-  std::wstring dir(path);
-  return dir.substr(0, dir.find_last_of(L'\\') + 1);
+  // No name, or one cut off at the buffer (on XP without its terminator):
+  // no directory, rather than the current one or a wrong one.
+  std::wstring file;
+  if (!GetModuleFilePath(nullptr, file)) return L"";
+  const size_t slash = file.find_last_of(L'\\');
+  return slash == std::wstring::npos ? L"" : file.substr(0, slash + 1);
 }
 
 TrayLog& TrayLog::Instance() {
@@ -39,6 +43,8 @@ TrayLog& TrayLog::Instance() {
 }
 
 TrayLog::TrayLog(const std::wstring& directory) {
+  // Without the program's directory "log\" would land in the current one.
+  if (directory.empty()) return;
   const std::wstring logDir = directory + L"log\\";
   if (!::PathFileExistsW(logDir.c_str())) ::CreateDirectoryW(logDir.c_str(), nullptr);
   const bool fits = JoinPath(logPath_, directory, L"tovintray.log") &&

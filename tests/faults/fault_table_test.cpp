@@ -17,7 +17,9 @@
 #include <ostream>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "tests/cycle/cycle_run.h"
 #include "tests/cycle/uploader_record.h"
 #include "tests/faults/leftovers.h"
+#include "tests/support/directory_link.h"
 #include "tests/support/isolated_registry.h"
 #include "tests/support/product_install.h"
 #include "tests/support/test_support.h"
@@ -89,6 +92,7 @@ struct Scene {
   std::unique_ptr<test::ProductInstall> install;
   std::wstring programName;
   std::wstring wineVersion;
+  std::wstring currentDir;  // where the program starts (empty: where the test runs)
   std::unique_ptr<test::StandInService> service;
   UniqueHandle oemEvent;
   std::unique_ptr<test::HeldFile> held;
@@ -105,6 +109,7 @@ struct Scene {
   std::string keptBytes;
   std::unique_ptr<test::TempDir> outside;  // a folder outside the sandbox
   std::unique_ptr<class LinkPlanter> planter;
+  std::unique_ptr<test::DirectoryLink> link;  // last: goes before the folders it joins
 
   std::wstring operator/(const std::wstring& rel) const { return installDir + L"\\" + rel; }
 };
@@ -129,6 +134,31 @@ std::wstring KeepOutsideFile(Scene& s) {
   s.keptBytes = "bytes that belong to someone else";
   EXPECT_TRUE(test::WriteWholeFile(s.keptPath, s.keptBytes.data(), s.keptBytes.size()));
   return s.keptPath;
+}
+
+// The sandbox's rel becomes a link to a folder outside the sandbox, which
+// holds files of its own under the product's names (the first one kept
+// byte for byte) that must stay as they are.
+void LinkOutside(Scene& s, const std::wstring& rel, std::initializer_list<const wchar_t*> names) {
+  s.outside = std::make_unique<test::TempDir>();
+  for (const wchar_t* name : names) {
+    const std::wstring path = *s.outside / name;
+    const std::string bytes = "[someone_else]\r\nfile=" + std::string(name, name + wcslen(name)) + "\r\n";
+    ASSERT_TRUE(test::WriteWholeFile(path, bytes.data(), bytes.size()));
+    if (s.keptPath.empty()) {
+      s.keptPath = path;
+      s.keptBytes = bytes;
+    }
+  }
+  s.link = std::make_unique<test::DirectoryLink>(s / rel, s.outside->path());
+  ASSERT_TRUE(s.link->made());
+}
+
+// Nothing came or went in the folder the link leads to.
+void ExpectOutsideUntouched(Scene& s, std::initializer_list<const wchar_t*> names) {
+  std::set<std::wstring> expected;
+  for (const wchar_t* name : names) expected.insert(name);
+  EXPECT_EQ(test::EntriesOf(s.outside->path()), expected);
 }
 
 // A hard link at the sandbox's rel that leads to someone else's file.
@@ -334,6 +364,10 @@ const FaultRow kRows[] = {
        s.planter = std::make_unique<LinkPlanter>(s.reportPath, s.keptPath);
      },
      .boundMs = 30000, .local = Local::EnumeratedOrAbsent},
+    {.name = "AppDataIsALinkToAnotherFolder", .kind = Kind::Program,
+     .make = [](Scene& s) { LinkOutside(s, L"AppData", {L"proc_startup_perf.dat", L"proc_merge.xml"}); },
+     .boundMs = 30000, .local = Local::Absent,
+     .check = [](Scene& s) { ExpectOutsideUntouched(s, {L"proc_startup_perf.dat", L"proc_merge.xml"}); }},
     {.name = "AppDataIsAPlainFile", .kind = Kind::Program,
      .make = [](Scene& s) { KeepFile(s, L"AppData", "not a folder"); },
      .boundMs = 30000, .local = Local::Absent},
@@ -390,6 +424,14 @@ const FaultRow kRows[] = {
     {.name = "InstallPathEmpty", .kind = Kind::Program,
      .make = [](Scene& s) { SetInstallPath(s, REG_SZ, std::string()); },
      .boundMs = 30000, .local = Local::Absent},
+    {.name = "InstallPathRelative", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       SetInstallPath(s, REG_SZ, Bytes(L"x\\y"));
+       s.outside = std::make_unique<test::TempDir>();
+       s.currentDir = s.outside->path();
+     },
+     .boundMs = 30000, .local = Local::Absent,
+     .check = [](Scene& s) { EXPECT_EQ(test::EntriesOf(s.currentDir), std::set<std::wstring>{}); }},
     {.name = "InstallPathOnlyATerminator", .kind = Kind::Program,
      .make = [](Scene& s) { SetInstallPath(s, REG_SZ, std::string(2, '\0')); },
      .boundMs = 30000, .local = Local::Absent},
@@ -485,6 +527,30 @@ const FaultRow kRows[] = {
        ASSERT_TRUE(test::ReadWholeFile(s.reportPath, local));
        ASSERT_TRUE(test::ReadWholeFile(test::ReceivedReportPath(s.installDir), received));
        EXPECT_EQ(received, local);
+     }},
+    {.name = "TempIsALinkToAnotherFolder", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       RemoveDir(s, L"Temp");
+       LinkOutside(s, L"Temp", {L"kept.dat"});
+     },
+     .boundMs = 20000, .local = Local::Written, .status = kStatusFail, .uploads = false,
+     .counter = kNoCounter, .check = [](Scene& s) { ExpectOutsideUntouched(s, {L"kept.dat"}); }},
+    {.name = "CfgIsALinkToAnotherFolder", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       RemoveDir(s, L"Cfg");
+       LinkOutside(s, L"Cfg", {L"tvntray.ini"});
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter,
+     .check = [](Scene& s) { ExpectOutsideUntouched(s, {L"tvntray.ini"}); }},
+    {.name = "InstallPathEmptyOnAnUpload", .kind = Kind::Cycle,
+     .make = [](Scene& s) { ASSERT_TRUE(s.registry->SetInstallPath(L"")); },
+     .boundMs = 20000, .local = Local::Absent, .status = kStatusFail, .uploads = false,
+     .counter = kNoCounter,
+     .check = [](Scene& s) {
+       // Without a Temp directory no identifier was made, so none was stored.
+       DWORD type = 0;
+       EXPECT_EQ(RegistryBytes(s, kInstallKey, type), "missing");
+       EXPECT_EQ(RegistryBytes(s, kLastAddress, type), "missing");
      }},
     {.name = "CfgMissingOnAnUpload", .kind = Kind::Cycle,
      .make = [](Scene& s) { RemoveDir(s, L"Cfg"); },
@@ -605,7 +671,7 @@ int64_t BeforeTheDateGate() { return test::LocalTime(2011, 9, 4); }
 void RunProgram(Scene& s) {
   const test::ProgramCopy program(s.row.program, s.installDir, s.wineVersion, s.programName);
   ASSERT_TRUE(program.ready());
-  s.result = program.Run(s.row.arguments, s.row.boundMs + 30000);
+  s.result = program.Run(s.row.arguments, s.row.boundMs + 30000, s.currentDir);
 }
 
 void RunCycle(Scene& s) {
