@@ -12,6 +12,22 @@ PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest
 
 log() { printf '== %s\n' "$*" >&2; }
 
+EXIT_SHELL=""
+# on_exit COMMAND: runs COMMAND when the current shell ends (the script, or
+# the subshell it was called in), before what its EXIT trap ran until then:
+# a trap the caller set is kept, and what was set up last is taken down
+# first. A subshell lists its parent's trap but does not run it, so there
+# only what on_exit added counts.
+on_exit() {
+  local listed words=()
+  listed=$(trap -p EXIT)
+  if [ "$EXIT_SHELL" != "$BASHPID" ] && [ "$BASHPID" != "$$" ]; then listed=""; fi
+  EXIT_SHELL=$BASHPID
+  [ -z "$listed" ] || eval "words=($listed)"  # trap -- 'COMMANDS' EXIT
+  trap -- "$1${words[2]:+
+${words[2]}}" EXIT
+}
+
 # Installs whatever of PACKAGES is missing (Debian, as root).
 ensure_packages() {
   local missing=()
@@ -35,8 +51,10 @@ build_preset() {
 
 WINE_STARTED=""
 # Creates the build's Wine prefix if needed and keeps one Wine server running
-# for it, so each program started under Wine does not pay for a server start.
+# for it, so each program started under Wine does not pay for a server start;
+# the server is stopped when the shell that started it ends.
 wine_up() {
+  [ -z "$WINE_STARTED" ] || return 0
   mkdir -p "$WIN_BUILD"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     log "creating Wine prefix $WINEPREFIX"
@@ -46,7 +64,7 @@ wine_up() {
   wineserver -p </dev/null >/dev/null 2>&1 &
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   WINE_STARTED=1
-  trap wine_down EXIT
+  on_exit wine_down
 }
 
 wine_down() {
@@ -58,3 +76,21 @@ wine_down() {
 
 # Unix path to the Windows path Wine gives it (drive Z: is the Unix root).
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+
+# reg_set KEY NAME TYPE DATA [reg switches]: sets a value in the prefix's
+# registry; reg's own message and a failed status when it refuses.
+reg_set() {
+  local key=$1 name=$2 type=$3 data=$4; shift 4
+  wine reg add "$key" /v "$name" /t "$type" /d "$data" /f "$@" >/dev/null && return 0
+  log "reg add \"$key\" /v \"$name\" failed"
+  return 1
+}
+
+# reg_remove_key KEY [reg switches]: removes the key where it exists.
+reg_remove_key() {
+  local key=$1; shift
+  wine reg query "$key" "$@" >/dev/null 2>&1 || return 0
+  wine reg delete "$key" /f "$@" >/dev/null && return 0
+  log "reg delete \"$key\" failed"
+  return 1
+}

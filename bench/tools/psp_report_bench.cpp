@@ -16,6 +16,7 @@
 
 #include "report/report_reader.h"
 #include "tests/support/report_bytes.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/fixture_reports.h"
 #include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/summary_command.h"
@@ -107,8 +108,8 @@ int main(int argc, char** argv) {
   }
   const int reports = argc > 1 ? std::atoi(argv[1]) : 1000;
   const auto records = static_cast<uint32_t>(argc > 2 ? std::atoi(argv[2]) : 300);
-  const fs::path dir = fs::temp_directory_path() / ("psp_report_bench_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const psp::test::TempDir corpus;
+  const fs::path dir = corpus.path();
 
   uint64_t totalBytes = 0;
   for (int i = 0; i < reports; ++i) {
@@ -163,7 +164,5 @@ int main(int argc, char** argv) {
   std::printf("psp-report summary of %d reports: peak memory %ld KiB\n", reports / 10, tenth.maxRssKiB);
   const Child help = Measure(program + " --help");
   std::printf("psp-report --help, for scale: peak memory %ld KiB\n", help.maxRssKiB);
-
-  fs::remove_all(dir);
   return 0;
 }

@@ -2,17 +2,10 @@
 
 #include <sstream>
 
+#include "tests/support/text.h"
+
 namespace psp::test {
 namespace {
-
-std::wstring FromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
 
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> parts;
@@ -61,13 +54,6 @@ void Parse(std::string output, ProbeRun& run) {
   run.finished = true;
 }
 
-std::wstring UniqueName(const wchar_t* prefix) {
-  static LONG counter = 0;
-  return prefix + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-         std::to_wstring(::InterlockedIncrement(&counter)) + L"-" +
-         std::to_wstring(::GetTickCount());
-}
-
 }  // namespace
 
 const ProbeRecord* ProbeRun::Find(uint32_t pid) const {
@@ -83,14 +69,12 @@ bool ProbeRun::FromService() const {
 }
 
 ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::wstring& args) {
-  const std::wstring name = UniqueName(L"probe-") + L".exe";
-  const std::wstring path = CopyProgram(L"collect_probe.exe", dir.path(), name);
-  SetWineVersionFor(name, version);
-  const ProcessResult result = RunProcess(Quote(path) + (args.empty() ? L"" : L" " + args), 120000);
-  SetWineVersionFor(name, L"");
+  const ProgramCopy probe(L"collect_probe.exe", dir.path(), version);
+  const ProcessResult result = probe.Run(args, 120000);
   ProbeRun run;
+  if (!probe.ready()) run.output = "the probe could not be copied or given its version\n";
   run.elapsedMs = result.elapsedMs;
-  run.output = result.output;
+  run.output += result.output;
   run.exitCode = result.exitCode;
   if (result.finished && result.exitCode == 0) Parse(result.output, run);
   return run;
@@ -120,7 +104,5 @@ bool StandInService::Stop() {
 StandInService::~StandInService() { Stop(); }
 
 std::wstring IdleChildPath() { return BinDir() + L"\\collect_idle_child.exe"; }
-
-std::wstring Widen(const std::u16string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace psp::test

@@ -10,6 +10,7 @@
 
 #include "common/handles.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text.h"
 
 namespace psp::test {
 
@@ -38,8 +39,8 @@ struct ProbeRun {
   bool FromService() const;
 };
 
-// Copies collect_probe.exe into dir under a name of its own, makes Wine report
-// the given version ("win10", "win7") to it and runs it.
+// Runs a copy of collect_probe.exe in dir that Wine shows the given version
+// ("win10", "win7").
 ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::wstring& args = L"");
 
 // snapshot_service.exe with the given switches, published once the object is
@@ -62,6 +63,5 @@ class StandInService {
 };
 
 std::wstring IdleChildPath();
-std::wstring Widen(const std::u16string& text);
 
 }  // namespace psp::test

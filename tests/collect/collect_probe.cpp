@@ -19,18 +19,9 @@
 #include "collect/service_table.h"
 #include "common/byte_order.h"
 #include "common/handles.h"
+#include "tests/support/text.h"
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-  return out;
-}
 
 void RaiseEntryCount(uint32_t count) {
   psp::UniqueHandle mapping(
@@ -70,7 +61,7 @@ int wmain(int argc, wchar_t** argv) {
                 static_cast<unsigned long long>(r->readBytes),
                 static_cast<unsigned long long>(r->writeBytes),
                 static_cast<unsigned long long>(r->serviceStartTime),
-                static_cast<unsigned long long>(r->serviceExtra), Utf8(r->imagePath).c_str(),
-                Utf8(r->commandLine).c_str());
+                static_cast<unsigned long long>(r->serviceExtra), psp::test::Utf8(r->imagePath).c_str(),
+                psp::test::Utf8(r->commandLine).c_str());
   return 0;
 }

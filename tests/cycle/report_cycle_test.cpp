@@ -56,8 +56,8 @@ class ReportCycle : public ::testing::Test {
   }
 
   // One run of the cycle on a reporter that already holds its records.
-  Status RunCycle(uint32_t waitMs = 60000) {
-    return test::ReporterWithOneRecord(CycleClock{FakeNow, FakeTick, waitMs})->Run();
+  Status RunCycle() {
+    return test::ReporterWithOneRecord(CycleClock{FakeNow, FakeTick, 60000})->Run();
   }
 
   void SetSetting(const wchar_t* file, const wchar_t* key, const wchar_t* value) {
@@ -195,38 +195,15 @@ TEST_F(ReportCycle, DrawOf3276IsSampledAnd3277IsNot) {
   EXPECT_TRUE(UploaderStarted());
 }
 
-TEST_F(ReportCycle, MissingTempFailsWithoutLaunchOrCount) {
-  ASSERT_TRUE(::RemoveDirectoryW((install_ / L"Temp").c_str()));
-  EXPECT_EQ(RunCycle(), kStatusFail);
-  EXPECT_FALSE(UploaderStarted());
-  EXPECT_EQ(SeqNum(), -1);
-  EXPECT_FALSE(test::FileExists(install_ / L"Temp"));
-}
-
-TEST_F(ReportCycle, MissingCfgUploadsButCannotCount) {
-  ASSERT_TRUE(::RemoveDirectoryW((install_ / L"Cfg").c_str()));
-  EXPECT_EQ(RunCycle(), kStatusOk);
-  EXPECT_TRUE(UploaderStarted());
-  EXPECT_FALSE(test::FileExists(install_ / L"Cfg"));
-}
+// A missing Temp or Cfg folder and an uploader that outlives the wait are
+// rows of the fault table (tests/faults/), which checks them together with
+// what must not be left behind.
 
 TEST_F(ReportCycle, MissingUploaderStillCountsAndDeletesTheCopy) {
   ASSERT_TRUE(::DeleteFileW((install_ / L"vuvoruze.exe").c_str()));
   EXPECT_EQ(RunCycle(), kStatusOk);
   EXPECT_EQ(SeqNum(), 1);
   EXPECT_FALSE(test::FileExists(CopyPath(0)));
-}
-
-TEST_F(ReportCycle, UploaderOutlivingTheWaitLeavesTheCycleGoingOn) {
-  test::SetUploaderLinger(install_.path(), 10000);
-  const DWORD start = ::GetTickCount();
-  EXPECT_EQ(RunCycle(1000), kStatusOk);
-  EXPECT_LT(::GetTickCount() - start, 8000u);
-  EXPECT_EQ(SeqNum(), 1);
-  test::UploaderRecord record;
-  ASSERT_TRUE(UploaderStarted(&record));
-  UniqueHandle uploader(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, record.processId));
-  if (uploader) ::TerminateProcess(uploader.get(), 0);
 }
 
 TEST_F(ReportCycle, StaleMergeFileIsGoneAndTheOldReportReplaced) {

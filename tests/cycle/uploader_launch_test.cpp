@@ -6,11 +6,11 @@
 #include "tests/support/own_handle_count.h"
 #include "tests/cycle/uploader_record.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text.h"
 
 namespace psp {
 namespace {
 
-std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
 // An installation folder with spaces in its name, holding the recording stand-in.
 class UploaderLaunch : public ::testing::Test {
@@ -107,7 +107,7 @@ TEST_F(UploaderLaunch, AQuoteInEitherPathLaunchesNothing) {
   for (const Case& c : cases) {
     EXPECT_EQ(LaunchUploaderAt(c.installDir, c.reportPath, 60000), 1);
     EXPECT_FALSE(test::FileExists(installDir_ + L"\\uploader_record.txt"))
-        << Narrow(c.installDir) << " | " << Narrow(c.reportPath);
+        << test::Utf8(c.installDir) << " | " << test::Utf8(c.reportPath);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "tests/cycle/loopback_http_server.h"
 #include "tests/support/report_bytes.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text.h"
 
 namespace psp {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(Vuvoruze, AnErrorAnswerOrNoServerMeansNonZeroWithinItsTimeouts) {
   for (const std::wstring& url : {failing.Url(kDumpPath), nobody}) {
     const test::ProcessResult run = RunUploader(report, url);
     ASSERT_TRUE(run.finished) << "still running after 180 s";
-    EXPECT_NE(run.exitCode, 0u) << std::string(url.begin(), url.end());
+    EXPECT_NE(run.exitCode, 0u) << test::Utf8(url);
     EXPECT_EQ(run.output, "");
   }
   EXPECT_EQ(failing.Requests().size(), 1u);
@@ -113,7 +114,7 @@ TEST_F(Vuvoruze, RefusesMissingOrUnknownSwitchesWithoutSending) {
         L" /reportlog " + report + L" /server_address " + url + L" /upload now"}) {
     const test::ProcessResult run = test::RunProcess(program + args, 60000);
     ASSERT_TRUE(run.finished);
-    EXPECT_NE(run.exitCode, 0u) << std::string(args.begin(), args.end());
+    EXPECT_NE(run.exitCode, 0u) << test::Utf8(args);
     EXPECT_EQ(run.output, "");
   }
   EXPECT_TRUE(server.Requests().empty());

@@ -7,11 +7,10 @@
 #include "report/report_reader.h"
 #include "tests/support/product_install.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text.h"
 
 namespace psp {
 namespace {
-
-std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 report::Report ReadReport(const std::wstring& path) {
   std::vector<uint8_t> bytes;
@@ -48,7 +47,7 @@ TEST(WholeRun, WritesTheLocalReportOfTheRunningProcessesSilently) {
                                  [&](const auto& r) { return r.processId == holder.pid(); });
   ASSERT_NE(mine, report.records.end());
   EXPECT_EQ(mine->parentProcessId, ::GetCurrentProcessId());
-  EXPECT_EQ(mine->commandLine, U16(holderLine));
+  EXPECT_EQ(mine->commandLine, test::ToU16(holderLine));
   EXPECT_NE(mine->imagePath.find(u"hold_file.exe"), std::u16string::npos);
 
   EXPECT_FALSE(test::FileExists(install / L"AppData\\proc_merge.xml"));

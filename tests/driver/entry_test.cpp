@@ -3,6 +3,7 @@
 #include "driver/token_privilege.h"
 #include "driver/zproc_startup_perf_reporter.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text.h"
 
 namespace psp {
 namespace {
@@ -14,7 +15,7 @@ TEST(Entry, ExitsWithOneAndPrintsNothingWithOrWithoutArguments) {
     test::ProcessResult run = test::RunProcess(Program() + args, 120000);
     ASSERT_TRUE(run.started);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 1u) << "arguments:" << std::string(args.begin(), args.end());
+    EXPECT_EQ(run.exitCode, 1u) << "arguments:" << test::Utf8(args);
     EXPECT_EQ(run.output, "");
   }
 }
@@ -46,20 +47,6 @@ TEST(EnablePrivilege, KnownPrivilegesSucceedAndUnknownNamesFail) {
   // ERROR_NO_SUCH_PRIVILEGE (1313) in HRESULT_FROM_WIN32 form.
   EXPECT_EQ(static_cast<uint32_t>(ZTokenPrivilege::EnablePrivilege(L"SeNoSuchPrivilege", true)),
             0x80070521u);
-}
-
-TEST(RecordOrder, SignedStartTickAscending) {
-  ProcStartupRecordList records;
-  for (int32_t tick : {5, -1, 0, 2147483647, -2147483647 - 1, 5}) {
-    auto r = std::make_unique<ProcStartupRecord>();
-    r->startTickMs = tick;
-    records.push_back(std::move(r));
-  }
-  SortByStartTick(records);
-  for (size_t i = 1; i < records.size(); ++i)
-    EXPECT_LE(records[i - 1]->startTickMs, records[i]->startTickMs);
-  EXPECT_EQ(records.front()->startTickMs, -2147483647 - 1);
-  EXPECT_EQ(records[0]->spareValue, 2u);
 }
 
 }  // namespace

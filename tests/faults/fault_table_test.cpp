@@ -39,6 +39,7 @@
 #include "tests/support/isolated_registry.h"
 #include "tests/support/product_install.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text.h"
 
 namespace psp {
 namespace {
@@ -269,7 +270,7 @@ void SetClassesValue(Scene& s, const wchar_t* key, DWORD type, const std::string
 // ---- what must hold besides the common checks ------------------------------
 
 void ExpectNoEntry(const std::wstring& path) {
-  EXPECT_FALSE(test::FileExists(path)) << "created: " << std::string(path.begin(), path.end());
+  EXPECT_FALSE(test::FileExists(path)) << "created: " << test::Utf8(path);
 }
 
 void ExpectNothingElsewhere(Scene& s) { ExpectNoEntry(Elsewhere(s)); }
@@ -564,9 +565,9 @@ const FaultRow kRows[] = {
     {.name = "UploaderHangs", .kind = Kind::Cycle,
      .make = [](Scene& s) {
        test::SetUploaderLinger(s.installDir, 20000);
-       s.uploaderWaitMs = 2000;
+       s.uploaderWaitMs = 1000;
      },
-     .boundMs = 15000, .local = Local::Written, .uploads = true, .counter = 1,
+     .boundMs = 8000, .local = Local::Written, .uploads = true, .counter = 1,
      .uploaderOutlivesWait = true},
     {.name = "UploaderCrashes", .kind = Kind::Cycle,
      .make = [](Scene& s) { test::SetUploaderCrash(s.installDir); },
@@ -656,8 +657,6 @@ const FaultRow kRows[] = {
 
 // ---- running a row -----------------------------------------------------------
 
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
-
 bool ReadReport(const std::wstring& path, report::Report& out) {
   std::vector<uint8_t> bytes;
   return test::ReadWholeFile(path, bytes) && !report::ParseReport(bytes, out);
@@ -670,12 +669,9 @@ uint32_t FakeTick() { return test::SeedForDraw(0); }  // a sampled run
 int64_t BeforeTheDateGate() { return test::LocalTime(2011, 9, 4); }
 
 void RunProgram(Scene& s) {
-  const std::wstring exe = test::CopyProgram(s.row.program, s.installDir, s.programName);
-  if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, s.wineVersion);
-  std::wstring commandLine = test::Quote(exe);
-  if (*s.row.arguments) commandLine += std::wstring(L" ") + s.row.arguments;
-  s.result = test::RunProcess(commandLine, s.row.boundMs + 30000, s.currentDir);
-  if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, L"");
+  const test::ProgramCopy program(s.row.program, s.installDir, s.wineVersion, s.programName);
+  ASSERT_TRUE(program.ready());
+  s.result = program.Run(s.row.arguments, s.row.boundMs + 30000, s.currentDir);
 }
 
 void RunCycle(Scene& s) {
@@ -698,7 +694,7 @@ void ExpectLocalReport(const Scene& s, const std::vector<std::wstring>& pendingB
   for (const std::wstring& path : pending) {
     if (path.rfind(temp, 0) != 0 &&
         std::find(pendingBefore.begin(), pendingBefore.end(), path) == pendingBefore.end())
-      ADD_FAILURE() << "scheduled for deletion: " << std::string(path.begin(), path.end());
+      ADD_FAILURE() << "scheduled for deletion: " << test::Utf8(path);
   }
   report::Report report;
   const bool written = ReadReport(s.reportPath, report);
@@ -730,7 +726,7 @@ void ExpectLocalReport(const Scene& s, const std::vector<std::wstring>& pendingB
     case Local::FromService:
       ASSERT_FALSE(report.records.empty());
       for (const auto& r : report.records) {
-        EXPECT_NE(r.serviceStartTime, 0u) << Narrow(r.imagePath);
+        EXPECT_NE(r.serviceStartTime, 0u) << test::Utf8(r.imagePath);
         EXPECT_LE(r.imagePath.size(), 260u);
         EXPECT_LE(r.commandLine.size(), 521u);
       }
@@ -753,7 +749,7 @@ int32_t Counter(const Scene& s) {
 void ExpectNoUploadCopy(const Scene& s) {
   for (const std::wstring& name : test::EntriesOf(s / L"Temp")) {
     EXPECT_NE(name.rfind(L"proc_startup_perf", 0), 0u)
-        << "upload copy left: " << std::string(name.begin(), name.end());
+        << "upload copy left: " << test::Utf8(name);
   }
 }
 
@@ -794,7 +790,9 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
     s.install = std::make_unique<test::ProductInstall>();
     s.installDir = s.install->dir();
     s.reportPath = s.install->localReport();
-    s.programName = L"psp_fault_" + std::wstring(row.name, row.name + std::strlen(row.name)) + L".exe";
+    s.programName =
+        test::UniqueName(L"psp_fault_" + std::wstring(row.name, row.name + std::strlen(row.name)) + L"-") +
+        L".exe";
   } else {
     s.registry = std::make_unique<test::IsolatedRegistry>();
     s.cycleDir = std::make_unique<test::TempDir>();
@@ -834,7 +832,7 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), s.keptBytes);
   }
   for (const std::wstring& path : outside.NewProductEntries())
-    ADD_FAILURE() << "left outside the sandbox: " << std::string(path.begin(), path.end());
+    ADD_FAILURE() << "left outside the sandbox: " << test::Utf8(path);
   for (DWORD pid : test::ProcessesRunningFrom(s.installDir))
     ADD_FAILURE() << "still running from the sandbox: process " << pid;
   if (row.check) row.check(s);

@@ -77,12 +77,8 @@ TEST_F(InstallDir, ValueChangedBetweenCallsIsReadAfresh) {
 
 TEST(InstallDirInDriveRoot, IsTheRootWithItsBackslash) {
   test::IsolatedRegistry hklm;
-  const std::wstring name = L"psp_root_probe_" + std::to_wstring(::GetCurrentProcessId()) + L".exe";
-  const std::wstring exe = test::CopyProgram(L"locations_probe.exe", L"C:", name);
-  std::map<std::string, std::string> values;
-  test::ProcessResult run =
-      test::RunProcess(test::Quote(exe) + L" --hklm " + test::Quote(hklm.machineSubkey()) + L" names");
-  ::DeleteFileW(exe.c_str());
+  const test::ProgramCopy probe(L"locations_probe.exe", L"C:");
+  test::ProcessResult run = probe.Run(L"--hklm " + test::Quote(hklm.machineSubkey()) + L" names");
   ASSERT_TRUE(run.finished) << run.output;
   std::erase(run.output, '\r');
   EXPECT_NE(run.output.find("install_status=0\n"), std::string::npos) << run.output;

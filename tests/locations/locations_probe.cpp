@@ -12,16 +12,12 @@
 #include "locations/oem_library.h"
 #include "locations/product_paths.h"
 #include "tests/support/isolated_registry.h"
+#include "tests/support/text.h"
 
 namespace {
 
 void Print(const char* key, const std::wstring& value) {
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, value.c_str(), -1, nullptr, 0, nullptr,
-                                          nullptr);
-  std::string utf8(bytes > 0 ? bytes - 1 : 0, '\0');
-  if (bytes > 1)
-    ::WideCharToMultiByte(CP_UTF8, 0, value.c_str(), -1, utf8.data(), bytes, nullptr, nullptr);
-  std::printf("%s=%s\n", key, utf8.c_str());
+  std::printf("%s=%s\n", key, psp::test::Utf8(value).c_str());
 }
 
 void Print(const char* key, long long value) { Print(key, std::to_wstring(value)); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <optional>
+#include <ostream>
 #include <thread>
 
 #include "common/handles.h"
@@ -8,17 +9,13 @@
 #include "locations/zlocker_event.h"
 #include "tests/support/isolated_registry.h"
 #include "tests/locations/probe_run.h"
+#include "tests/support/text.h"
 
 namespace psp {
 namespace {
 
 using Values = std::map<std::string, std::string>;
 using Calls = std::vector<std::string>;
-
-std::wstring UniqueName(const char* stem) {
-  return std::wstring(stem, stem + std::strlen(stem)) + L"_" +
-         std::to_wstring(::GetCurrentProcessId()) + L".exe";
-}
 
 // Runs the probe's name resolution against a private registry.
 Values Names(const test::ProbeFolder& probe, const test::IsolatedRegistry& hklm) {
@@ -29,69 +26,74 @@ Values Names(const test::ProbeFolder& probe, const test::IsolatedRegistry& hklm)
   return values;
 }
 
-TEST(OemNames, NoLibraryKeepsTheDefaultsAndQueriesNothing) {
-  test::IsolatedRegistry hklm;
-  test::ProbeFolder probe(UniqueName("oem_none"));
-  Values v = Names(probe, hklm);
-  EXPECT_EQ(v["loaded"], "0");
-  EXPECT_EQ(v["key"], "SOFTWARE\\Tovin");
-  EXPECT_EQ(v["product"], "Tovin");
-  EXPECT_EQ(v["recycle"], "TovinRecycle");
-  EXPECT_TRUE(probe.OemCalls().empty());
-}
+// One library answer and what the names resolve to: every listed value as
+// the probe prints it, and the library's calls where the case names them.
+struct NamesCase {
+  const char* name;
+  const wchar_t* library;  // stand-in variant beside the probe; nullptr: none
+  const char* answers;     // the stand-in's INI text
+  Values expected;
+  std::optional<Calls> calls;
+};
 
-TEST(OemNames, MinusOneKeepsTheDefaultsButTheStringsAreStillAsked) {
-  test::IsolatedRegistry hklm;
-  test::ProbeFolder probe(UniqueName("oem_keep"));
-  probe.AddOemLibrary(L"full", "[int]\n13=-1\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n");
-  Values v = Names(probe, hklm);
-  EXPECT_EQ(v["loaded"], "1");
-  EXPECT_EQ(v["key"], "SOFTWARE\\Tovin");
-  EXPECT_EQ(v["product"], "Tovin");
-  EXPECT_EQ(v["recycle"], "TovinRecycle");
-  EXPECT_EQ(probe.OemCalls(), (Calls{"int 13", "str 12 260", "str 14 260", "str 15 260"}));
-}
+const NamesCase kNamesCases[] = {
+    {.name = "NoLibraryKeepsTheDefaultsAndQueriesNothing",
+     .library = nullptr,
+     .answers = "",
+     .expected = {{"loaded", "0"}, {"key", "SOFTWARE\\Tovin"}, {"product", "Tovin"},
+                  {"recycle", "TovinRecycle"}},
+     .calls = Calls{}},
+    {.name = "MinusOneKeepsTheDefaultsButTheStringsAreStillAsked",
+     .library = L"full",
+     .answers = "[int]\n13=-1\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n",
+     .expected = {{"loaded", "1"}, {"key", "SOFTWARE\\Tovin"}, {"product", "Tovin"},
+                  {"recycle", "TovinRecycle"}},
+     .calls = Calls{"int 13", "str 12 260", "str 14 260", "str 15 260"}},
+    {.name = "BrandReplacesTheKeyAndTheInstallDirIsReadFromIt",
+     .library = L"full",
+     .answers = "[int]\n13=0\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n",
+     .expected = {{"key", "SOFTWARE\\Acme"}, {"product", "AcmeP"}, {"recycle", "AcmeR"},
+                  {"install_status", "0"}, {"install", "C:\\AcmeDir"}},
+     .calls = std::nullopt},
+    {.name = "LongAnswerComesWithTheRetryAndUnknownIdsAreAskedTwice",
+     .library = L"full",
+     .answers = "[int]\n13=5\n[str]\n12=x\n12.repeat=300\n",
+     .expected = {{"key", "SOFTWARE\\" + std::string(300, 'x')}, {"product", ""}, {"recycle", ""}},
+     .calls = Calls{"int 13", "str 12 260", "str 12 301", "str 14 260", "str 14 261",
+                    "str 15 260", "str 15 261"}},
+    {.name = "LibraryWithOnlyTheIntegerQueryOverridesWithEmptyNames",
+     .library = L"int_only",
+     .answers = "[int]\n13=0\n[str]\n12=Acme\n",
+     .expected = {{"loaded", "1"}, {"key", "SOFTWARE\\"}, {"product", ""}, {"recycle", ""}},
+     .calls = Calls{"int 13"}},
+};
 
-TEST(OemNames, BrandReplacesTheKeyAndTheInstallDirIsReadFromIt) {
+void PrintTo(const NamesCase& c, std::ostream* out) { *out << c.name; }
+
+class OemNames : public ::testing::TestWithParam<NamesCase> {};
+
+// Both products have an install path, so the one the names lead to shows.
+TEST_P(OemNames, ResolveAsTheLibraryAnswers) {
+  const NamesCase& c = GetParam();
   test::IsolatedRegistry hklm;
   ASSERT_TRUE(hklm.SetMachineString(L"SOFTWARE\\Tovin", L"Install Path", L"C:\\TovinDir"));
   ASSERT_TRUE(hklm.SetMachineString(L"SOFTWARE\\Acme", L"Install Path", L"C:\\AcmeDir"));
-  test::ProbeFolder probe(UniqueName("oem_brand"));
-  probe.AddOemLibrary(L"full", "[int]\n13=0\n[str]\n12=Acme\n14=AcmeP\n15=AcmeR\n");
+  test::ProbeFolder probe;
+  if (c.library) probe.AddOemLibrary(c.library, c.answers);
   Values v = Names(probe, hklm);
-  EXPECT_EQ(v["key"], "SOFTWARE\\Acme");
-  EXPECT_EQ(v["product"], "AcmeP");
-  EXPECT_EQ(v["recycle"], "AcmeR");
-  EXPECT_EQ(v["install_status"], "0");
-  EXPECT_EQ(v["install"], "C:\\AcmeDir");
+  for (const auto& [key, value] : c.expected) EXPECT_EQ(v[key], value) << key;
+  if (c.calls) {
+    EXPECT_EQ(probe.OemCalls(), *c.calls);
+  }
 }
 
-TEST(OemNames, LongAnswerComesWithTheRetryAndUnknownIdsAreAskedTwice) {
-  test::IsolatedRegistry hklm;
-  test::ProbeFolder probe(UniqueName("oem_long"));
-  probe.AddOemLibrary(L"full", "[int]\n13=5\n[str]\n12=x\n12.repeat=300\n");
-  Values v = Names(probe, hklm);
-  EXPECT_EQ(v["key"], "SOFTWARE\\" + std::string(300, 'x'));
-  EXPECT_EQ(v["product"], "");
-  EXPECT_EQ(v["recycle"], "");
-  EXPECT_EQ(probe.OemCalls(), (Calls{"int 13", "str 12 260", "str 12 301", "str 14 260",
-                                     "str 14 261", "str 15 260", "str 15 261"}));
-}
-
-TEST(OemNames, LibraryWithOnlyTheIntegerQueryOverridesWithEmptyNames) {
-  test::IsolatedRegistry hklm;
-  test::ProbeFolder probe(UniqueName("oem_intonly"));
-  probe.AddOemLibrary(L"int_only", "[int]\n13=0\n[str]\n12=Acme\n");
-  Values v = Names(probe, hklm);
-  EXPECT_EQ(v["loaded"], "1");
-  EXPECT_EQ(v["key"], "SOFTWARE\\");
-  EXPECT_EQ(v["product"], "");
-  EXPECT_EQ(v["recycle"], "");
-  EXPECT_EQ(probe.OemCalls(), (Calls{"int 13"}));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, OemNames, ::testing::ValuesIn(kNamesCases),
+                         [](const ::testing::TestParamInfo<NamesCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 TEST(OemLoad, SecondLoadAfterSuccessDoesNotLoadAgain) {
-  test::ProbeFolder probe(UniqueName("oem_twice"));
+  test::ProbeFolder probe;
   probe.AddOemLibrary(L"full", "");
   Values v;
   ASSERT_TRUE(probe.Run(L"load-twice", v).finished);
@@ -101,7 +103,7 @@ TEST(OemLoad, SecondLoadAfterSuccessDoesNotLoadAgain) {
 }
 
 TEST(OemLoad, SecondLoadAfterFailureDoesNotLookAgain) {
-  test::ProbeFolder probe(UniqueName("oem_late"));
+  test::ProbeFolder probe;
   Values v;
   ASSERT_TRUE(probe.Run(L"load-after-copy " + test::Quote(test::OemStandIn(L"full")), v).finished);
   EXPECT_EQ(v["first"], "0");
@@ -111,17 +113,16 @@ TEST(OemLoad, SecondLoadAfterFailureDoesNotLookAgain) {
 }
 
 TEST(OemLoad, LooksOnlyBesideTheNamedModule) {
-  const std::wstring name = UniqueName("oem_named");
-  test::ProbeFolder probe(name);
+  test::ProbeFolder probe;
   probe.AddOemLibrary(L"full", "");  // beside the probe, which is also the current directory
   const struct {
     std::wstring module;
     const char* loaded;
-  } cases[] = {{name, "1"}, {L"kernel32.dll", "0"}, {L"psp_not_loaded.dll", "0"}};
+  } cases[] = {{probe.exeName(), "1"}, {L"kernel32.dll", "0"}, {L"psp_not_loaded.dll", "0"}};
   for (const auto& c : cases) {
     Values v;
     ASSERT_TRUE(probe.Run(L"load-named " + test::Quote(c.module), v).finished);
-    EXPECT_EQ(v["loaded"], c.loaded) << std::string(c.module.begin(), c.module.end());
+    EXPECT_EQ(v["loaded"], c.loaded) << test::Utf8(c.module);
   }
 }
 
@@ -137,7 +138,7 @@ class HeldOemLock : public ::testing::Test {
   void TearDown() override { ::SetEvent(event.get()); }
 
   UniqueHandle event;
-  test::ProbeFolder probe{UniqueName("oem_lock")};
+  test::ProbeFolder probe;
 };
 
 TEST_F(HeldOemLock, QueryWaitsUntilTheHolderSignals) {

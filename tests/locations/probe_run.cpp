@@ -8,8 +8,8 @@ std::wstring OemStandIn(const std::wstring& variant) {
   return BinDir() + L"\\oem\\" + variant + L"\\munpublic.dll";
 }
 
-ProbeFolder::ProbeFolder(const std::wstring& name)
-    : exe_(CopyProgram(L"locations_probe.exe", dir_.path(), name)) {}
+ProbeFolder::ProbeFolder(const std::wstring& version)
+    : probe_(L"locations_probe.exe", dir_.path(), version) {}
 
 void ProbeFolder::AddOemLibrary(const std::wstring& variant, const std::string& ini) {
   ::CopyFileW(OemStandIn(variant).c_str(), (dir_ / L"munpublic.dll").c_str(), FALSE);
@@ -28,7 +28,7 @@ std::vector<std::string> ProbeFolder::OemCalls() const {
 ProcessResult ProbeFolder::Run(const std::wstring& args,
                                std::map<std::string, std::string>& values,
                                DWORD timeoutMs) const {
-  ProcessResult result = RunProcess(Quote(exe_) + L" " + args, timeoutMs, dir_.path());
+  ProcessResult result = probe_.Run(args, timeoutMs, dir_.path());
   std::istringstream in(result.output);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

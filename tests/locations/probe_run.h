@@ -16,11 +16,12 @@ std::wstring OemStandIn(const std::wstring& variant);  // "full" or "int_only"
 
 class ProbeFolder {
  public:
-  // name: the probe copy's file name (unique per test, for Wine's per-exe version).
-  explicit ProbeFolder(const std::wstring& name);
+  // version: what Wine reports to the probe copy (empty: its default).
+  explicit ProbeFolder(const std::wstring& version = L"");
 
   const std::wstring& dir() const { return dir_.path(); }
-  const std::wstring& exe() const { return exe_; }
+  const std::wstring& exe() const { return probe_.path(); }
+  const std::wstring& exeName() const { return probe_.name(); }
   // Puts a stand-in OEM library beside the probe, answering as the INI text says.
   void AddOemLibrary(const std::wstring& variant, const std::string& ini);
   // The library's calls, one line each ("int 13", "str 12 260").
@@ -32,7 +33,7 @@ class ProbeFolder {
 
  private:
   TempDir dir_;
-  std::wstring exe_;
+  ProgramCopy probe_;
 };
 
 }  // namespace psp::test

@@ -11,6 +11,7 @@
 #include "tests/support/isolated_registry.h"
 #include "tests/locations/probe_run.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text.h"
 
 namespace psp {
 namespace {
@@ -100,7 +101,7 @@ TEST(CreateDirectoryChain, PathStartingWithABackslashFailsOnItsEmptyFirstElement
   ::SetLastError(0);
   ::CreateDirectoryW(L"", nullptr);
   const Status platform = FailureFromWin32(::GetLastError());
-  const std::wstring path = L"\\psp-chain-" + std::to_wstring(::GetCurrentProcessId()) + L"\\x";
+  const std::wstring path = test::UniqueName(L"\\psp-chain-") + L"\\x";
   EXPECT_EQ(ProductPaths::CreateDirectoryChain(path, FILE_ATTRIBUTE_NORMAL), platform);
   EXPECT_LT(platform, 0);
   EXPECT_FALSE(test::FileExists(path.substr(0, path.rfind(L'\\'))));
@@ -113,6 +114,19 @@ std::wstring SidText(PSID sid) {
   return text;
 }
 
+// The entry at index: its type and mask, inherited by files and folders,
+// for the trustee of the SID text.
+void ExpectInheritableAce(PACL acl, DWORD index, BYTE type, ACCESS_MASK mask, const wchar_t* sid) {
+  SCOPED_TRACE(index);
+  void* ace = nullptr;
+  ASSERT_TRUE(::GetAce(acl, index, &ace));
+  auto* entry = static_cast<ACCESS_ALLOWED_ACE*>(ace);  // a denying entry has the same layout
+  EXPECT_EQ(entry->Header.AceType, type);
+  EXPECT_EQ(entry->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+  EXPECT_EQ(entry->Mask, mask);
+  EXPECT_EQ(SidText(&entry->SidStart), sid);
+}
+
 TEST(DirectoryDacl, DeniesEveryoneFirstThenAllowsUsersBothInheritable) {
   const struct {
     DWORD allow, deny;
@@ -122,19 +136,8 @@ TEST(DirectoryDacl, DeniesEveryoneFirstThenAllowsUsersBothInheritable) {
     ASSERT_TRUE(dacl.Build(m.allow, m.deny));
     ASSERT_TRUE(::IsValidAcl(dacl.get()));
     ASSERT_EQ(dacl.get()->AceCount, 2);
-    void* ace = nullptr;
-    ASSERT_TRUE(::GetAce(dacl.get(), 0, &ace));
-    auto* denied = static_cast<ACCESS_DENIED_ACE*>(ace);
-    EXPECT_EQ(denied->Header.AceType, ACCESS_DENIED_ACE_TYPE);
-    EXPECT_EQ(denied->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
-    EXPECT_EQ(denied->Mask, m.deny);
-    EXPECT_EQ(SidText(&denied->SidStart), L"S-1-1-0");
-    ASSERT_TRUE(::GetAce(dacl.get(), 1, &ace));
-    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
-    EXPECT_EQ(allowed->Mask, m.allow);
-    EXPECT_EQ(SidText(&allowed->SidStart), L"S-1-5-32-545");
+    ExpectInheritableAce(dacl.get(), 0, ACCESS_DENIED_ACE_TYPE, m.deny, L"S-1-1-0");
+    ExpectInheritableAce(dacl.get(), 1, ACCESS_ALLOWED_ACE_TYPE, m.allow, L"S-1-5-32-545");
   }
 }
 
@@ -162,14 +165,10 @@ TEST(WorkingDirsByVersion, AccessStepRunsBeforeVersionSixOnly) {
   } cases[] = {{L"winxp64", "0", true}, {L"win10", "1", false}};
   for (const auto& c : cases) {
     test::IsolatedRegistry hklm;
-    const std::wstring name = std::wstring(L"loc_ver_") + c.version + L"_" +
-                              std::to_wstring(::GetCurrentProcessId()) + L".exe";
-    test::ProbeFolder probe(name);
-    test::SetWineVersionFor(name, c.version);
+    test::ProbeFolder probe(c.version);
     std::map<std::string, std::string> v;
     test::ProcessResult run = probe.Run(
         L"--hklm " + test::Quote(hklm.machineSubkey()) + L" appdata " + test::Quote(probe.dir() + L"\\none"), v);
-    test::SetWineVersionFor(name, L"");
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(v["vista"], c.vista) << run.output;
     // Created, and where the access step ran it succeeded.
@@ -187,16 +186,13 @@ TEST(WorkingDirsByVersion, AccessStepRunsBeforeVersionSixOnly) {
 // handle: a link in its place is refused, whatever it leads to.
 TEST(WorkingDirsByVersion, AccessStepRefusesALinkInPlaceOfTheDirectory) {
   test::TempDir target;
-  const std::wstring name = L"loc_grant_" + std::to_wstring(::GetCurrentProcessId()) + L".exe";
-  test::ProbeFolder probe(name);
+  test::ProbeFolder probe(L"winxp64");
   ASSERT_TRUE(::CreateDirectoryW((probe.dir() + L"\\plain").c_str(), nullptr));
   test::DirectoryLink link(probe.dir() + L"\\AppData", target.path());
   ASSERT_TRUE(link.made());
-  test::SetWineVersionFor(name, L"winxp64");
   std::map<std::string, std::string> plain, linked;
   const test::ProcessResult plainRun = probe.Run(L"grant " + test::Quote(probe.dir() + L"\\plain"), plain);
   const test::ProcessResult linkRun = probe.Run(L"grant " + test::Quote(probe.dir() + L"\\AppData"), linked);
-  test::SetWineVersionFor(name, L"");
   ASSERT_TRUE(plainRun.finished && linkRun.finished) << plainRun.output << linkRun.output;
   EXPECT_EQ(plain["vista"], "0");
   EXPECT_EQ(plain["grant_status"], "0") << plainRun.output;
@@ -217,7 +213,7 @@ TEST(HoldPlainDirectory, HoldsPlainDirectoriesOnly) {
                {L"link", kNotAPlainDirectory},
                {L"missing", FailureFromWin32(ERROR_FILE_NOT_FOUND)}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
+    SCOPED_TRACE(test::Utf8(c.name));
     UniqueHandle held;
     EXPECT_EQ(HoldPlainDirectory(tmp / c.name, 0, held), c.status);
     EXPECT_EQ(held.valid(), c.status == kStatusOk);

@@ -139,12 +139,12 @@ TEST_F(TrayLogTest, DirectoryTooLongForThePathsLeavesLoggingOff) {
 }
 
 TEST_F(TrayLogTest, InstanceLogsBesideTheProgram) {
-  const std::wstring program = test::CopyProgram(L"tray_log_probe.exe", dir_.path(), L"tlp.exe");
-  ASSERT_TRUE(test::RunProcess(test::Quote(program)).finished);
+  const test::ProgramCopy program(L"tray_log_probe.exe", dir_.path());
+  ASSERT_TRUE(program.Run().finished);
   EXPECT_FALSE(test::FileExists(LogFile()));
   EXPECT_TRUE(test::FileExists(dir_ / L"log"));
   MakeMarker();
-  ASSERT_TRUE(test::RunProcess(test::Quote(program) + L" 1500").finished);
+  ASSERT_TRUE(program.Run(L"1500").finished);
   EXPECT_TRUE(IsLine(ReadText(LogFile()), std::wstring(1039, L'm')));
 }
 

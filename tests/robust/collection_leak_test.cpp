@@ -47,12 +47,9 @@ TEST(CollectionHandles, RepeatedServiceCollectionLeavesNoHandleOpen) {
   test::StandInService service(L"");  // the real processes, refreshed as it runs
   ASSERT_TRUE(service.published());
   test::TempDir dir;
-  const std::wstring name = L"repeat-collect-" + std::to_wstring(::GetCurrentProcessId()) + L".exe";
-  const std::wstring path = test::CopyProgram(L"repeat_collect_probe.exe", dir.path(), name);
-  test::SetWineVersionFor(name, L"win10");
-  const test::ProcessResult run =
-      test::RunProcess(test::Quote(path) + L" " + std::to_wstring(kRuns), 240000);
-  test::SetWineVersionFor(name, L"");
+  const test::ProgramCopy probe(L"repeat_collect_probe.exe", dir.path(), L"win10");
+  ASSERT_TRUE(probe.ready());
+  const test::ProcessResult run = probe.Run(std::to_wstring(kRuns), 240000);
   ASSERT_TRUE(run.finished);
   auto figures = ProbeFigures(run.output);
   ASSERT_EQ(figures["runs"], kRuns) << run.output;

@@ -1,6 +1,6 @@
 #include "tests/support/isolated_registry.h"
 
-#include <objbase.h>
+#include "tests/support/unique_name.h"
 
 namespace psp::test {
 namespace {
@@ -26,11 +26,7 @@ bool RedirectMachineHiveTo(const std::wstring& subkey) {
 }
 
 IsolatedRegistry::IsolatedRegistry() {
-  GUID guid{};
-  ::CoCreateGuid(&guid);
-  wchar_t name[80];
-  swprintf(name, 80, L"Software\\psp-test\\%08lx%04x%04x", guid.Data1, guid.Data2, guid.Data3);
-  base_ = name;
+  base_ = UniqueName(L"Software\\psp-test\\");
   ::RegCreateKeyExW(HKEY_CURRENT_USER, (base_ + L"\\HKLM").c_str(), 0, nullptr, 0,
                     KEY_ALL_ACCESS, nullptr, machine_.put(), nullptr);
   ::RegCreateKeyExW(HKEY_CURRENT_USER, (base_ + L"\\HKCR").c_str(), 0, nullptr, 0,

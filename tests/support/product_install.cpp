@@ -42,7 +42,6 @@ std::wstring StripNtPrefix(const std::wstring& s) {
 }  // namespace
 
 ProductInstall::ProductInstall() {
-  CopyProgram(L"proc_startup_perf.exe", dir_.path(), L"proc_startup_perf.exe");
   const std::wstring& path = dir_.path();
   SetInstallPathValue(REG_SZ, path.c_str(), static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
 }
@@ -53,7 +52,7 @@ ProductInstall::~ProductInstall() {
 }
 
 ProcessResult ProductInstall::Run(const std::wstring& arguments, DWORD timeoutMs) const {
-  return RunProcess(Quote(program()) + (arguments.empty() ? L"" : L" " + arguments), timeoutMs);
+  return program_.Run(arguments, timeoutMs);
 }
 
 bool ProductInstall::SetInstallPathValue(DWORD type, const void* data, DWORD size) const {

@@ -22,7 +22,7 @@ class ProductInstall {
 
   const std::wstring& dir() const { return dir_.path(); }
   std::wstring operator/(const std::wstring& name) const { return dir_ / name; }
-  std::wstring program() const { return dir_ / L"proc_startup_perf.exe"; }
+  const std::wstring& program() const { return program_.path(); }
   std::wstring localReport() const { return dir_ / L"AppData\\proc_startup_perf.dat"; }
 
   // Runs the installed program with the given arguments.
@@ -33,6 +33,7 @@ class ProductInstall {
 
  private:
   TempDir dir_;
+  ProgramCopy program_{L"proc_startup_perf.exe", dir_.path(), L"", L"proc_startup_perf.exe"};
 };
 
 // The paths of the restart-deletion list (Session Manager's

@@ -1,7 +1,5 @@
 #include "tests/support/test_support.h"
 
-#include <objbase.h>
-
 #include "common/handles.h"
 
 namespace psp::test {
@@ -11,41 +9,6 @@ std::wstring BinDir() {
   ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
   std::wstring path(buffer);
   return path.substr(0, path.find_last_of(L'\\'));
-}
-
-TempDir::TempDir() {
-  wchar_t base[MAX_PATH] = {};
-  ::GetTempPathW(MAX_PATH, base);
-  GUID guid{};
-  ::CoCreateGuid(&guid);
-  wchar_t name[64] = {};
-  swprintf(name, 64, L"psp-%08lx%04x%04x", guid.Data1, guid.Data2, guid.Data3);
-  path_ = std::wstring(base) + name;
-  ::CreateDirectoryW(path_.c_str(), nullptr);
-}
-
-TempDir::~TempDir() { RemoveTree(path_); }
-
-void RemoveTree(const std::wstring& path) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = path + L"\\" + name;
-      ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      // A link to a folder goes itself; what it leads to is not this tree's.
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        ::RemoveDirectoryW(child.c_str());
-      else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(child);
-      else
-        ::DeleteFileW(child.c_str());
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-  }
-  ::RemoveDirectoryW(path.c_str());
 }
 
 bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& out) {
@@ -160,26 +123,30 @@ DWORD ChildProcess::Wait(DWORD timeoutMs) {
   return code;
 }
 
-void SetWineVersionFor(const std::wstring& exeName, const std::wstring& version) {
-  const std::wstring keyPath = L"Software\\Wine\\AppDefaults\\" + exeName;
-  if (version.empty()) {
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, keyPath.c_str());
-    return;
-  }
-  UniqueRegKey key;
-  if (::RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                        key.put(), nullptr) != ERROR_SUCCESS)
-    return;
-  ::RegSetValueExW(key.get(), L"Version", 0, REG_SZ,
-                   reinterpret_cast<const BYTE*>(version.c_str()),
-                   static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
+namespace {
+
+std::wstring FreshName(const std::wstring& programName) {
+  const size_t dot = programName.rfind(L'.');
+  return UniqueName(programName.substr(0, dot) + L"-") + programName.substr(dot);
 }
 
-std::wstring CopyProgram(const std::wstring& programName, const std::wstring& toDir,
-                         const std::wstring& newName) {
-  const std::wstring target = toDir + L"\\" + newName;
-  ::CopyFileW((BinDir() + L"\\" + programName).c_str(), target.c_str(), FALSE);
-  return target;
+}  // namespace
+
+ProgramCopy::ProgramCopy(const std::wstring& programName, const std::wstring& toDir,
+                         const std::wstring& version, const std::wstring& newName)
+    : name_(newName.empty() ? FreshName(programName) : newName),
+      path_(toDir + L"\\" + name_),
+      copied_(::CopyFileW((BinDir() + L"\\" + programName).c_str(), path_.c_str(), FALSE)),
+      version_(name_, version) {}
+
+ProgramCopy::~ProgramCopy() {
+  if (copied_) ::DeleteFileW(path_.c_str());
+}
+
+ProcessResult ProgramCopy::Run(const std::wstring& arguments, DWORD timeoutMs,
+                               const std::wstring& currentDir) const {
+  return RunProcess(Quote(path_) + (arguments.empty() ? L"" : L" " + arguments), timeoutMs,
+                    currentDir);
 }
 
 std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }

@@ -1,31 +1,20 @@
 #pragma once
-// Helpers for tests that run under Wine: real folders, real processes, the real registry.
+// Helpers for tests that run under Wine: real folders, real processes, the
+// real registry, program copies with a Windows version of their own.
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+#include "tests/support/unique_name.h"
+#include "tests/support/wine_version.h"
+
 namespace psp::test {
 
 // The folder that holds the running test executable (and every program of the build).
 std::wstring BinDir();
-
-// A fresh folder under the system's temporary folder, removed with all it holds.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::wstring& path() const { return path_; }
-  std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
-
- private:
-  std::wstring path_;
-};
-
-void RemoveTree(const std::wstring& path);
 
 // Reads or writes a whole file; false when it cannot.
 bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& out);
@@ -62,14 +51,30 @@ class ChildProcess {
   PROCESS_INFORMATION info_{};
 };
 
-// Makes Wine report a Windows version ("win10", "win7", "winxp64") to every
-// program of the given file name; an empty version removes the setting.
-void SetWineVersionFor(const std::wstring& exeName, const std::wstring& version);
+// A copy of a program of the build in a folder, under a fresh name made from
+// the program's (or the one given), that Wine shows the given Windows version
+// while the object lives (empty: Wine's default); removed when it ends.
+class ProgramCopy {
+ public:
+  ProgramCopy(const std::wstring& programName, const std::wstring& toDir,
+              const std::wstring& version = L"", const std::wstring& newName = L"");
+  ~ProgramCopy();
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
 
-// Copies a program of the build under another name (so it can get its own
-// Wine version) into a folder; returns the new full path.
-std::wstring CopyProgram(const std::wstring& programName, const std::wstring& toDir,
-                         const std::wstring& newName);
+  bool ready() const { return copied_ && version_.set(); }
+  const std::wstring& name() const { return name_; }
+  const std::wstring& path() const { return path_; }
+  // Runs the copy; arguments follow its quoted path after a space.
+  ProcessResult Run(const std::wstring& arguments = L"", DWORD timeoutMs = 60000,
+                    const std::wstring& currentDir = L"") const;
+
+ private:
+  std::wstring name_;
+  std::wstring path_;
+  bool copied_;
+  WineVersionScope version_;
+};
 
 std::wstring Quote(const std::wstring& s);
 

@@ -23,7 +23,7 @@ TEST(CommandLine, OptionsReachTheCommands) {
   EXPECT_NE(lines[lines.size() - 2].find("services.exe"), std::string::npos) << show.out;
   EXPECT_EQ(lines.back(), "2 of 9 records shown");
 
-  ScratchDir dir;
+  TempDir dir;
   const ToolRun plot = RunTool({"plot", FixturePath("stages.dat"), "--until", "12", "-o", dir / "p.svg"});
   ASSERT_EQ(plot.exitCode, 0) << plot.err;
   EXPECT_TRUE(IsWellFormedXml(dir / "p.svg"));

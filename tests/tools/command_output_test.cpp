@@ -176,7 +176,7 @@ TEST(DiffCommand, AlikeProcessesPairInStartOrderAndUnmeasuredAreApart) {
 }
 
 TEST(PlotCommand, SvgParsesAndShowsEveryTimedProcess) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   for (const char* name : {"boot_300.dat", "stages.dat", "empty.dat"}) {
     SCOPED_TRACE(name);
     const report::Report r = LoadFixture(name);

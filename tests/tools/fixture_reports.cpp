@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "report/report_format.h"
+
 namespace psp::test {
 namespace {
 
@@ -26,6 +28,23 @@ class Random {
   uint64_t state_;
 };
 
+// A report with its header filled in as the product's writer fills it; the
+// record count follows the records when they are in (Counted).
+Report Headed(uint64_t collectTickMs, uint64_t collectTime, int32_t collectError = 0) {
+  Report rep;
+  rep.header.formatVersion = report::kFormatVersion;
+  rep.header.magic = report::kMagic;
+  rep.header.collectError = collectError;
+  rep.header.collectTickMs = collectTickMs;
+  rep.header.collectTime = collectTime;
+  return rep;
+}
+
+Report Counted(Report rep) {
+  rep.header.recordCount = static_cast<uint32_t>(rep.records.size());
+  return rep;
+}
+
 std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 ReportRecord Process(uint32_t pid, uint32_t ppid, int32_t start, int64_t cpu, const std::string& image,
@@ -47,11 +66,7 @@ ReportRecord Process(uint32_t pid, uint32_t ppid, int32_t start, int64_t cpu, co
 const std::string kSys = "C:\\Windows\\System32\\";
 
 Report SmallBoot(bool second) {
-  Report rep;
-  rep.header.formatVersion = 3;
-  rep.header.magic = 0x43E9752F;
-  rep.header.collectTickMs = second ? 95000 : 90000;
-  rep.header.collectTime = kCollectTime + (second ? 864000000000ull : 0);
+  Report rep = Headed(second ? 95000 : 90000, kCollectTime + (second ? 864000000000ull : 0));
   auto& v = rep.records;
   v.push_back(Process(4, 0, 0, 1500, "System", ""));
   v.push_back(Process(300, 4, 400, 5, kSys + "smss.exe", "\\SystemRoot\\System32\\smss.exe"));
@@ -67,16 +82,11 @@ Report SmallBoot(bool second) {
   }
   v.push_back(Process(second ? 2400 : 2000, 1900, second ? 16000 : 15000, 2200, "C:\\Windows\\explorer.exe", "C:\\Windows\\Explorer.EXE"));
   std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.startTickMs < b.startTickMs; });
-  rep.header.recordCount = static_cast<uint32_t>(v.size());
-  return rep;
+  return Counted(std::move(rep));
 }
 
 Report Stages() {
-  Report rep;
-  rep.header.formatVersion = 3;
-  rep.header.magic = 0x43E9752F;
-  rep.header.collectTickMs = 3723004;  // 1 h 2 min 3.004 s
-  rep.header.collectTime = kCollectTime;
+  Report rep = Headed(3723004, kCollectTime);  // 1 h 2 min 3.004 s
   auto& v = rep.records;
   ReportRecord open;  // could not be opened: only ids, stage and error
   open.processId = 900;
@@ -122,28 +132,16 @@ Report Stages() {
   v.push_back(Process(975, 960, 9100, 3, kSys + "latechild.exe", "latechild.exe"));
   v.push_back(Process(995, 600, 9500, 3, kSys + "later.exe", "later.exe"));
   std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.startTickMs < b.startTickMs; });
-  rep.header.recordCount = static_cast<uint32_t>(v.size());
-  return rep;
+  return Counted(std::move(rep));
 }
 
-Report Empty() {
-  Report rep;
-  rep.header.formatVersion = 3;
-  rep.header.magic = 0x43E9752F;
-  rep.header.collectError = 24;
-  rep.header.collectTickMs = 61000;
-  rep.header.collectTime = kCollectTime;
-  return rep;
-}
+Report Empty() { return Headed(61000, kCollectTime, 24); }
 
 }  // namespace
 
 Report SyntheticBoot(uint64_t seed, uint32_t count) {
   Random rnd(seed);
-  Report rep;
-  rep.header.formatVersion = 3;
-  rep.header.magic = 0x43E9752F;
-  rep.header.collectTime = kCollectTime + rnd.Below(10000) * 10000000ull;
+  Report rep = Headed(0, kCollectTime + rnd.Below(10000) * 10000000ull);  // tick: below
   auto& v = rep.records;
   struct Fixed {
     const char* image;
@@ -201,9 +199,8 @@ Report SyntheticBoot(uint64_t seed, uint32_t count) {
           "\"C:\\Program Files\\Vendor\\" + name + ".exe\" --start-minimized --profile=" + std::to_string(rnd.Below(1000)));
     }
   }
-  rep.header.recordCount = count;
   rep.header.collectTickMs = static_cast<uint64_t>(clock) + 5000 + rnd.Below(20000);
-  return rep;
+  return Counted(std::move(rep));
 }
 
 std::vector<NamedReport> FixtureReports() {

@@ -49,7 +49,7 @@ TEST(ReportFolder, EveryCommandReadsEveryReport) {
   // Reports of real runs under Wine (made by scripts/run) unless told otherwise.
   const char* dir = std::getenv("PSP_REPORT_DIR");
   if (dir == nullptr || *dir == 0) dir = PSP_REAL_RUN_REPORTS;
-  ScratchDir scratch;
+  TempDir scratch;
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".dat") continue;

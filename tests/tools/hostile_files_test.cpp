@@ -104,7 +104,7 @@ std::vector<HostileCase> Cases() {
 }
 
 TEST(HostileFiles, EachGetsOneLineWithItsOffset) {
-  ScratchDir dir;
+  TempDir dir;
   for (const HostileCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     const std::string path = dir / "hostile.dat";
@@ -122,7 +122,7 @@ TEST(HostileFiles, EachGetsOneLineWithItsOffset) {
 }
 
 TEST(HostileFiles, DiffNamesTheBrokenSide) {
-  ScratchDir dir;
+  TempDir dir;
   WriteBytes(dir / "good.dat", Valid(1));
   WriteBytes(dir / "bad.dat", {1, 2, 3});
   const ToolRun run = RunTool({"diff", dir / "good.dat", dir / "bad.dat"});
@@ -132,7 +132,7 @@ TEST(HostileFiles, DiffNamesTheBrokenSide) {
 }
 
 TEST(HostileFiles, ValidFilesOfTheSameCallAreStillProcessed) {
-  ScratchDir dir;
+  TempDir dir;
   WriteBytes(dir / "a.dat", Valid(2));
   WriteBytes(dir / "b.dat", {0x03, 0, 0, 0});
   WriteBytes(dir / "C.DAT", Valid(3));
@@ -147,21 +147,21 @@ TEST(HostileFiles, ValidFilesOfTheSameCallAreStillProcessed) {
   EXPECT_EQ(errors[0], dir / "b.dat" + ": truncated header (4 of 96 bytes) at byte 4");
   EXPECT_EQ(errors[1], missing + ": cannot open file at byte 0");
 
-  const ToolRun csv = RunTool({"csv", dir.path().string()});
+  const ToolRun csv = RunTool({"csv", dir.path()});
   EXPECT_EQ(csv.exitCode, 2);
   EXPECT_EQ(Lines(csv.out).size(), 1u + 5u);
   EXPECT_EQ(Lines(csv.err).size(), 1u);
 
-  const ToolRun summary = RunTool({"summary", dir.path().string()});
+  const ToolRun summary = RunTool({"summary", dir.path()});
   EXPECT_EQ(summary.exitCode, 2);
   EXPECT_EQ(Lines(summary.out).front(), "2 reports, 1 image names");
 
   std::filesystem::remove(dir / "b.dat");
-  EXPECT_EQ(RunTool({"summary", dir.path().string()}).exitCode, 0);
+  EXPECT_EQ(RunTool({"summary", dir.path()}).exitCode, 0);
 }
 
 TEST(HostileFiles, FileNamesCannotDriveTheTerminal) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string evil = dir / "evil\x1b]0;owned\x07.dat";
   const ToolRun run = RunTool({"show", evil});
   EXPECT_EQ(run.exitCode, 2);
@@ -177,7 +177,7 @@ TEST(HostileFiles, EndlessInputsStopAtTheLongestReport) {
   EXPECT_EQ(e->offset, 1u << 20);
   EXPECT_TRUE(bytes.empty());
 
-  ScratchDir dir;
+  TempDir dir;
   std::vector<uint8_t> exact(1 << 20, 0);
   WriteBytes(dir / "exact.dat", exact);
   EXPECT_FALSE(report::ReadFileBytes(dir / "exact.dat", bytes, 1 << 20));

@@ -1,9 +1,7 @@
 #include "tests/tools/tool_test_support.h"
 
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -31,19 +29,6 @@ report::Report LoadFixture(const std::string& name) {
   return r;
 }
 
-ScratchDir::ScratchDir() {
-  static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("psp_report_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -57,7 +42,7 @@ std::string ReadText(const std::string& path) {
 }
 
 ToolRun RunTool(const std::vector<std::string>& args) {
-  ScratchDir dir;
+  TempDir dir;
   std::string command = ShellQuote(PSP_REPORT_PROGRAM);
   for (const std::string& a : args) command += " " + ShellQuote(a);
   command += " >" + ShellQuote(dir / "out") + " 2>" + ShellQuote(dir / "err") + " </dev/null";

@@ -7,11 +7,10 @@
 #include <string>
 
 #include "report/report_file.h"
+#include "tests/support/text.h"
 #include "tests/tools/fixture_reports.h"
 
 namespace {
-
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
 psp::ProcStartupRecordList ToRecords(const psp::report::Report& report) {
   psp::ProcStartupRecordList list;
@@ -29,8 +28,8 @@ psp::ProcStartupRecordList ToRecords(const psp::report::Report& report) {
     p->writeBytes = r.writeBytes;
     p->serviceStartTime = r.serviceStartTime;
     p->serviceExtra = r.serviceExtra;
-    p->imagePath = Wide(r.imagePath);
-    p->commandLine = Wide(r.commandLine);
+    p->imagePath = psp::test::Widen(r.imagePath);
+    p->commandLine = psp::test::Widen(r.commandLine);
     list.push_back(std::move(p));
   }
   return list;
