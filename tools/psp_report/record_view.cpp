@@ -63,6 +63,17 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r) {
   return r.writeBytes;
 }
 
+std::string StartText(const report::ReportRecord& r) {
+  const auto start = StartMs(r);
+  if (!start) return "n/a";
+  return std::to_string(*start) + (HasNegativeStart(r) ? " !" : "");
+}
+
+std::string CpuText(const report::ReportRecord& r) {
+  const auto cpu = CpuMs(r);
+  return cpu ? std::to_string(*cpu) : "n/a";
+}
+
 std::string StageName(uint32_t stage) {
   switch (stage) {
     case kStageNone:
@@ -120,6 +131,13 @@ std::string ImageName(const report::ReportRecord& r) {
   const size_t slash = path.find_last_of(u"\\/");
   if (slash != std::u16string_view::npos) path.remove_prefix(slash + 1);
   return ToPrintableUtf8(path);
+}
+
+std::string ProcessLabel(const report::ReportRecord& r) {
+  std::string name = ImageName(r);
+  if (name.empty()) name = "(no image)";
+  const std::string stage = StageWithError(r);
+  return stage.empty() ? name : name + "  [" + stage + "]";
 }
 
 namespace {
