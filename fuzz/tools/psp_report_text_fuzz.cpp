@@ -9,6 +9,8 @@
 #include <string>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/boot_command.h"
+#include "tools/psp_report/chain_command.h"
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
 #include "tools/psp_report/plot_command.h"
@@ -39,25 +41,30 @@ void CheckText(const uint8_t* data, size_t size) {
   Check(!HasControl(printable, false));
   const std::string utf8 = psp::tool::ToUtf8(text);
   Check(nlohmann::json::accept(nlohmann::json(utf8).dump()));
-  const std::string cut = psp::tool::CutToCodePoints(printable, size % 17);
+  const std::string cut = psp::tool::FitToWidth(printable, size % 17);
   Check(psp::tool::PrintableFromBytes(cut) == cut);
 }
 
 void CheckCommands(const psp::report::Report& r) {
   using namespace psp::tool;
-  std::ostringstream show, tree, diff, plot, json, csv, summary;
+  std::ostringstream show, tree, diff, plot, json, csv, summary, boot, bootJson, chain, errors;
   ShowOptions options;
   options.width = 80;
   Show(r, options, show);
-  Tree(r, 0, tree);
-  Diff(r, r, 0, diff);
+  Tree(r, {}, tree);
+  Tree(r, {40, "a"}, tree);
+  PrintBoot("fuzz", r, 60, boot);
+  PrintBootJson("fuzz", r, bootJson);
+  Check(nlohmann::json::accept(bootJson.str()));
+  Chain(r, {"", 50}, chain, errors);
+  Diff(r, r, {}, diff);
   Plot(r, {"fuzz"}, plot);
   WriteJsonLines("fuzz", r, json);
   WriteCsvRows("fuzz", r, csv);
   Summary s;
   s.Add(r);
   s.Print(summary);
-  for (const std::ostringstream* text : {&show, &tree, &diff, &csv, &summary})
+  for (const std::ostringstream* text : {&show, &tree, &diff, &csv, &summary, &boot, &chain})
     Check(!HasControl(text->str(), true));
   std::istringstream lines(json.str());
   size_t n = 0;

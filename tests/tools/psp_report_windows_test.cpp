@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -20,7 +21,46 @@ TEST(PspReportOnWindows, ShowsAReport) {
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   EXPECT_NE(r.output.find("collected at     2026-12-23 06:00:00 UTC\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("caf\xC3\xA9.exe"), std::string::npos);
-  EXPECT_NE(r.output.find("OpenProcess (5)"), std::string::npos);
+  EXPECT_NE(r.output.find("OpenProcess (5 access denied)"), std::string::npos);
+}
+
+// Arguments arrive as UTF-16 and are searched with Unicode case folding.
+TEST(PspReportOnWindows, FindsTextTypedInAnyCaseAndScript) {
+  const ProcessResult r = Tool(L"show " + Quote(Fixture(L"stages.dat")) + L" --grep CAF\u00C9.EXE --width 0");
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0u) << r.output;
+  EXPECT_NE(r.output.find("1 of 13 records shown"), std::string::npos) << r.output;
+}
+
+// A folder and files named in other scripts: the arguments and the names in
+// the folder reach the reader and the output as UTF-8.
+TEST(PspReportOnWindows, ReadsFoldersWithNamesInAnyScript) {
+  TempDir dir;
+  const std::wstring folder = dir / L"\u65E5\u672C \u00FC";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(Fixture(L"boot_b.dat"), bytes));
+  ASSERT_TRUE(WriteWholeFile(folder + L"\\\u03A9.DAT", bytes.data(), bytes.size()));
+  ASSERT_TRUE(ReadWholeFile(Fixture(L"boot_a.dat"), bytes));
+  ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", bytes.data(), bytes.size()));
+  const ProcessResult r = Tool(L"boot " + Quote(folder) + L" --width 0");
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0u) << r.output;
+  EXPECT_NE(r.output.find("2 reports"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("   16000  2026-12-24 05:58:25 UTC  "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\xE6\x97\xA5\xE6\x9C\xAC \xC3\xBC\\\xCE\xA9.DAT"), std::string::npos) << r.output;
+}
+
+TEST(PspReportOnWindows, SaysWhyAFileCannotBeRead) {
+  const ProcessResult missing = Tool(L"show " + Quote(Fixture(L"missing.dat")));
+  ASSERT_TRUE(missing.finished);
+  EXPECT_EQ(missing.exitCode, 2u);
+  EXPECT_NE(missing.output.find("missing.dat: cannot open: No such file or directory"), std::string::npos)
+      << missing.output;
+  const ProcessResult folder = Tool(L"show " + Quote(PSP_TOOL_FIXTURES_W));
+  ASSERT_TRUE(folder.finished);
+  EXPECT_EQ(folder.exitCode, 2u);
+  EXPECT_NE(folder.output.find(": is a folder, not a report file"), std::string::npos) << folder.output;
 }
 
 TEST(PspReportOnWindows, NamesABrokenFileAndGoesOn) {

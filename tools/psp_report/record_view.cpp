@@ -1,6 +1,7 @@
 #include "tools/psp_report/record_view.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -62,6 +63,17 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r) {
   return r.writeBytes;
 }
 
+std::string StartText(const report::ReportRecord& r) {
+  const auto start = StartMs(r);
+  if (!start) return "n/a";
+  return std::to_string(*start) + (HasNegativeStart(r) ? " !" : "");
+}
+
+std::string CpuText(const report::ReportRecord& r) {
+  const auto cpu = CpuMs(r);
+  return cpu ? std::to_string(*cpu) : "n/a";
+}
+
 std::string StageName(uint32_t stage) {
   switch (stage) {
     case kStageNone:
@@ -81,10 +93,36 @@ std::string StageName(uint32_t stage) {
   }
 }
 
+std::string_view Win32ErrorName(uint32_t code) {
+  switch (code) {
+    case 1: return "invalid function";
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 5: return "access denied";
+    case 6: return "invalid handle";
+    case 8: return "not enough memory";
+    case 24: return "bad length";
+    case 31: return "device not functioning";
+    case 87: return "invalid parameter";
+    case 122: return "buffer too small";
+    case 126: return "module not found";
+    case 299: return "partial copy";
+    case 998: return "invalid memory access";
+    case 1314: return "privilege not held";
+    case 1450: return "no system resources";
+    default: return "";
+  }
+}
+
+std::string ErrorWithName(uint32_t code) {
+  const std::string_view name = Win32ErrorName(code);
+  return std::to_string(code) + (name.empty() ? "" : " " + std::string(name));
+}
+
 std::string StageWithError(const report::ReportRecord& r) {
   if (r.failureStage == kStageNone) return "";
   std::string s = StageName(r.failureStage);
-  if (r.lastError != 0) s += " (" + std::to_string(r.lastError) + ")";
+  if (r.lastError != 0) s += " (" + ErrorWithName(r.lastError) + ")";
   return s;
 }
 
@@ -95,8 +133,17 @@ std::string ImageName(const report::ReportRecord& r) {
   return ToPrintableUtf8(path);
 }
 
+std::string ProcessLabel(const report::ReportRecord& r) {
+  std::string name = ImageName(r);
+  if (name.empty()) name = "(no image)";
+  const std::string stage = StageWithError(r);
+  return stage.empty() ? name : name + "  [" + stage + "]";
+}
+
 namespace {
 
+// Below 10 units one decimal, else none; a value that rounds up to a whole
+// step is shown in the next unit (1048575 B is "1.0 MiB", not "1024 KiB").
 std::string Scaled(uint64_t value, const char* const* units, size_t unitCount, double step,
                    const char* firstUnit) {
   if (value < step) return std::to_string(value) + firstUnit;
@@ -106,8 +153,12 @@ std::string Scaled(uint64_t value, const char* const* units, size_t unitCount, d
     v /= step;
     ++u;
   }
+  if (std::round(v) >= step && u + 1 < unitCount) {
+    v /= step;
+    ++u;
+  }
   char buf[32];
-  std::snprintf(buf, sizeof buf, v < 10 ? "%.1f%s" : "%.0f%s", v, units[u]);
+  std::snprintf(buf, sizeof buf, std::round(v * 10) < 100 ? "%.1f%s" : "%.0f%s", v, units[u]);
   return buf;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "report/report_reader.h"
 
@@ -28,18 +29,33 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r);
 // A start tick below zero cannot be right; it is shown, and flagged.
 inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTickMs < 0; }
 
+// The start tick as tables show it: "n/a" when not taken, "-250 !" when
+// negative; and the CPU time in ms, or "n/a".
+std::string StartText(const report::ReportRecord& r);
+std::string CpuText(const report::ReportRecord& r);
+
 // "OpenProcess", "IoCounters", ...; "" for no failure, "stage N" for codes
 // this tool does not know.
 std::string StageName(uint32_t stage);
-// The stage name with its error code, e.g. "OpenProcess (5)"; "" when none.
+// A short name of a common Win32 error code ("access denied" for 5); "" for
+// codes without one here.
+std::string_view Win32ErrorName(uint32_t code);
+// The code with its name when it has one: "5 access denied", "1234".
+std::string ErrorWithName(uint32_t code);
+// The stage name with its error, e.g. "OpenProcess (5 access denied)"; ""
+// when none.
 std::string StageWithError(const report::ReportRecord& r);
 
 // The last path element of the image path, printable UTF-8.
 std::string ImageName(const report::ReportRecord& r);
 
-// 1536 -> "1.5 KiB"; 999 -> "999 B".
+// The image name ("(no image)" when there is none) and a failure in brackets:
+// "svchost.exe  [IoCounters (6 invalid handle)]".
+std::string ProcessLabel(const report::ReportRecord& r);
+
+// 1536 -> "1.5 KiB"; 999 -> "999 B"; 1048575 -> "1.0 MiB".
 std::string HumanBytes(uint64_t bytes);
-// 12345 -> "12.3k"; 999 -> "999".
+// 12345 -> "12k"; 999 -> "999"; 999999 -> "1.0M".
 std::string HumanCount(uint64_t count);
 // FILETIME (100 ns since 1601, UTC) -> "2026-12-23 06:18:21 UTC".
 std::string UtcDate(uint64_t fileTime);
