@@ -104,16 +104,41 @@ int main(int argc, char** argv) {
   auto* plotCmd = app.add_subcommand("plot", "A timeline of start-up as SVG");
   plotCmd->add_option("FILE", file, "Report file")->required();
   plotCmd->add_option("-o,--output", output, "SVG file to write (default: standard output)");
-  double untilSeconds = 0;
-  plotCmd->add_option("--until", untilSeconds, "End the time axis at SECONDS from boot (default: the collection)")
-      ->check(CLI::PositiveNumber);
+  PlotOptions plot;
+  auto bound = [](bool collectionAllowed, std::optional<TimeBound>& target) {
+    return [collectionAllowed, &target](const std::string& text) {
+      TimeBound b;
+      std::string error = ParseTimeBound(text, collectionAllowed, b);
+      if (error.empty()) target = b;
+      return error;
+    };
+  };
+  plotCmd->add_option_function<std::string>("--from", [](const std::string&) {},
+                                            "Start the time axis at SECONDS from boot (default: before the first start)")
+      ->check(CLI::Validator(bound(false, plot.timeline.from), "SECONDS"));
+  plotCmd->add_option_function<std::string>("--until", [](const std::string&) {},
+                                            "End the time axis at SECONDS from boot, or at the collection (default: after the last start)")
+      ->check(CLI::Validator(bound(true, plot.timeline.until), "SECONDS|collection"));
+  std::string orderName = "start";
+  plotCmd->add_option("--order", orderName, "Rows by start, or as a tree of what launched what")
+      ->check(CLI::IsMember({"start", "tree"}));
+  plotCmd->add_flag("--expand", plot.timeline.expand, "A row per process: no collapsing of siblings of one image");
+  plotCmd->add_option("--grep", plot.timeline.grep, "Only processes whose image path or command line holds TEXT");
+  plotCmd->add_option("--min-cpu", plot.timeline.minCpuMs, "Only processes with at least MS of CPU time")
+      ->check(CLI::NonNegativeNumber);
+  plotCmd->add_option("--top", plot.timeline.top, "Only the N rows with the most CPU time");
   plotCmd->callback([&] {
     auto report = LoadOne(file);
     if (!report) return void(code = kExitBadReport);
-    PlotOptions options{file, static_cast<uint64_t>(untilSeconds * 1000)};
-    if (output.empty() || output == "-") return Plot(*report, options, std::cout);
+    plot.title = file;
+    plot.timeline.order = orderName == "tree" ? TimelineOrder::kTree : TimelineOrder::kStart;
+    if (const std::string error = WindowError(plot.timeline, report->header); !error.empty()) {
+      std::cerr << "plot: " << error << '\n';
+      return void(code = kExitUsage);
+    }
+    if (output.empty() || output == "-") return Plot(*report, plot, std::cout);
     std::ofstream svg(output, std::ios::binary | std::ios::trunc);
-    if (svg) Plot(*report, options, svg);
+    if (svg) Plot(*report, plot, svg);
     if (!svg || !svg.flush()) {
       std::cerr << PrintableFromBytes(output) << ": cannot write\n";
       code = kExitUsage;

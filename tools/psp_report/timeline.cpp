@@ -27,6 +27,16 @@ std::string Seconds3(int64_t ms) {
   return buf;
 }
 
+// Seconds to the millisecond, without trailing zeros: "3723.004", "10".
+std::string SecondsText(double seconds) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.3f", seconds);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
 std::string NameOf(const report::ReportRecord& r) {
   std::string name = ImageName(r);
   return name.empty() ? "(no image)" : name;
@@ -195,14 +205,13 @@ std::string WindowError(const TimelineOptions& options, const report::ReportHead
   const double until = options.until->collection ? static_cast<double>(header.collectTickMs) / 1000
                                                  : options.until->seconds;
   if (from < until) return "";
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "--from %g s must come before --until %g s%s", from, until,
-                options.until->collection ? " (the collection)" : "");
-  return buf;
+  return "--from " + SecondsText(from) + " s must come before --until " + SecondsText(until) + " s" +
+         (options.until->collection ? " (the collection)" : "");
 }
 
 Timeline BuildTimeline(const report::Report& report, const TimelineOptions& options) {
   Timeline t;
+  t.order = options.order;
   for (size_t i = 0; i < report.records.size(); ++i) {
     const auto& r = report.records[i];
     if (!Drawable(r)) t.apart.push_back({i, r.processId, NameOf(r), ApartReason(r)});

@@ -83,6 +83,7 @@ struct ApartRecord {
 };
 
 struct Timeline {
+  TimelineOrder order = TimelineOrder::kStart;
   double fromMs = 0;
   double untilMs = 1000;
   std::vector<TimelineRow> rows;
