@@ -6,6 +6,10 @@
 #include "report/report_reader.h"
 #include "tools/psp_report/timeline.h"
 
+namespace CLI {
+class App;
+}
+
 namespace psp::tool {
 
 struct PlotOptions {
@@ -18,5 +22,8 @@ void Plot(const report::Report& report, const PlotOptions& options, std::ostream
 
 // The selecting options in the words of the command line ("--grep x --top 20").
 std::string SelectionText(const TimelineOptions& options);
+
+// "plot FILE": the command line of Plot; the code it exits with goes to exitCode.
+void AddPlotCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool
