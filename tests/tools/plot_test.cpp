@@ -169,6 +169,7 @@ TEST(PlotCommandLine, BadWindowsAreRefusedWithAReason) {
       {{"--from", "7", "--until", "7"}, "must come before"},
       {{"--from", "4000", "--until", "collection"}, "must come before --until 3723.004 s (the collection)"},
       {{"--top", "x"}, "top"},
+      {{"--min-cpu", "-3"}, "--min-cpu: Value -3 not in range 0 to 4294967295"},
       {{"--order", "size"}, "order"},
       {{"--from", "6", "--until", "9"}, ""},
       {{"--until", "collection", "--order", "tree", "--expand"}, ""},
