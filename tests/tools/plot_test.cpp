@@ -203,6 +203,7 @@ TEST(PlotCommandLine, OptionsReachThePicture) {
   EXPECT_TRUE(Has(expanded, ">-k netsvcs</text>"));
   const std::string grep = test::RunTool({"plot", boot, "--grep", "SVCHOST", "--expand", "--top", "3"}).out;
   EXPECT_EQ(Count(grep, "<g><title>svchost.exe"), 3u);
+  EXPECT_EQ(Count(grep, ">svchost.exe</text>"), 3u);  // the widest name is not cut
   EXPECT_TRUE(Has(grep, "297 left out by --grep SVCHOST --top 3"));
   const std::string tree = test::RunTool({"plot", boot, "--order", "tree"}).out;
   EXPECT_TRUE(Has(tree, "as a tree"));

@@ -46,7 +46,8 @@ std::string Num(double v) {
 std::string Ms(int64_t ms) { return std::to_string(ms) + " ms"; }
 
 std::string Fit(const std::string& text, double px) {
-  return FitToWidth(text, static_cast<size_t>(std::max(1.0, px / kColumnPx)));
+  // Widths are whole columns times kColumnPx; the epsilon keeps them whole.
+  return FitToWidth(text, static_cast<size_t>(std::max(1.0, px / kColumnPx + 1e-6)));
 }
 
 double TextPx(const std::string& s) { return static_cast<double>(DisplayWidth(s)) * kColumnPx; }
