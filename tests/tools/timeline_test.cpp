@@ -265,12 +265,18 @@ TEST(Timeline, SelectionKeepsAncestorsInTreeOrder) {
   TimelineOptions topTree = top;
   topTree.order = TimelineOrder::kTree;
   topTree.expand = true;
+  TimelineOptions topInWindow = top;
+  topInWindow.top = 1;
+  topInWindow.from = Bound("4");
+  topInWindow.until = Bound("8");
   const Case cases[] = {
       {"grep", grep, {"svchost.exe \u00d72"}, 6},
       {"grep, tree", grepTree, {"services.exe (context)", "svchost.exe \u00d72"}, 6},
       {"min cpu", minCpu, {"services.exe", "svchost.exe", "explorer.exe"}, 5},
       {"top", top, {"services.exe", "explorer.exe"}, 6},
       {"top, tree", topTree, {"services.exe", "explorer.exe"}, 6},
+      // The busiest rows of those inside the window, not of the whole boot.
+      {"top inside a window", topInWindow, {"svchost.exe \u00d74"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

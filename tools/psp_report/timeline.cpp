@@ -165,6 +165,24 @@ std::string ApartReason(const report::ReportRecord& r) {
   return "negative start tick (" + std::to_string(r.startTickMs) + " ms)";
 }
 
+// The first and last start of the records kept.
+struct Span {
+  bool empty = true;
+  double first = 0, last = 0;
+};
+
+Span SpanOf(const report::Report& report, const std::vector<std::vector<size_t>>& kept) {
+  Span span;
+  for (const auto& k : kept)
+    for (size_t m : k) {
+      const double s = static_cast<double>(report.records[m].startTickMs);
+      span.first = span.empty ? s : std::min(span.first, s);
+      span.last = span.empty ? s : std::max(span.last, s);
+      span.empty = false;
+    }
+  return span;
+}
+
 double NiceStep(double spanMs, size_t maxCount) {
   static const double kSteps[] = {1,      2,      5,       10,      20,      50,       100,      200,
                                   500,    1000,   2000,    5000,    10000,   15000,    30000,    60000,
@@ -219,7 +237,7 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
   const Forest forest = BuildForest(report, options.expand);
   const size_t groupCount = forest.groups.size();
 
-  // Which processes are selected, then which groups (by CPU time) for top.
+  // The processes that grep and the minimum CPU time select.
   auto selected = [&](size_t i) {
     const auto& r = report.records[i];
     if (!options.grep.empty() && !RecordMatches(r, options.grep)) return false;
@@ -236,50 +254,52 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
     for (size_t m : forest.groups[g].members)
       if (selected(m)) kept[g].push_back(m);
   }
-  auto groupCpu = [&](size_t g) {
-    int64_t sum = 0;
-    for (size_t m : kept[g]) sum += CpuMs(report.records[m]).value_or(0);
-    return sum;
-  };
-  if (options.top) {
-    std::vector<size_t> ranked;
-    for (size_t g = 0; g < groupCount; ++g)
-      if (!kept[g].empty()) ranked.push_back(g);
-    std::stable_sort(ranked.begin(), ranked.end(), [&](size_t a, size_t b) { return groupCpu(a) > groupCpu(b); });
-    for (size_t k = *options.top; k < ranked.size(); ++k) kept[ranked[k]].clear();
-  }
   size_t selectedCount = 0;
   for (const auto& k : kept) selectedCount += k.size();
   t.filteredOut = drawable - selectedCount;
 
-  // The window: as given, or around the selected starts.
-  int64_t first = INT64_MAX, last = INT64_MIN;
-  for (const auto& k : kept)
-    for (size_t m : k) {
-      first = std::min<int64_t>(first, report.records[m].startTickMs);
-      last = std::max<int64_t>(last, report.records[m].startTickMs);
-    }
-  if (first > last) first = last = 0;
-  const double margin = std::max(kMinMarginMs, kMarginFraction * static_cast<double>(last - first));
-  const double autoFrom = std::max(0.0, static_cast<double>(first) - margin);
-  const double autoUntil = static_cast<double>(last) + margin;
+  // A bound that was given leaves out what started beyond it, before top
+  // picks among the rest.
   const double collection = static_cast<double>(report.header.collectTickMs);
-  auto given = [&](const TimeBound& b) { return b.collection ? collection : b.seconds * 1000; };
-  if (options.from) t.fromMs = given(*options.from);
-  if (options.until) t.untilMs = given(*options.until);
-  if (!options.from) t.fromMs = !options.until || autoFrom < t.untilMs ? autoFrom : 0;
-  if (!options.until) t.untilMs = autoUntil > t.fromMs ? autoUntil : t.fromMs + (autoUntil - autoFrom);
-  if (t.untilMs <= t.fromMs) t.untilMs = t.fromMs + 1000;  // only when the options were not checked
-  if (options.from || options.until) {
-    for (auto& k : kept) {
-      const size_t before = k.size();
-      std::erase_if(k, [&](size_t m) {
-        const double s = static_cast<double>(report.records[m].startTickMs);
-        return s < t.fromMs || s > t.untilMs;
-      });
-      t.outsideWindow += before - k.size();
+  auto given = [&](const std::optional<TimeBound>& b, double otherwise) {
+    return !b ? otherwise : b->collection ? collection : b->seconds * 1000;
+  };
+  const double givenFrom = given(options.from, -INFINITY), givenUntil = given(options.until, INFINITY);
+  const Span selection = SpanOf(report, kept);
+  for (auto& k : kept) {
+    const size_t before = k.size();
+    std::erase_if(k, [&](size_t m) {
+      const double s = static_cast<double>(report.records[m].startTickMs);
+      return s < givenFrom || s > givenUntil;
+    });
+    t.outsideWindow += before - k.size();
+  }
+  if (options.top) {
+    auto groupCpu = [&](size_t g) {
+      int64_t sum = 0;
+      for (size_t m : kept[g]) sum += CpuMs(report.records[m]).value_or(0);
+      return sum;
+    };
+    std::vector<size_t> ranked;
+    for (size_t g = 0; g < groupCount; ++g)
+      if (!kept[g].empty()) ranked.push_back(g);
+    std::stable_sort(ranked.begin(), ranked.end(), [&](size_t a, size_t b) { return groupCpu(a) > groupCpu(b); });
+    for (size_t k = *options.top; k < ranked.size(); ++k) {
+      t.filteredOut += kept[ranked[k]].size();
+      kept[ranked[k]].clear();
     }
   }
+
+  // The bounds not given: around the starts drawn (or, when none is, those
+  // selected), on the right side of a given bound.
+  Span drawn = SpanOf(report, kept);
+  if (drawn.empty) drawn = selection;
+  const double margin = std::max(kMinMarginMs, kMarginFraction * (drawn.last - drawn.first));
+  const double autoFrom = std::max(0.0, drawn.first - margin);
+  const double autoUntil = drawn.last + margin;
+  t.fromMs = !options.from ? (!options.until || autoFrom < givenUntil ? autoFrom : 0) : givenFrom;
+  t.untilMs = !options.until ? (autoUntil > t.fromMs ? autoUntil : t.fromMs + (autoUntil - autoFrom)) : givenUntil;
+  if (t.untilMs <= t.fromMs) t.untilMs = t.fromMs + 1000;  // only when the options were not checked
   if (collection >= t.fromMs && collection <= t.untilMs) t.collectionMs = collection;
 
   // Rows: in tree order every kept group with its ancestors; in start order
