@@ -133,6 +133,14 @@ TEST(Plot, RecordsWithoutADrawableStartAreListedBelow) {
   EXPECT_FALSE(Has(PlotText(LoadFixture("boot_a.dat")), "Not drawn"));
 }
 
+TEST(Plot, NothingToDrawIsSaidNotDrawn) {
+  const std::string svg = PlotText(LoadFixture("empty.dat"));
+  EXPECT_TRUE(Has(svg, ">no process drawn; collected 2026-12-23 06:00:00 UTC at uptime 00:01:01.000 (61.000 s); "
+                       "collection error 24</text>"));
+  EXPECT_FALSE(Has(svg, "class=\"axis\""));
+  EXPECT_FALSE(Has(svg, "class=\"legend\""));
+}
+
 TEST(Plot, TheWindowOfARealRunIsItsStarts) {
   // Starts between 3275.3 s and 3276.6 s, collected at 3276.7 s: the axis
   // spans the starts, not the hour before them.
