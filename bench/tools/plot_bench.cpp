@@ -1,5 +1,6 @@
-// How long plot takes and how large its picture is for boots of growing size,
-// collapsed and expanded, in start order and as a tree.
+// How long the timeline model and the whole of plot (model and SVG) take, and
+// how large the picture is, for boots of growing size: collapsed and
+// expanded, in start order and as a tree.
 //   bench_plot [records...]   (default: 300 1000 10000)
 #include <chrono>
 #include <cstdio>
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
   std::vector<uint32_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<uint32_t>(std::atoi(argv[i])));
   if (sizes.empty()) sizes = {300, 1000, 10000};
-  std::printf("%8s  %-15s  %6s  %9s  %10s  %9s\n", "records", "view", "rows", "model ms", "picture ms", "SVG KiB");
+  std::printf("%8s  %-15s  %6s  %9s  %10s  %9s\n", "records", "view", "rows", "model ms", "plot ms", "SVG KiB");
   for (uint32_t records : sizes) {
     const psp::report::Report report = psp::test::SyntheticBoot(7, records);
     for (const bool expand : {false, true})
