@@ -44,26 +44,25 @@ std::string NameOf(const report::ReportRecord& r) {
 
 bool Drawable(const report::ReportRecord& r) { return StartMs(r) && !HasNegativeStart(r); }
 
-// Processes of one image launched by one parent row: the unit a row shows.
+// Processes of one image launched by one parent: the unit a row shows.
 struct Group {
   std::vector<size_t> members;  // record indices, start order
   std::vector<size_t> children;  // group indices, by first start
 };
 
-// Groups the records (in start order) that share a parent row: by image
-// name in any case, and for rows without a parent row also by parent id, so
-// that only true siblings meet.
-std::vector<Group> GroupSiblings(const report::Report& report, const std::vector<size_t>& records, bool roots,
-                                 bool expand) {
+// Groups the records (in start order) that are siblings: of one image name
+// in any case, and of one parent (parentKey: the parent record, or for a
+// record without one its parent id).
+std::vector<Group> GroupSiblings(const report::Report& report, const std::vector<size_t>& records,
+                                 const std::vector<uint64_t>& parentKey, bool expand) {
   std::vector<Group> groups;
-  std::map<std::pair<std::string, uint32_t>, size_t> byKey;
+  std::map<std::pair<std::string, uint64_t>, size_t> byKey;
   for (size_t i : records) {
-    const auto& r = report.records[i];
     if (expand) {
       groups.push_back({{i}, {}});
       continue;
     }
-    const std::pair<std::string, uint32_t> key{FoldCase(NameOf(r)), roots ? r.parentProcessId : 0};
+    const std::pair<std::string, uint64_t> key{FoldCase(NameOf(report.records[i])), parentKey[i]};
     const auto [it, fresh] = byKey.try_emplace(key, groups.size());
     if (fresh) groups.emplace_back();
     groups[it->second].members.push_back(i);
@@ -90,25 +89,30 @@ Forest BuildForest(const report::Report& report, bool expand) {
   const std::vector<size_t> parentOf = FindParents(report);
   std::vector<std::vector<size_t>> childrenOf(n);
   std::vector<size_t> rootRecords;
+  std::vector<uint64_t> parentKey(n);  // parent records above the range of ids
   for (size_t i : order) {
     const size_t p = parentOf[i];
-    if (p != kNoParent && Drawable(report.records[p]))
+    if (p != kNoParent && Drawable(report.records[p])) {
       childrenOf[p].push_back(i);
-    else
+      parentKey[i] = (uint64_t{1} << 32) + p;
+    } else {
       rootRecords.push_back(i);
+      parentKey[i] = report.records[i].parentProcessId;
+    }
   }
 
   Forest forest;
-  forest.groups = GroupSiblings(report, rootRecords, true, expand);
+  forest.groups = GroupSiblings(report, rootRecords, parentKey, expand);
   for (size_t g = 0; g < forest.groups.size(); ++g) forest.roots.push_back(g);
-  // Breadth first: a group's children are the children of all its members.
+  // Breadth first: under a row, the children of all its processes, each
+  // group of them siblings.
   for (size_t g = 0; g < forest.groups.size(); ++g) {
     std::vector<size_t> kids;
     for (size_t m : forest.groups[g].members) kids.insert(kids.end(), childrenOf[m].begin(), childrenOf[m].end());
     std::stable_sort(kids.begin(), kids.end(), [&](size_t a, size_t b) {
       return report.records[a].startTickMs < report.records[b].startTickMs;
     });
-    std::vector<Group> made = GroupSiblings(report, kids, false, expand);
+    std::vector<Group> made = GroupSiblings(report, kids, parentKey, expand);
     for (Group& child : made) {
       forest.groups[g].children.push_back(forest.groups.size());
       forest.groups.push_back(std::move(child));

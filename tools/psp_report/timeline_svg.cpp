@@ -119,15 +119,7 @@ std::string RowTitle(const report::Report& report, const TimelineRow& row) {
     if (!stage.empty()) s += "  failure " + stage;
     return s + "\n" + ToPrintableUtf8(first.imagePath) + "\n" + ToPrintableUtf8(first.commandLine);
   }
-  // Children of a collapsed row's processes are collapsed too, so their
-  // parent ids may differ.
-  std::vector<uint32_t> parents;
-  for (const TimelineMember& m : row.members) parents.push_back(report.records[m.record].parentProcessId);
-  std::sort(parents.begin(), parents.end());
-  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-  s += parents.size() == 1 ? " under parent " : " under parents ";
-  for (size_t k = 0; k < parents.size() && k < kMembersInTitle; ++k) s += (k ? ", " : "") + std::to_string(parents[k]);
-  if (parents.size() > kMembersInTitle) s += ", ...";
+  s += " under parent " + std::to_string(first.parentProcessId);
   s += "\nstarts " + row.startText + "  cpu " +
        (row.cpuMs ? Ms(*row.cpuMs) + " in all" : std::string("n/a"));
   if (row.cpuMs && row.cpuUnknown) s += " (" + std::to_string(row.cpuUnknown) + " not measured)";
