@@ -47,7 +47,7 @@ void CheckText(const uint8_t* data, size_t size) {
 
 void CheckCommands(const psp::report::Report& r) {
   using namespace psp::tool;
-  std::ostringstream show, tree, diff, plot, json, csv, summary, boot, bootJson, chain, errors;
+  std::ostringstream show, tree, diff, plot, plotTree, json, csv, summary, boot, bootJson, chain, errors;
   ShowOptions options;
   options.width = 80;
   Show(r, options, show);
@@ -59,12 +59,17 @@ void CheckCommands(const psp::report::Report& r) {
   Chain(r, {"", 50}, chain, errors);
   Diff(r, r, {}, diff);
   Plot(r, {"fuzz"}, plot);
+  PlotOptions asTree{"fuzz"};
+  asTree.timeline.order = TimelineOrder::kTree;
+  asTree.timeline.expand = r.records.size() % 2 == 1;
+  asTree.timeline.top = r.records.size() % 5;
+  Plot(r, asTree, plotTree);
   WriteJsonLines("fuzz", r, json);
   WriteCsvRows("fuzz", r, csv);
   Summary s;
   s.Add(r);
   s.Print(summary);
-  for (const std::ostringstream* text : {&show, &tree, &diff, &csv, &summary, &boot, &chain})
+  for (const std::ostringstream* text : {&show, &tree, &diff, &plot, &plotTree, &csv, &summary, &boot, &chain})
     Check(!HasControl(text->str(), true));
   std::istringstream lines(json.str());
   size_t n = 0;
