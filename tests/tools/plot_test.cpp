@@ -41,7 +41,7 @@ std::vector<std::pair<std::string, report::Report>> AllReports() {
 }
 
 TEST(Plot, EverySvgParsesAndDrawsEveryProcessWithAStart) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   TimelineOptions tree;
   tree.order = TimelineOrder::kTree;
   TimelineOptions expand;
@@ -183,7 +183,7 @@ TEST(PlotCommandLine, BadWindowsAreRefusedWithAReason) {
       {{"--until", "collection", "--order", "tree", "--expand"}, ""},
       {{"--grep", "CHILD", "--min-cpu", "3", "--top", "1"}, ""},
   };
-  test::ScratchDir dir;
+  test::TempDir dir;
   for (const Case& c : cases) {
     std::string line;
     for (const auto& o : c.options) line += o + " ";
