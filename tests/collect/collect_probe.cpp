@@ -1,13 +1,13 @@
-// collect_probe.exe [--raise-count-after-map N]: runs CollectStartupRecords
-// and prints what it collected, so tests can run the collection as a program
-// of its own (with its own Wine version). With --raise-count-after-map it
-// first maps the service's table and then sets its entryCount to N, as a
-// writer that outgrows the mapping would.
+// collect_probe.exe REPORT [--raise-count-after-map N]: runs
+// CollectStartupRecords and writes what it collected into the report file
+// REPORT with the product's writer, so tests can run the collection as a
+// program of its own (with its own Wine version) and read the result with
+// the product's reader. With --raise-count-after-map it first maps the
+// service's table and then sets its entryCount to N, as a writer that
+// outgrows the mapping would.
 //
-// Output: whatever the service channel prints, then a line "--", then
-// "status S", "error E", "tick T", "time T" and one tab-separated line per
-// record: pid ppid stage error startTick cpu readOps writeOps readBytes
-// writeBytes serviceStart serviceExtra imagePath commandLine (UTF-8).
+// Output: whatever the service channel prints, then a line "--" and
+// "status S", the collection's status.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,18 +19,9 @@
 #include "collect/service_table.h"
 #include "common/byte_order.h"
 #include "common/handles.h"
+#include "report/report_file.h"
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-  return out;
-}
 
 void RaiseEntryCount(uint32_t count) {
   psp::UniqueHandle mapping(
@@ -46,11 +37,15 @@ void RaiseEntryCount(uint32_t count) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    std::fwprintf(stderr, L"usage: collect_probe.exe REPORT [--raise-count-after-map N]\n");
+    return 1;
+  }
   // Keeps the table mapped in this process while the count is raised.
   psp::ServiceSnapshotLease early;
-  if (argc == 3 && std::wstring(argv[1]) == L"--raise-count-after-map") {
-    if (early.Open() < 0) std::printf("\nearly open failed");
-    RaiseEntryCount(static_cast<uint32_t>(_wtol(argv[2])));
+  if (argc == 4 && std::wstring(argv[2]) == L"--raise-count-after-map") {
+    if (psp::Failed(early.Open())) std::printf("\nearly open failed");
+    RaiseEntryCount(static_cast<uint32_t>(_wtol(argv[3])));
   }
 
   psp::ProcStartupRecordList records;
@@ -59,18 +54,13 @@ int wmain(int argc, wchar_t** argv) {
   const psp::Status status = psp::CollectStartupRecords({records, collectError, tick, time});
   early.Release();
 
-  std::printf("\n--\nstatus %d\nerror %d\ntick %llu\ntime %llu\n", status, collectError,
-              static_cast<unsigned long long>(tick), static_cast<unsigned long long>(time));
-  for (const auto& r : records)
-    std::printf("%u\t%u\t%u\t%u\t%d\t%lld\t%llu\t%llu\t%llu\t%llu\t%llu\t%llu\t%s\t%s\n",
-                r->processId, r->parentProcessId, r->failureStage, r->lastError, r->startTickMs,
-                static_cast<long long>(r->cpuTimeMs),
-                static_cast<unsigned long long>(r->readOperations),
-                static_cast<unsigned long long>(r->writeOperations),
-                static_cast<unsigned long long>(r->readBytes),
-                static_cast<unsigned long long>(r->writeBytes),
-                static_cast<unsigned long long>(r->serviceStartTime),
-                static_cast<unsigned long long>(r->serviceExtra), Utf8(r->imagePath).c_str(),
-                Utf8(r->commandLine).c_str());
+  psp::ReportFile report;
+  const psp::Status written = report.Write(argv[1], records, collectError, tick, time);
+  report.Close();
+  if (psp::Failed(written)) {
+    std::fwprintf(stderr, L"%ls: cannot write the report\n", argv[1]);
+    return 1;
+  }
+  std::printf("\n--\nstatus %d\n", status);
   return 0;
 }

@@ -59,21 +59,10 @@ TEST(ReportFile, BlocksMatchTheLayoutByteForByte) {
   ReportBytes expected;
   expected.Header(3, 0, 1, 2);
   for (const auto& r : records) {
-    ReportBytes::Block b;
-    b.pid = r->processId;
-    b.ppid = r->parentProcessId;
-    b.stage = r->failureStage;
-    b.error = r->lastError;
-    b.startTick = r->startTickMs;
-    b.cpu = r->cpuTimeMs;
-    b.readOps = r->readOperations;
-    b.writeOps = r->writeOperations;
-    b.readBytes = r->readBytes;
-    b.writeBytes = r->writeBytes;
-    b.serviceStart = r->serviceStartTime;
-    b.serviceExtra = r->serviceExtra;
-    b.image.assign(r->imagePath.begin(), r->imagePath.end());
-    b.command.assign(r->commandLine.begin(), r->commandLine.end());
+    report::ReportRecord b;
+    static_cast<report::RecordNumbers&>(b) = *r;
+    b.imagePath.assign(r->imagePath.begin(), r->imagePath.end());
+    b.commandLine.assign(r->commandLine.begin(), r->commandLine.end());
     expected.Record(b);
   }
   const std::vector<uint8_t> bytes = ReadBack(dir / L"r.dat");

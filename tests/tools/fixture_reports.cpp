@@ -48,8 +48,8 @@ const std::string kSys = "C:\\Windows\\System32\\";
 
 Report SmallBoot(bool second) {
   Report rep;
-  rep.header.formatVersion = 3;
-  rep.header.magic = 0x43E9752F;
+  rep.header.formatVersion = report::kFormatVersion;
+  rep.header.magic = report::kMagic;
   rep.header.collectTickMs = second ? 95000 : 90000;
   rep.header.collectTime = kCollectTime + (second ? 864000000000ull : 0);
   auto& v = rep.records;
@@ -73,34 +73,34 @@ Report SmallBoot(bool second) {
 
 Report Stages() {
   Report rep;
-  rep.header.formatVersion = 3;
-  rep.header.magic = 0x43E9752F;
+  rep.header.formatVersion = report::kFormatVersion;
+  rep.header.magic = report::kMagic;
   rep.header.collectTickMs = 3723004;  // 1 h 2 min 3.004 s
   rep.header.collectTime = kCollectTime;
   auto& v = rep.records;
   ReportRecord open;  // could not be opened: only ids, stage and error
   open.processId = 900;
   open.parentProcessId = 600;
-  open.failureStage = 1;
+  open.failureStage = StageOpenProcess;
   open.lastError = 5;
   v.push_back(open);
   ReportRecord path = open;
   path.processId = 904;
-  path.failureStage = 2;
+  path.failureStage = StageModulePath;
   path.lastError = 299;
   v.push_back(path);
   ReportRecord negative = Process(910, 4, -250, 12, kSys + "early.exe", "early.exe");
-  negative.failureStage = 3;
+  negative.failureStage = StageNegativeStartTick;
   v.push_back(negative);
   ReportRecord io = Process(920, 600, 5000, 33, kSys + "svchost.exe", "svchost.exe -k io");
-  io.failureStage = 20;
+  io.failureStage = StageIoCounters;
   io.lastError = 6;
   io.readOperations = io.writeOperations = io.readBytes = io.writeBytes = 0;
   io.serviceStartTime = 50000000;
   io.serviceExtra = 0xABCDEF;
   v.push_back(io);
   ReportRecord times = Process(930, 600, 6000, 0, kSys + "times.exe", "times.exe");
-  times.failureStage = 21;
+  times.failureStage = StageProcessTimes;
   times.lastError = 5;
   times.readOperations = 7;
   times.readBytes = 3 * 1024 * 1024;
@@ -128,8 +128,8 @@ Report Stages() {
 
 Report Empty() {
   Report rep;
-  rep.header.formatVersion = 3;
-  rep.header.magic = 0x43E9752F;
+  rep.header.formatVersion = report::kFormatVersion;
+  rep.header.magic = report::kMagic;
   rep.header.collectError = 24;
   rep.header.collectTickMs = 61000;
   rep.header.collectTime = kCollectTime;
@@ -141,8 +141,8 @@ Report Empty() {
 Report SyntheticBoot(uint64_t seed, uint32_t count) {
   Random rnd(seed);
   Report rep;
-  rep.header.formatVersion = 3;
-  rep.header.magic = 0x43E9752F;
+  rep.header.formatVersion = report::kFormatVersion;
+  rep.header.magic = report::kMagic;
   rep.header.collectTime = kCollectTime + rnd.Below(10000) * 10000000ull;
   auto& v = rep.records;
   struct Fixed {

@@ -17,18 +17,7 @@ psp::ProcStartupRecordList ToRecords(const psp::report::Report& report) {
   psp::ProcStartupRecordList list;
   for (const auto& r : report.records) {
     auto p = std::make_unique<psp::ProcStartupRecord>();
-    p->processId = r.processId;
-    p->parentProcessId = r.parentProcessId;
-    p->failureStage = r.failureStage;
-    p->lastError = r.lastError;
-    p->startTickMs = r.startTickMs;
-    p->cpuTimeMs = r.cpuTimeMs;
-    p->readOperations = r.readOperations;
-    p->writeOperations = r.writeOperations;
-    p->readBytes = r.readBytes;
-    p->writeBytes = r.writeBytes;
-    p->serviceStartTime = r.serviceStartTime;
-    p->serviceExtra = r.serviceExtra;
+    static_cast<psp::report::RecordNumbers&>(*p) = r;
     p->imagePath = Wide(r.imagePath);
     p->commandLine = Wide(r.commandLine);
     list.push_back(std::move(p));
