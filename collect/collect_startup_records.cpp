@@ -6,20 +6,22 @@
 
 #include "collect/collection_stamp.h"
 #include "collect/nt_process.h"
-#include "collect/start_tick.h"
+#include "collect/process_rules.h"
 #include "common/handles.h"
 
 namespace psp {
 namespace {
 
-constexpr DWORD kEntrySize = 568;
+// The size field of a toolhelp process entry: the 64-bit PROCESSENTRY32W.
+constexpr DWORD kToolhelpEntrySize = 568;
+// At most 259 characters arrive, so the 260-character buffer stays terminated.
 constexpr uint32_t kCommandLineLimitBytes = 518;
 
-static_assert(sizeof(PROCESSENTRY32W) == kEntrySize);
+static_assert(sizeof(PROCESSENTRY32W) == kToolhelpEntrySize);
 
 void ResetEntry(PROCESSENTRY32W& entry) {
   entry = PROCESSENTRY32W{};
-  entry.dwSize = kEntrySize;
+  entry.dwSize = kToolhelpEntrySize;
 }
 
 std::unique_ptr<ProcStartupRecord> FailedRecord(const PROCESSENTRY32W& entry, FailureStage stage,
@@ -34,19 +36,21 @@ std::unique_ptr<ProcStartupRecord> FailedRecord(const PROCESSENTRY32W& entry, Fa
 
 // Milliseconds from system start to creation, on the 32-bit tick scale.
 int32_t StartTick(const FILETIME& creation) {
-  const uint64_t created = (uint64_t{creation.dwHighDateTime} << 32) | creation.dwLowDateTime;
-  const uint64_t now = SystemTimeNow();
-  return StartTickFromTimes(now, created, ::GetTickCount());
+  const uint64_t now = FileTimeNow();  // the tick count is read after it
+  return StartTickFromTimes(now, FileTimeValue(creation), ::GetTickCount());
 }
 
-// The record of one opened process, or null when its times cannot be read.
-std::unique_ptr<ProcStartupRecord> Measure(const PROCESSENTRY32W& entry, HANDLE process,
-                                           NT::CNTProcess& nt) {
+// The enumeration's record of one opened process, or null when its times
+// cannot be read.
+std::unique_ptr<ProcStartupRecord> MeasureEnumeratedProcess(const PROCESSENTRY32W& entry,
+                                                            HANDLE process, NT::CNTProcess& nt) {
   wchar_t path[MAX_PATH] = {};
   if (!::GetModuleFileNameExW(process, nullptr, path, MAX_PATH))
     return FailedRecord(entry, StageModulePath, ::GetLastError());
   FILETIME creation{}, exit{}, kernel{}, user{};
   if (!::GetProcessTimes(process, &creation, &exit, &kernel, &user)) return nullptr;
+  // Neither read marks the record when it fails: the command line then stays
+  // empty and the counters zero.
   wchar_t commandLine[MAX_PATH] = {};
   nt.QueryCommandLine(process, commandLine, kCommandLineLimitBytes);
   IO_COUNTERS counters{};
@@ -58,14 +62,8 @@ std::unique_ptr<ProcStartupRecord> Measure(const PROCESSENTRY32W& entry, HANDLE 
   record->imagePath = path;
   record->parentProcessId = entry.th32ParentProcessID;
   record->commandLine = commandLine;
-  if (record->startTickMs < 0) {
-    record->failureStage = StageNegativeStartTick;
-    record->lastError = 0;
-  }
-  record->readOperations = counters.ReadOperationCount;
-  record->writeOperations = counters.WriteOperationCount;
-  record->readBytes = counters.ReadTransferCount;
-  record->writeBytes = counters.WriteTransferCount;
+  MarkNegativeStartTick(*record);
+  CopyIoCounters(counters, *record);
   record->cpuTimeMs = CpuTimeMs(kernel, user);
   return record;
 }
@@ -85,14 +83,15 @@ bool Enumerate(CollectionTarget target) {
     return true;
   }
   do {
-    if (entry.th32ProcessID == 0 || entry.th32ProcessID == 4) continue;
+    if (IsSkippedProcessId(entry.th32ProcessID)) continue;
     UniqueHandle process(
         ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
     if (!process) {
       target.records.push_back(FailedRecord(entry, StageOpenProcess, ::GetLastError()));
       continue;
     }
-    if (auto record = Measure(entry, process.get(), nt)) target.records.push_back(std::move(record));
+    if (auto record = MeasureEnumeratedProcess(entry, process.get(), nt))
+      target.records.push_back(std::move(record));
   } while ((ResetEntry(entry), ::Process32NextW(snapshot.get(), &entry)));
   return true;
 }
@@ -100,7 +99,7 @@ bool Enumerate(CollectionTarget target) {
 }  // namespace
 
 Status CollectStartupRecords(CollectionTarget target) {
-  if (CollectFromService(target) >= 0) return kStatusOk;
+  if (Succeeded(CollectFromService(target))) return kStatusOk;
   const bool walked = Enumerate(target);
   SortByStartTick(target.records);
   StampCollection(target);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-namespace NT {
+namespace psp::NT {
 namespace {
 
 // Offsets in the other process's memory, from the public 64-bit layouts.
@@ -38,7 +38,7 @@ void CNTProcess::LoadNtdll() {
   wchar_t windowsDir[MAX_PATH] = {};
   ::GetSystemWindowsDirectoryW(windowsDir, MAX_PATH);
   const std::wstring path = std::wstring(windowsDir) + L"\\system32\\ntdll.dll";
-  ntdll_.Load(path.c_str());
+  ntdll_.Load(path.c_str());  // not consulted: without the library the lookup finds nothing
   query_ = reinterpret_cast<QueryInformationProcess>(
       reinterpret_cast<void*>(ntdll_.GetProc("ZwQueryInformationProcess")));
 }
@@ -46,7 +46,8 @@ void CNTProcess::LoadNtdll() {
 bool CNTProcess::QueryIoCounters(HANDLE process, IO_COUNTERS* counters) {
   LoadNtdll();
   if (!query_) return false;
-  return query_(process, kProcessIoCounters, counters, sizeof(IO_COUNTERS), nullptr) >= 0;
+  // An NTSTATUS succeeds by the same sign rule as a Status.
+  return Succeeded(query_(process, kProcessIoCounters, counters, sizeof(IO_COUNTERS), nullptr));
 }
 
 bool CNTProcess::QueryCommandLine(HANDLE process, wchar_t* buffer, uint32_t limitBytes) {
@@ -67,4 +68,4 @@ bool CNTProcess::QueryCommandLine(HANDLE process, wchar_t* buffer, uint32_t limi
   return ReadRemote(process, Load64(parameters + kCommandLineBufferOffset), buffer, bytes);
 }
 
-}  // namespace NT
+}  // namespace psp::NT

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/windows_version.h"
+
 namespace psp {
 namespace {
 
@@ -20,19 +22,10 @@ bool RunsUnderWow64() {
   return flag != FALSE;
 }
 
-bool ReportsAtLeast62() {
-  OSVERSIONINFOW info{};
-  info.dwOSVersionInfoSize = sizeof info;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  ::GetVersionExW(&info);
-#pragma GCC diagnostic pop
-  // Each number compared on its own, as the product has always done.
-  return info.dwMajorVersion >= 6 && info.dwMinorVersion >= 2;
-}
-
 }  // namespace
 
-bool ServicePathApplies() { return RunsUnderWow64() || ReportsAtLeast62(); }
+bool ServicePathApplies() {
+  return RunsUnderWow64() || IsAtLeast62EachNumber(ReportedWindowsVersion());
+}
 
 }  // namespace psp

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "collect/collection_stamp.h"
 #include "collect/nt_process.h"
 #include "collect/service_snapshot_channel.h"
 #include "collect/service_table.h"
@@ -153,10 +154,6 @@ void StoreEntry(uint8_t* entry, const SyntheticEntry& e, bool unterminated) {
   psp::StoreLE64(entry + table::kExtraOffset, e.extra);
 }
 
-uint64_t FileTimeValue(const FILETIME& t) {
-  return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
-}
-
 // The arguments: the command line after the program's own name.
 std::u16string ArgumentsOf(const std::wstring& commandLine) {
   size_t i = 0;
@@ -170,11 +167,9 @@ std::u16string ArgumentsOf(const std::wstring& commandLine) {
   return {commandLine.begin() + static_cast<std::ptrdiff_t>(i), commandLine.end()};
 }
 
-std::vector<SyntheticEntry> RunningProcesses(NT::CNTProcess& nt) {
+std::vector<SyntheticEntry> RunningProcesses(psp::NT::CNTProcess& nt) {
   std::vector<SyntheticEntry> entries;
-  FILETIME nowTime{};
-  ::GetSystemTimeAsFileTime(&nowTime);
-  const uint64_t boot = FileTimeValue(nowTime) - ::GetTickCount64() * 10000;
+  const uint64_t boot = psp::FileTimeNow() - ::GetTickCount64() * 10000;
   psp::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return entries;
   PROCESSENTRY32W pe{};
@@ -193,7 +188,7 @@ std::vector<SyntheticEntry> RunningProcesses(NT::CNTProcess& nt) {
         e.imagePath.assign(path, path + std::wcslen(path));
       FILETIME creation{}, exit{}, kernel{}, user{};
       if (::GetProcessTimes(process.get(), &creation, &exit, &kernel, &user)) {
-        const uint64_t created = FileTimeValue(creation);
+        const uint64_t created = psp::FileTimeValue(creation);
         e.startTime = created > boot ? created - boot : 0;
         e.extra = created;
       }
@@ -208,7 +203,7 @@ std::vector<SyntheticEntry> RunningProcesses(NT::CNTProcess& nt) {
   return entries;
 }
 
-std::vector<SyntheticEntry> EntriesFor(const Options& o, NT::CNTProcess& nt) {
+std::vector<SyntheticEntry> EntriesFor(const Options& o, psp::NT::CNTProcess& nt) {
   if (o.empty) return {};
   if (o.synthetic < 0) return RunningProcesses(nt);
   std::vector<SyntheticEntry> entries;
@@ -251,7 +246,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "snapshot_service: unknown switch\n");
     return 2;
   }
-  NT::CNTProcess nt;
+  psp::NT::CNTProcess nt;
   std::vector<SyntheticEntry> entries = EntriesFor(o, nt);
 
   // Room for at least 2001 entries, so a refresh can grow the table.
