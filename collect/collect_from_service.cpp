@@ -30,9 +30,9 @@ bool CopyTable(const ServiceSnapshotLease& lease, service_table::EntryBlocks& bl
 
   SnapshotLock lock(table);
   if (!lock.AcquireRead()) return false;
-  const bool fits = service_table::CopyEntries(table, capacity, blocks, copied);
-  lock.ReleaseRead();
-  return fits;
+  // Every way out gives the count back, a failed allocation of a block included.
+  ScopeExit release([&lock] { lock.ReleaseRead(); });
+  return service_table::CopyEntries(table, capacity, blocks, copied);
 }
 
 void Measure(ProcStartupRecord& record) {

@@ -47,11 +47,10 @@ bool SnapshotLock::AcquireRead() {
   return RetryFor(kWaitLimitMs, [this] { return TryAcquireRead(); });
 }
 
-bool SnapshotLock::ReleaseRead() {
-  if (!RetryFor(kWaitLimitMs, [this] { return TryTakeGuard(); })) return false;
+void SnapshotLock::ReleaseRead() {
+  while (!TryTakeGuard()) ::Sleep(1);
   *readerCount_ = *readerCount_ - 1;
   ReleaseGuard();
-  return true;
 }
 
 }  // namespace psp

@@ -7,8 +7,8 @@ namespace psp {
 
 class SnapshotLock {
  public:
-  // How long AcquireRead and ReleaseRead keep trying before they give up: a
-  // service that holds its table must not hang a boot-time program.
+  // How long AcquireRead keeps trying before it gives up: a service that
+  // holds its table must not hang a boot-time program.
   static constexpr DWORD kWaitLimitMs = 2000;
 
   // table: the start of ServiceProcessTable in a writable view.
@@ -17,9 +17,12 @@ class SnapshotLock {
   bool TryTakeGuard();
   void ReleaseGuard();
   bool TryAcquireRead();
-  // Both poll every 1 ms; false when kWaitLimitMs passed without success.
+  // Polls every 1 ms; false when kWaitLimitMs passed without success.
   bool AcquireRead();
-  bool ReleaseRead();
+  // Polls every 1 ms for the guard as long as it takes: a reader left in the
+  // count would keep the service's writer out for good, and the guard is
+  // only ever held for a few instructions.
+  void ReleaseRead();
 
  private:
   volatile LONG* guard_;

@@ -3,23 +3,38 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include "common/handles.h"
 #include "driver/token_privilege.h"
 #include "driver/zproc_startup_perf_reporter.h"
 
 namespace psp {
+namespace {
 
-int RunEntry() {
+void RunOnce() {
   // Neither result matters: without the privileges fewer processes can be opened.
   ZTokenPrivilege::EnablePrivilege(L"SeTakeOwnershipPrivilege", true);
   ZTokenPrivilege::EnablePrivilege(L"SeDebugPrivilege", true);
 
   const HRESULT com = ::CoInitialize(nullptr);
-  {
-    ZProcStartupPerfReporter reporter;
-    reporter.SetMode(0);
-    reporter.Run();
-    // COM goes before the reporter: it is destroyed when this scope ends.
+  ZProcStartupPerfReporter reporter;
+  // Declared after the reporter, so COM goes before it, also on the way out
+  // of a run that threw.
+  ScopeExit uninitialize([com] {
     if (SUCCEEDED(com)) ::CoUninitialize();
+  });
+  reporter.SetMode(0);
+  reporter.Run();
+}
+
+}  // namespace
+
+int RunEntry() {
+  try {
+    RunOnce();
+  } catch (...) {
+    // Memory ran out somewhere inside. The scopes left on the way here gave
+    // back what they held (the service table's reader lock among them); the
+    // exit code does not change.
   }
   return 1;
 }

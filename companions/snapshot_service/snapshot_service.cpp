@@ -30,6 +30,12 @@
 //                        raised with readerCount 0, as a writer that waits
 //   --read-only          other processes may open the mapping for reading only
 //   --no-enable-event    publish the mapping but create no enable event
+//   --hold-guard-ms N    catch a reader inside the table: keep the lock's
+//                        guard most of the time, letting it go for a moment
+//                        every millisecond, and when a reader came in
+//                        meanwhile hold the guard N ms while it wants to
+//                        leave; the catches are counted in the table's
+//                        32-bit word at offset 16 (a word readers skip)
 // With any switch but the two events and --refresh-ms the table is written
 // once and never refreshed.
 #include <windows.h>
@@ -63,12 +69,14 @@ struct Options {
   DWORD refreshMs = 500;
   long synthetic = -1;
   long capacity = -1;
+  DWORD holdGuardMs = 0;
   bool empty = false, badMagic = false, badVersion = false, offsetPastEnd = false;
   bool small = false, unterminated = false, holdWriter = false, waitingWriter = false;
   bool readOnly = false, noEnableEvent = false;
   bool Faulty() const {
     return badMagic || badVersion || offsetPastEnd || small || unterminated || holdWriter ||
-           waitingWriter || readOnly || empty || synthetic >= 0 || capacity >= 0;
+           waitingWriter || readOnly || empty || synthetic >= 0 || capacity >= 0 ||
+           holdGuardMs > 0;
   }
 };
 
@@ -81,6 +89,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
     else if (a == L"--refresh-ms" && hasValue) o.refreshMs = static_cast<DWORD>(_wtol(argv[++i]));
     else if (a == L"--synthetic" && hasValue) o.synthetic = _wtol(argv[++i]);
     else if (a == L"--capacity" && hasValue) o.capacity = _wtol(argv[++i]);
+    else if (a == L"--hold-guard-ms" && hasValue) o.holdGuardMs = static_cast<DWORD>(_wtol(argv[++i]));
     else if (a == L"--empty") o.empty = true;
     else if (a == L"--bad-magic") o.badMagic = true;
     else if (a == L"--bad-version") o.badVersion = true;
@@ -133,6 +142,41 @@ class WriterLock {
   volatile LONG* readers_;
   volatile LONG* writer_;
 };
+
+constexpr size_t kCatchCountOffset = 16;
+
+struct GuardHold {
+  uint8_t* tableStart;
+  DWORD holdMs;
+};
+
+DWORD WINAPI HoldGuardOnReaders(void* p) {
+  const GuardHold& hold = *static_cast<GuardHold*>(p);
+  auto* guard = reinterpret_cast<volatile LONG*>(hold.tableStart + table::kGuardOffset);
+  auto* readers = reinterpret_cast<volatile LONG*>(hold.tableStart + table::kReaderCountOffset);
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  const LONGLONG opening = frequency.QuadPart / 20000;  // 50 us
+  for (;;) {
+    while (::InterlockedCompareExchange(guard, 1, 0) != 0) YieldProcessor();
+    if (*readers > 0) {
+      uint8_t* caught = hold.tableStart + kCatchCountOffset;
+      psp::StoreLE32(caught, psp::LoadLE32(caught) + 1);
+      ::Sleep(hold.holdMs);
+      ::InterlockedExchange(guard, 0);
+      while (*readers > 0) ::Sleep(1);
+      continue;
+    }
+    ::Sleep(1);
+    ::InterlockedExchange(guard, 0);
+    LARGE_INTEGER start, now;
+    ::QueryPerformanceCounter(&start);
+    do {
+      if (*readers > 0) break;
+      ::QueryPerformanceCounter(&now);
+    } while (now.QuadPart - start.QuadPart < opening);
+  }
+}
 
 void StoreText(uint8_t* field, const std::u16string& text, bool unterminated, char16_t filler) {
   for (size_t i = 0; i < table::kTextChars; ++i) {
@@ -280,6 +324,10 @@ int wmain(int argc, wchar_t** argv) {
     enable.reset(::CreateEventW(nullptr, TRUE, FALSE, psp::kServiceEnableEventName));
   if (o.holdWriter) lock.Acquire();
   if (o.waitingWriter) lock.RaiseWriterFlag();
+  GuardHold guardHold{base + kTableOffset, o.holdGuardMs};
+  psp::UniqueHandle guardHolder;
+  if (o.holdGuardMs > 0)
+    guardHolder.reset(::CreateThread(nullptr, 0, HoldGuardOnReaders, &guardHold, 0, nullptr));
 
   psp::UniqueHandle stop;
   if (!o.stopEvent.empty()) stop.reset(::CreateEventW(nullptr, TRUE, FALSE, o.stopEvent.c_str()));

@@ -8,6 +8,7 @@
 
 #include "collect/service_table.h"
 #include "collect/snapshot_lock.h"
+#include "common/handles.h"
 #include "tests/collect/collect_harness.h"
 
 namespace psp {
@@ -87,8 +88,8 @@ TEST(SnapshotLock, ReadersCountInAndOut) {
   ASSERT_TRUE(lock.AcquireRead());
   EXPECT_EQ(w.readers(), 2);
   EXPECT_EQ(w.guard(), 0);
-  EXPECT_TRUE(lock.ReleaseRead());
-  EXPECT_TRUE(lock.ReleaseRead());
+  lock.ReleaseRead();
+  lock.ReleaseRead();
   EXPECT_EQ(w.readers(), 0);
 }
 
@@ -114,7 +115,7 @@ TEST(SnapshotLock, WritersAndAHeldGuardKeepReadersOut) {
   }
 }
 
-TEST(SnapshotLock, BoundedWaitsGiveUp) {
+TEST(SnapshotLock, AcquireGivesUpOnAWriterThatNeverLetsGo) {
   LockWords w;
   w.readers() = -1;
   SnapshotLock lock(w.table);
@@ -123,11 +124,40 @@ TEST(SnapshotLock, BoundedWaitsGiveUp) {
   const ULONGLONG waited = ::GetTickCount64() - start;
   EXPECT_GE(waited, SnapshotLock::kWaitLimitMs);
   EXPECT_LT(waited, 10u * SnapshotLock::kWaitLimitMs);
+  EXPECT_EQ(w.readers(), -1);
+}
 
-  w.readers() = 1;
+// Another holder keeps the guard longer than an acquire would wait: the
+// release waits it out, and the count never changes without the guard.
+TEST(SnapshotLock, ReleaseWaitsForTheGuardHoweverLongItIsHeld) {
+  LockWords w;
+  SnapshotLock lock(w.table);
+  ASSERT_TRUE(lock.AcquireRead());
   w.guard() = 1;
-  EXPECT_FALSE(lock.ReleaseRead());
-  EXPECT_EQ(w.readers(), 1);  // never changed without the guard
+  constexpr DWORD kHeldMs = SnapshotLock::kWaitLimitMs + 1000;
+  struct Holder {
+    LockWords* words;
+    LONG readersWhileHeld = 0;
+  } holder{&w};
+  UniqueHandle thread(::CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        auto* h = static_cast<Holder*>(p);
+        ::Sleep(kHeldMs);
+        h->readersWhileHeld = ::InterlockedCompareExchange(&h->words->readers(), 0, 0);
+        ::InterlockedExchange(&h->words->guard(), 0);
+        return 0;
+      },
+      &holder, 0, nullptr));
+  ASSERT_TRUE(thread);
+  const ULONGLONG start = ::GetTickCount64();
+  lock.ReleaseRead();
+  const ULONGLONG waited = ::GetTickCount64() - start;
+  ASSERT_EQ(::WaitForSingleObject(thread.get(), 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(holder.readersWhileHeld, 1);
+  EXPECT_EQ(w.readers(), 0);
+  EXPECT_EQ(w.guard(), 0);
+  EXPECT_GE(waited + 50, kHeldMs);
 }
 
 }  // namespace

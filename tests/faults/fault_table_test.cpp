@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "collect/service_snapshot_channel.h"
+#include "collect/service_table.h"
 #include "common/handles.h"
 #include "driver/zproc_startup_perf_reporter.h"
 #include "locations/zlocker_event.h"
@@ -69,6 +71,9 @@ struct FaultRow {
   int32_t counter = kNoCounter;
   bool uploaderOutlivesWait = false;  // left running past the wait, as the cycle does
   Step check = nullptr;               // what else must hold
+  // Program rows: the program of the build that runs, and its arguments.
+  const wchar_t* program = L"proc_startup_perf.exe";
+  const wchar_t* arguments = L"";
 };
 
 struct Scene {
@@ -230,6 +235,35 @@ void ExpectUsableAddress(Scene& s) {
   }
 }
 
+// The service's table as the test sees it after the run.
+struct TableWords {
+  bool read = false;
+  LONG readerCount = 0;
+  uint32_t catches = 0;  // the stand-in's count of readers caught inside
+};
+
+TableWords ReadTableWords() {
+  TableWords words;
+  UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_READ, FALSE, kServiceMappingName));
+  if (!mapping) return words;
+  UniqueMappedView view(::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+  if (!view) return words;
+  const auto* base = static_cast<const uint8_t*>(view.get());
+  const uint8_t* table = base + service_table::LoadSharedLE32(base + service_table::kTableOffsetOffset);
+  words.readerCount =
+      static_cast<LONG>(service_table::LoadSharedLE32(table + service_table::kReaderCountOffset));
+  words.catches = service_table::LoadSharedLE32(table + 16);
+  words.read = true;
+  return words;
+}
+
+// The run gave its place in the reader count back.
+void ExpectNoReaderLeft(Scene&) {
+  const TableWords words = ReadTableWords();
+  ASSERT_TRUE(words.read);
+  EXPECT_EQ(words.readerCount, 0) << "a reader is still counted in the service's table";
+}
+
 // ---- the table ---------------------------------------------------------------
 
 const FaultRow kRows[] = {
@@ -331,6 +365,18 @@ const FaultRow kRows[] = {
     {.name = "ServiceWriterWaitsForever", .kind = Kind::Program,
      .make = [](Scene& s) { PublishTable(s, L"--waiting-writer"); },
      .boundMs = 30000, .local = Local::Enumerated},
+    {.name = "ServiceGuardHeldLongerThanAnAcquireWaits", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--synthetic 2000 --hold-guard-ms 3000"); },
+     .boundMs = 30000, .local = Local::FromService,
+     .check = [](Scene& s) {
+       EXPECT_EQ(ReadTableWords().catches, 1u) << "the stand-in never caught the reader inside";
+       ExpectNoReaderLeft(s);
+     }},
+    {.name = "MemoryRunsOutWhileTheTableIsCopied", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--synthetic 5"); },
+     .boundMs = 30000, .local = Local::Absent,
+     .prints = "allocation refused inside the reader lock", .check = ExpectNoReaderLeft,
+     .program = L"alloc_fault_program.exe", .arguments = L"5"},
     {.name = "ServiceTableReadOnly", .kind = Kind::Program,
      .make = [](Scene& s) { PublishTable(s, L"--read-only"); },
      .boundMs = 30000, .local = Local::Enumerated},
@@ -488,9 +534,11 @@ uint32_t FakeTick() { return test::SeedForDraw(0); }  // a sampled run
 int64_t BeforeTheDateGate() { return test::LocalTime(2011, 9, 4); }
 
 void RunProgram(Scene& s) {
-  const std::wstring exe = test::CopyProgram(L"proc_startup_perf.exe", s.installDir, s.programName);
+  const std::wstring exe = test::CopyProgram(s.row.program, s.installDir, s.programName);
   if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, s.wineVersion);
-  s.result = test::RunProcess(test::Quote(exe), s.row.boundMs + 30000);
+  std::wstring commandLine = test::Quote(exe);
+  if (*s.row.arguments) commandLine += std::wstring(L" ") + s.row.arguments;
+  s.result = test::RunProcess(commandLine, s.row.boundMs + 30000);
   if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, L"");
 }
 
