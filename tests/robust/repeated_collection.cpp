@@ -17,7 +17,7 @@ void CollectOnce(RepeatedCollection& result, bool counted) {
   const Status status = CollectStartupRecords({records, collectError, tick, time});
   if (!counted) return;
   ++result.runs;
-  if (status < 0 || tick == 0 || time == 0) ++result.failedRuns;
+  if (Failed(status) || tick == 0 || time == 0) ++result.failedRuns;
   size_t fromService = 0;
   for (const auto& r : records)
     if (r->serviceStartTime != 0 || r->serviceExtra != 0) ++fromService;

@@ -39,7 +39,7 @@ int wmain(int argc, wchar_t** argv) {
     const psp::Status status = file.Write(path, ToRecords(report), report.header.collectError,
                                           report.header.collectTickMs, report.header.collectTime);
     file.Close();
-    if (status < 0) {
+    if (psp::Failed(status)) {
       std::fwprintf(stderr, L"%ls: cannot write (0x%08lx)\n", path.c_str(), static_cast<unsigned long>(status));
       return 1;
     }
