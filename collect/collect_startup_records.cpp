@@ -4,6 +4,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include "collect/collect_from_service.h"
 #include "collect/collection_stamp.h"
 #include "collect/nt_process.h"
 #include "collect/process_rules.h"

@@ -10,9 +10,4 @@ namespace psp {
 // start tick and stamps collectTime and collectTickMs either way.
 Status CollectStartupRecords(CollectionTarget target);
 
-// The service path alone: 0 when the records came from the service's table;
-// E_FAIL (list and stamps untouched) when the system does not qualify or the
-// table cannot be opened.
-Status CollectFromService(CollectionTarget target);
-
 }  // namespace psp

@@ -36,7 +36,10 @@ uint64_t Load64(const uint8_t* p) {
 void CNTProcess::LoadNtdll() {
   if (query_) return;
   wchar_t windowsDir[MAX_PATH] = {};
-  ::GetSystemWindowsDirectoryW(windowsDir, MAX_PATH);
+  // Without the Windows directory there is no full path to load from; the
+  // entry point stays null and the next query tries again.
+  const UINT length = ::GetSystemWindowsDirectoryW(windowsDir, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
   const std::wstring path = std::wstring(windowsDir) + L"\\system32\\ntdll.dll";
   ntdll_.Load(path.c_str());  // not consulted: without the library the lookup finds nothing
   query_ = reinterpret_cast<QueryInformationProcess>(

@@ -24,8 +24,6 @@ bool RunsUnderWow64() {
 
 }  // namespace
 
-bool ServicePathApplies() {
-  return RunsUnderWow64() || IsAtLeast62EachNumber(ReportedWindowsVersion());
-}
+bool ServicePathApplies() { return RunsUnderWow64() || ReportsAtLeast62(); }
 
 }  // namespace psp

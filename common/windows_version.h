@@ -27,11 +27,14 @@ inline ReportedVersion ReportedWindowsVersion() {
 // minor number at least 2, each compared on its own, unsigned, as the product
 // has always done. 6.2 passes, 6.0 and 6.1 do not; so would not a 7.0 or a
 // 10.0, which the manifest keeps from being reported.
-constexpr bool IsAtLeast62EachNumber(ReportedVersion v) { return v.major >= 6 && v.minor >= 2; }
+inline bool ReportsAtLeast62() {
+  const ReportedVersion v = ReportedWindowsVersion();
+  return v.major >= 6 && v.minor >= 2;
+}
 
-// Whether the working directories keep their inherited access list: the major
-// number minus 6, as a signed number, not negative. Systems before 6 get the
-// directories' own list.
-constexpr bool IsVersion6OrLater(ReportedVersion v) { return static_cast<int>(v.major) - 6 >= 0; }
+// Whether the working directories keep the access list they inherit: the
+// major number minus 6, as a signed number, is not negative. Systems before
+// 6 give each new directory a list of its own.
+inline bool IsVistaOrLater() { return static_cast<int>(ReportedWindowsVersion().major) - 6 >= 0; }
 
 }  // namespace psp
