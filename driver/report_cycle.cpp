@@ -59,15 +59,17 @@ Status ZProcStartupPerfReporter::Run() {
 
   std::wstring copyPath;
   ReportFile copy;
+  // The copy stays held while the uploader reads it, so nobody changes it.
   if (Failed(GetUploadCopyPath(copyPath, n)) ||
-      Failed(copy.Write(copyPath, records_, collectError_, collectTickMs_, collectTime_))) {
+      Failed(copy.WriteHeld(copyPath, records_, collectError_, collectTickMs_, collectTime_))) {
     copy.Close();
     return kStatusFail;
   }
   if (Succeeded(LaunchUploader(copyPath))) WriteSeqNum(n + 1);
+  // Let go of the copy before deleting it: the hold keeps deletion out too.
   // Also when the uploader still runs: it may keep the copy alive, nothing else does.
-  ::DeleteFileW(copyPath.c_str());
   copy.Close();
+  ::DeleteFileW(copyPath.c_str());
   return kStatusOk;
 }
 

@@ -1,6 +1,7 @@
 #include "report/report_file.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/byte_order.h"
 #include "report/report_format.h"
@@ -20,6 +21,37 @@ uint32_t CurrentPosition(HANDLE file) {
 
 void MoveTo(HANDLE file, uint32_t position) {
   ::SetFilePointer(file, static_cast<LONG>(position), nullptr, FILE_BEGIN);
+}
+
+// A file that does not exist yet; a link at the name is not followed.
+HANDLE CreateNewFile(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+struct FileIdentity {
+  DWORD volume = 0, indexHigh = 0, indexLow = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+bool IdentityOf(HANDLE file, FileIdentity& out) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info)) return false;
+  out = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+// The whole file from its start; false when it cannot be read or is 1 GiB or more.
+bool ReadAll(HANDLE file, std::string& out) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size) || size.QuadPart >= (1 << 30)) return false;
+  out.assign(static_cast<size_t>(size.QuadPart), '\0');
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  DWORD read = 0;
+  return out.empty() ||
+         (::ReadFile(file, out.data(), static_cast<DWORD>(out.size()), &read, nullptr) &&
+          read == out.size());
 }
 
 }  // namespace
@@ -54,13 +86,19 @@ ReportBlock::~ReportBlock() {
   MoveTo(file_, end);
 }
 
-Status ReportFile::Write(const std::wstring& path, const ProcStartupRecordList& records,
-                         int32_t collectError, uint64_t collectTickMs, uint64_t collectTime) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == nullptr || file == INVALID_HANDLE_VALUE) return kStatusFail;
-  file_.reset(file);
+Status ReportFile::Create(const std::wstring& path) {
+  file_.reset(CreateNewFile(path));
+  if (!file_ && (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)) {
+    // Deleting takes the name only; a file that another name still links
+    // to keeps its bytes.
+    ::DeleteFileW(path.c_str());
+    file_.reset(CreateNewFile(path));
+  }
+  return file_ ? kStatusOk : kStatusFail;
+}
 
+void ReportFile::WriteContents(const ProcStartupRecordList& records, int32_t collectError,
+                               uint64_t collectTickMs, uint64_t collectTime) {
   uint8_t header[report::kHeaderSize] = {};
   StoreLE32(header + report::kHeaderVersionOffset, report::kFormatVersion);
   StoreLE32(header + report::kHeaderMagicOffset, report::kMagic);
@@ -71,8 +109,36 @@ Status ReportFile::Write(const std::wstring& path, const ProcStartupRecordList& 
   WriteHeaderBytes(file_.get(), header);
 
   for (const auto& record : records) WriteRecord(*record);
+}
+
+Status ReportFile::Write(const std::wstring& path, const ProcStartupRecordList& records,
+                         int32_t collectError, uint64_t collectTickMs, uint64_t collectTime) {
+  if (Failed(Create(path))) return kStatusFail;
+  WriteContents(records, collectError, collectTickMs, collectTime);
   Close();
   return kStatusOk;
+}
+
+Status ReportFile::WriteHeld(const std::wstring& path, const ProcStartupRecordList& records,
+                             int32_t collectError, uint64_t collectTickMs, uint64_t collectTime) {
+  if (Failed(Create(path))) return kStatusFail;
+  WriteContents(records, collectError, collectTickMs, collectTime);
+  // A handle that may write keeps readers out, so the file is closed and
+  // opened again for reading; what it holds then must be what was written.
+  std::string written, held;
+  FileIdentity writtenId, heldId;
+  const bool known = ReadAll(file_.get(), written) && IdentityOf(file_.get(), writtenId);
+  Close();
+  if (known) {
+    file_.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  }
+  if (file_ && IdentityOf(file_.get(), heldId) && heldId == writtenId &&
+      ReadAll(file_.get(), held) && held == written)
+    return kStatusOk;
+  Close();
+  ::DeleteFileW(path.c_str());
+  return kStatusFail;
 }
 
 Status ReportFile::WriteRecord(const ProcStartupRecord& r) {

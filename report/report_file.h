@@ -41,12 +41,25 @@ class ReportFile {
 
   // Creates (or replaces) the file at path and writes the whole report; the
   // file is closed again before returning. E_FAIL when it cannot be created.
+  // Only a new file is written: whatever stands at the name (the old report,
+  // or a link to some other file put there) loses its name and is never
+  // opened, and a name that is taken again at once fails as a held file does.
   Status Write(const std::wstring& path, const ProcStartupRecordList& records,
                int32_t collectError, uint64_t collectTickMs, uint64_t collectTime);
+  // Write, then the file is held open until Close, for reading and shared
+  // for reading only: readers may open it, nobody can change, rename or
+  // delete it. E_FAIL (and no file left) also when the bytes at the name are
+  // not the ones just written by the time it is held.
+  Status WriteHeld(const std::wstring& path, const ProcStartupRecordList& records,
+                   int32_t collectError, uint64_t collectTickMs, uint64_t collectTime);
   Status WriteRecord(const ProcStartupRecord& record);
   void Close();
 
  private:
+  Status Create(const std::wstring& path);
+  void WriteContents(const ProcStartupRecordList& records, int32_t collectError,
+                     uint64_t collectTickMs, uint64_t collectTime);
+
   UniqueHandle file_;
 };
 

@@ -2,6 +2,8 @@
 // keeps a copy of the report it was handed, and lingers when told to.
 //   <own dir>\uploader_record.txt    command line, process id, then one argument a line
 //   <own dir>\uploader_received.dat  a copy of the file after /reportlog
+//   <own dir>\uploader_write.txt     "refused" or "allowed": whether that file
+//                                    could be opened for writing meanwhile
 //   <own dir>\uploader_test.ini      [uploader] linger_ms=<ms before exiting>
 //                                    [uploader] crash=1: dies of an access violation
 //                                    once it has recorded and lingered
@@ -44,8 +46,13 @@ int wmain() {
   for (int i = 0; argv && i < argc; ++i) {
     record += L"\n";
     record += argv[i];
-    if (i > 0 && std::wstring(argv[i - 1]) == L"/reportlog")
+    if (i > 0 && std::wstring(argv[i - 1]) == L"/reportlog") {
       ::CopyFileW(argv[i], (dir + L"\\uploader_received.dat").c_str(), FALSE);
+      psp::UniqueHandle writer(::CreateFileW(argv[i], GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
+      WriteText(dir + L"\\uploader_write.txt", writer ? L"allowed" : L"refused");
+    }
   }
 
   // Written under another name first, so a reader never sees half a record.

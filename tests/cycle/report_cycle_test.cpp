@@ -120,6 +120,8 @@ TEST_F(ReportCycle, SampledRunUploadsANamedCopyCountsItAndDeletesIt) {
   ASSERT_TRUE(test::ReadWholeFile(test::ReceivedReportPath(install_.path()), received));
   EXPECT_EQ(local, received);
   EXPECT_GT(local.size(), 96u);
+  // While the uploader read it, nobody could have changed it.
+  EXPECT_EQ(test::ReportWriteAttempt(install_.path()), L"refused");
 }
 
 // A test name for a stored setting: "missing", "v0", "vminus3", ...

@@ -49,4 +49,10 @@ std::wstring ReceivedReportPath(const std::wstring& installDir) {
   return installDir + L"\\uploader_received.dat";
 }
 
+std::wstring ReportWriteAttempt(const std::wstring& installDir) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(installDir + L"\\uploader_write.txt", bytes)) return L"";
+  return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+}
+
 }  // namespace psp::test

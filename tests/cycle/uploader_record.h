@@ -32,4 +32,8 @@ bool WaitForUploaderRecord(const std::wstring& installDir, UploaderRecord& out, 
 // The copy of the report the stand-in received.
 std::wstring ReceivedReportPath(const std::wstring& installDir);
 
+// What the stand-in found when it tried to open the report for writing while
+// it ran: "refused", "allowed", or "" when it did not try.
+std::wstring ReportWriteAttempt(const std::wstring& installDir);
+
 }  // namespace psp::test

@@ -25,6 +25,7 @@
 #include "collect/service_table.h"
 #include "common/handles.h"
 #include "driver/zproc_startup_perf_reporter.h"
+#include "identity/machine_id.h"
 #include "locations/zlocker_event.h"
 #include "report/report_reader.h"
 #include "tests/collect/collect_harness.h"
@@ -47,6 +48,9 @@ enum class Local {
   Enumerated,   // a report from the program's own process enumeration
   FromService,  // a report from the service's table
   Written,      // a report (the cycle's prepared record)
+  // An enumerated report, or none when the report's name was taken again
+  // each time the program freed it.
+  EnumeratedOrAbsent,
 };
 
 constexpr int32_t kNoCounter = -1;        // the counter cannot be read
@@ -98,6 +102,8 @@ struct Scene {
   // Bytes a row put down and expects untouched.
   std::wstring keptPath;
   std::string keptBytes;
+  std::unique_ptr<test::TempDir> outside;  // a folder outside the sandbox
+  std::unique_ptr<class LinkPlanter> planter;
 
   std::wstring operator/(const std::wstring& rel) const { return installDir + L"\\" + rel; }
 };
@@ -114,6 +120,50 @@ void KeepFile(Scene& s, const std::wstring& rel, const std::string& bytes) {
   s.keptPath = s / rel;
   s.keptBytes = bytes;
 }
+
+// Someone else's file outside the sandbox, which the run must leave as it is.
+std::wstring KeepOutsideFile(Scene& s) {
+  s.outside = std::make_unique<test::TempDir>();
+  s.keptPath = *s.outside / L"someone_elses.txt";
+  s.keptBytes = "bytes that belong to someone else";
+  EXPECT_TRUE(test::WriteWholeFile(s.keptPath, s.keptBytes.data(), s.keptBytes.size()));
+  return s.keptPath;
+}
+
+// A hard link at the sandbox's rel that leads to someone else's file.
+void PlantHardLink(Scene& s, const std::wstring& rel) {
+  const std::wstring target = KeepOutsideFile(s);
+  ASSERT_TRUE(::CreateHardLinkW((s / rel).c_str(), target.c_str(), nullptr));
+}
+
+// Plants a hard link at a name again as soon as the name is free while the
+// run goes on: a local user racing the program's delete, with a few threads
+// so that one of them is likely to land between the program's delete and
+// its create. They stop after the first success, but a call already under
+// way may land once more.
+class LinkPlanter {
+ public:
+  LinkPlanter(std::wstring link, std::wstring target)
+      : link_(std::move(link)), target_(std::move(target)) {
+    for (auto& thread : threads_) thread.reset(::CreateThread(nullptr, 0, Plant, this, 0, nullptr));
+  }
+  ~LinkPlanter() {
+    done_ = 1;
+    for (auto& thread : threads_) ::WaitForSingleObject(thread.get(), 30000);
+  }
+
+ private:
+  static DWORD WINAPI Plant(void* p) {
+    auto* self = static_cast<LinkPlanter*>(p);
+    while (!self->done_) {
+      if (::CreateHardLinkW(self->link_.c_str(), self->target_.c_str(), nullptr)) self->done_ = 1;
+    }
+    return 0;
+  }
+  std::wstring link_, target_;
+  volatile LONG done_ = 0;
+  UniqueHandle threads_[4];
+};
 
 void PutDir(Scene& s, const std::wstring& rel) {
   ASSERT_TRUE(::CreateDirectoryW((s / rel).c_str(), nullptr));
@@ -276,6 +326,13 @@ const FaultRow kRows[] = {
        ASSERT_TRUE(s.held->held());
      },
      .boundMs = 30000, .local = Local::Absent},
+    {.name = "HardLinkAtTheLocalReportsName", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       PutDir(s, L"AppData");
+       PlantHardLink(s, L"AppData\\proc_startup_perf.dat");
+       s.planter = std::make_unique<LinkPlanter>(s.reportPath, s.keptPath);
+     },
+     .boundMs = 30000, .local = Local::EnumeratedOrAbsent},
     {.name = "AppDataIsAPlainFile", .kind = Kind::Program,
      .make = [](Scene& s) { KeepFile(s, L"AppData", "not a folder"); },
      .boundMs = 30000, .local = Local::Absent},
@@ -415,6 +472,19 @@ const FaultRow kRows[] = {
      },
      .boundMs = 20000, .local = Local::Written, .status = kStatusFail, .uploads = false,
      .counter = kNoCounter},
+    {.name = "HardLinkAtTheUploadCopysName", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       std::wstring id;
+       MachineId::Instance().Get(id);
+       PlantHardLink(s, L"Temp\\proc_startup_perf_" + id + L"_0.dat");
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = [](Scene& s) {
+       std::vector<uint8_t> local, received;
+       ASSERT_TRUE(test::ReadWholeFile(s.reportPath, local));
+       ASSERT_TRUE(test::ReadWholeFile(test::ReceivedReportPath(s.installDir), received));
+       EXPECT_EQ(received, local);
+     }},
     {.name = "CfgMissingOnAnUpload", .kind = Kind::Cycle,
      .make = [](Scene& s) { RemoveDir(s, L"Cfg"); },
      .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter,
@@ -566,7 +636,9 @@ void ExpectLocalReport(const Scene& s, const std::vector<std::wstring>& pendingB
   }
   report::Report report;
   const bool written = ReadReport(s.reportPath, report);
-  if (s.row.local == Local::Absent) {
+  Local local = s.row.local;
+  if (local == Local::EnumeratedOrAbsent) local = written ? Local::Enumerated : Local::Absent;
+  if (local == Local::Absent) {
     EXPECT_FALSE(written) << "a report was written";
     EXPECT_FALSE(scheduled) << "deletion at restart asked for a report never written";
     return;
@@ -576,7 +648,7 @@ void ExpectLocalReport(const Scene& s, const std::vector<std::wstring>& pendingB
   if (s.row.kind == Kind::Program) {
     EXPECT_TRUE(scheduled) << "the local report is not scheduled for deletion at restart";
   }
-  switch (s.row.local) {
+  switch (local) {
     case Local::Enumerated: {
       ASSERT_FALSE(report.records.empty());
       bool sawProgram = false;
@@ -602,6 +674,7 @@ void ExpectLocalReport(const Scene& s, const std::vector<std::wstring>& pendingB
       EXPECT_EQ(report.records[0].processId, 4242u);
       break;
     case Local::Absent:
+    case Local::EnumeratedOrAbsent:
       break;
   }
 }
@@ -631,6 +704,8 @@ void ExpectUploadSide(Scene& s) {
     UniqueHandle uploader(
         ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, record.processId));
     const bool running = uploader && ::WaitForSingleObject(uploader.get(), 0) == WAIT_TIMEOUT;
+    // Nobody could change the copy while the uploader read it.
+    EXPECT_EQ(test::ReportWriteAttempt(s.installDir), L"refused");
     // An uploader still at work when the wait ends is left to finish; the
     // test ends it once it has seen it still running.
     EXPECT_EQ(running, s.row.uploaderOutlivesWait);
@@ -684,6 +759,7 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
   }
 
   s.held.reset();  // the holder lets go, so the kept bytes can be read
+  s.planter.reset();
   ExpectLocalReport(s, pendingBefore);
   ExpectNoUploadCopy(s);
   if (!s.keptPath.empty()) {

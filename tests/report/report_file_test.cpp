@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/handles.h"
 #include "report/report_reader.h"
 #include "tests/support/report_bytes.h"
 #include "tests/support/test_support.h"
@@ -88,6 +89,47 @@ TEST(ReportFile, ReplacesAnExistingFile) {
   ReportFile file;
   ASSERT_EQ(file.Write(dir / L"r.dat", {}, 0, 0, 0), kStatusOk);
   EXPECT_EQ(ReadBack(dir / L"r.dat").size(), 96u);
+}
+
+// Whatever was put at the report's name loses the name; the file it leads
+// to is never opened.
+TEST(ReportFile, AHardLinkAtTheNameLeavesTheLinkedFileAsItWas) {
+  test::TempDir dir, outside;
+  const std::string kept = "someone else's file";
+  ASSERT_TRUE(test::WriteWholeFile(outside / L"kept.txt", kept.data(), kept.size()));
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "written and held" : "written");
+    const std::wstring path = dir / L"r.dat";
+    ASSERT_TRUE(::CreateHardLinkW(path.c_str(), (outside / L"kept.txt").c_str(), nullptr));
+    ReportFile file;
+    ASSERT_EQ(held ? file.WriteHeld(path, {}, 0, 0, 0) : file.Write(path, {}, 0, 0, 0), kStatusOk);
+    file.Close();
+    EXPECT_EQ(ReadBack(path).size(), 96u);
+    const std::vector<uint8_t> after = ReadBack(outside / L"kept.txt");
+    EXPECT_EQ(std::string(after.begin(), after.end()), kept);
+    ASSERT_TRUE(::DeleteFileW(path.c_str()));
+  }
+}
+
+// A held copy can be read by others, as the uploader does, but not changed,
+// renamed or deleted until it is closed.
+TEST(ReportFile, HeldFileAdmitsReadersOnly) {
+  test::TempDir dir;
+  const std::wstring path = dir / L"r.dat";
+  ProcStartupRecordList records;
+  records.push_back(MakeRecord(1, L"a", L"b"));
+  ReportFile file;
+  ASSERT_EQ(file.WriteHeld(path, records, 0, 0, 0), kStatusOk);
+  const auto open = [&](DWORD access, DWORD share) {
+    return UniqueHandle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
+  };
+  EXPECT_TRUE(open(GENERIC_READ, FILE_SHARE_READ));
+  EXPECT_FALSE(open(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  EXPECT_FALSE(::DeleteFileW(path.c_str()));
+  EXPECT_FALSE(::MoveFileW(path.c_str(), (dir / L"moved.dat").c_str()));
+  file.Close();
+  EXPECT_GT(ReadBack(path).size(), 96u);
+  EXPECT_TRUE(open(GENERIC_WRITE, 0));
 }
 
 TEST(ReportFile, FileHeldOpenByAnotherProcessFailsAndWritesNothing) {
