@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "collect/collect_from_service.h"
-#include "collect/collection_stamp.h"
+#include "collect/process_readings.h"
 #include "collect/service_record.h"
 #include "collect/service_snapshot_channel.h"
 #include "collect/service_table.h"
@@ -60,7 +60,7 @@ void MeasureServiceProcess(ProcStartupRecord& record) {
 
 }  // namespace
 
-Status CollectFromService(CollectionTarget target) {
+Status CollectFromService(Collection& collection) {
   if (!ServicePathApplies()) return kStatusFail;
 
   ServiceSnapshotLease lease;
@@ -79,12 +79,12 @@ Status CollectFromService(CollectionTarget target) {
     auto made = RecordFromServiceEntry(service_table::DecodeEntry(blocks[i]->bytes));
     if (!made) continue;
     ProcStartupRecord& record = *made;
-    target.records.push_back(std::move(made));
+    collection.records.push_back(std::move(made));
     MeasureServiceProcess(record);
     MarkNegativeStartTick(record);
   }
-  SortByStartTick(target.records);
-  StampCollection(target);
+  SortByStartTick(collection.records);
+  StampCollection(collection);
   return kStatusOk;
 }
 

@@ -5,7 +5,7 @@
 #include <tlhelp32.h>
 
 #include "collect/collect_from_service.h"
-#include "collect/collection_stamp.h"
+#include "collect/process_readings.h"
 #include "collect/nt_process.h"
 #include "collect/process_rules.h"
 #include "common/handles.h"
@@ -70,17 +70,17 @@ std::unique_ptr<ProcStartupRecord> MeasureEnumeratedProcess(const PROCESSENTRY32
 }
 
 // Walks a snapshot of all processes; false when none could be taken.
-bool Enumerate(CollectionTarget target) {
+bool Enumerate(Collection& collection) {
   NT::CNTProcess nt;
   UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) {
-    target.collectError = static_cast<int32_t>(::GetLastError());
+    collection.collectError = static_cast<int32_t>(::GetLastError());
     return false;
   }
   PROCESSENTRY32W entry;
   ResetEntry(entry);
   if (!::Process32FirstW(snapshot.get(), &entry)) {
-    target.collectError = static_cast<int32_t>(::GetLastError());
+    collection.collectError = static_cast<int32_t>(::GetLastError());
     return true;
   }
   do {
@@ -88,22 +88,22 @@ bool Enumerate(CollectionTarget target) {
     UniqueHandle process(
         ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
     if (!process) {
-      target.records.push_back(FailedRecord(entry, StageOpenProcess, ::GetLastError()));
+      collection.records.push_back(FailedRecord(entry, StageOpenProcess, ::GetLastError()));
       continue;
     }
     if (auto record = MeasureEnumeratedProcess(entry, process.get(), nt))
-      target.records.push_back(std::move(record));
+      collection.records.push_back(std::move(record));
   } while ((ResetEntry(entry), ::Process32NextW(snapshot.get(), &entry)));
   return true;
 }
 
 }  // namespace
 
-Status CollectStartupRecords(CollectionTarget target) {
-  if (Succeeded(CollectFromService(target))) return kStatusOk;
-  const bool walked = Enumerate(target);
-  SortByStartTick(target.records);
-  StampCollection(target);
+Status CollectStartupRecords(Collection& collection) {
+  if (Succeeded(CollectFromService(collection))) return kStatusOk;
+  const bool walked = Enumerate(collection);
+  SortByStartTick(collection.records);
+  StampCollection(collection);
   return walked ? kStatusOk : kStatusFail;
 }
 

@@ -29,9 +29,10 @@ int64_t UploadDateGate() {
   return static_cast<int64_t>(std::mktime(&gate));
 }
 
-// Appends name to a directory; a directory that could not be resolved leaves
-// nothing to append to, and then there is no path at all.
-Status JoinPath(std::wstring& out, const std::wstring& dir, const wchar_t* name) {
+// dir + name. The directory operations' statuses are not consulted: a
+// directory that could not be resolved leaves dir empty, and then there is
+// no path at all (E_FAIL, out empty) rather than a name in the drive's root.
+Status FileInDirectory(std::wstring& out, const std::wstring& dir, const wchar_t* name) {
   if (dir.empty()) {
     out.clear();
     return kStatusFail;
@@ -44,14 +45,19 @@ std::wstring SeqNumFilePath() {
   std::wstring cfg;
   ProductPaths::Instance().GetCfgDir(cfg, false, true);
   std::wstring path;
-  JoinPath(path, cfg, L"\\tvntray.ini");
+  FileInDirectory(path, cfg, L"\\tvntray.ini");
   return path;
 }
 
 }  // namespace
 
 Status ZProcStartupPerfReporter::Run() {
-  WriteLocalReport();
+  // The entry hands in an empty reporter, so every run collects exactly once.
+  // The status is not consulted: a failed walk shows as collectError in the
+  // report's header.
+  if (collection_.records.empty()) CollectStartupRecords(collection_);
+  // Not consulted either: without a local report the upload may still be due.
+  WriteLocalReport(collection_);
   if (!ShouldUpload()) return kStatusOk;
 
   const int32_t n = ReadSeqNum();
@@ -61,7 +67,7 @@ Status ZProcStartupPerfReporter::Run() {
   ReportFile copy;
   // The copy stays held while the uploader reads it, so nobody changes it.
   if (Failed(GetUploadCopyPath(copyPath, n)) ||
-      Failed(copy.WriteHeld(copyPath, records_, collectError_, collectTickMs_, collectTime_))) {
+      Failed(copy.WriteHeld(copyPath, collection_))) {
     copy.Close();
     return kStatusFail;
   }
@@ -73,19 +79,20 @@ Status ZProcStartupPerfReporter::Run() {
   return kStatusOk;
 }
 
-Status ZProcStartupPerfReporter::WriteLocalReport() {
-  if (records_.empty()) CollectStartupRecords(Target());
-
+Status ZProcStartupPerfReporter::WriteLocalReport(const Collection& collection) {
   std::wstring local, merge;
   if (Failed(GetLocalReportPath(local)) || Failed(GetMergeFilePath(merge))) return kStatusFail;
   ::DeleteFileW(local.c_str());
   ::DeleteFileW(merge.c_str());
 
   ReportFile report;
-  if (Failed(report.Write(local, records_, collectError_, collectTickMs_, collectTime_))) {
+  if (Failed(report.Write(local, collection))) {
     report.Close();
     return kStatusFail;
   }
+  // The local report describes this boot only: the system deletes it when it
+  // next starts. Not consulted: without the right to register pending file
+  // operations the report simply stays until a later run replaces it.
   ::MoveFileExW(local.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   report.Close();
   return kStatusOk;
@@ -104,21 +111,19 @@ bool ZProcStartupPerfReporter::ShouldUpload() {
 bool ZProcStartupPerfReporter::IsUploadEnabled() {
   std::wstring installDir, path;
   ProductPaths::Instance().GetInstallDir(installDir, true);
-  if (Failed(JoinPath(path, installDir, L"\\AppData\\msg.ini"))) return true;
-  int32_t disable = -1;
-  ProfileFile(path).ReadInt(kSettingsSection, L"disable", disable);
-  return disable != 1;
+  if (Failed(FileInDirectory(path, installDir, L"\\AppData\\msg.ini"))) return true;
+  return ProfileFile(path).ReadInt(kSettingsSection, L"disable") != 1;
 }
 
 int32_t ZProcStartupPerfReporter::ReadSeqNum() {
-  int32_t n = -1;
   const std::wstring path = SeqNumFilePath();
-  if (!path.empty()) ProfileFile(path).ReadInt(kSettingsSection, L"seq_num", n);
+  const int32_t n = path.empty() ? -1 : ProfileFile(path).ReadInt(kSettingsSection, L"seq_num");
   return n < 0 ? 0 : n;
 }
 
 Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
   const std::wstring path = SeqNumFilePath();
+  // Not consulted: a counter that cannot be written keeps its old value.
   if (!path.empty()) ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n);
   return kStatusOk;
 }
@@ -126,13 +131,13 @@ Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
 Status ZProcStartupPerfReporter::GetLocalReportPath(std::wstring& out) {
   std::wstring dir;
   ProductPaths::Instance().GetAppDataDir(dir, true, true);
-  return JoinPath(out, dir, L"\\proc_startup_perf.dat");
+  return FileInDirectory(out, dir, L"\\proc_startup_perf.dat");
 }
 
 Status ZProcStartupPerfReporter::GetMergeFilePath(std::wstring& out) {
   std::wstring dir;
   ProductPaths::Instance().GetAppDataDir(dir, true, true);
-  return JoinPath(out, dir, L"\\proc_merge.xml");
+  return FileInDirectory(out, dir, L"\\proc_merge.xml");
 }
 
 Status ZProcStartupPerfReporter::GetUploadCopyPath(std::wstring& out, int32_t n) {
@@ -141,7 +146,7 @@ Status ZProcStartupPerfReporter::GetUploadCopyPath(std::wstring& out, int32_t n)
   MachineId::Instance().Get(id);
   wchar_t suffix[32];
   swprintf(suffix, 32, L"_%d.dat", n);
-  return JoinPath(out, dir, (L"\\proc_startup_perf_" + id + suffix).c_str());
+  return FileInDirectory(out, dir, (L"\\proc_startup_perf_" + id + suffix).c_str());
 }
 
 Status ZProcStartupPerfReporter::LaunchUploader(const std::wstring& reportPath) {
@@ -149,7 +154,7 @@ Status ZProcStartupPerfReporter::LaunchUploader(const std::wstring& reportPath) 
   ProductPaths::Instance().GetInstallDir(installDir, true);
   // Without an install directory "\vuvoruze.exe" would name a drive root's file.
   if (!installDir.empty()) LaunchUploaderAt(installDir, reportPath, clock_.uploaderWaitMs);
-  return 1;
+  return kUploaderLaunchStatus;
 }
 
 }  // namespace psp

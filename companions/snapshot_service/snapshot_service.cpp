@@ -49,7 +49,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/collection_stamp.h"
+#include "collect/process_readings.h"
 #include "collect/nt_process.h"
 #include "collect/service_snapshot_channel.h"
 #include "collect/service_table.h"

@@ -48,14 +48,12 @@ int wmain(int argc, wchar_t** argv) {
     RaiseEntryCount(static_cast<uint32_t>(_wtol(argv[3])));
   }
 
-  psp::ProcStartupRecordList records;
-  int32_t collectError = 0;
-  uint64_t tick = 0, time = 0;
-  const psp::Status status = psp::CollectStartupRecords({records, collectError, tick, time});
+  psp::Collection collection;
+  const psp::Status status = psp::CollectStartupRecords(collection);
   early.Release();
 
   psp::ReportFile report;
-  const psp::Status written = report.Write(argv[1], records, collectError, tick, time);
+  const psp::Status written = report.Write(argv[1], collection);
   report.Close();
   if (psp::Failed(written)) {
     std::fwprintf(stderr, L"%ls: cannot write the report\n", argv[1]);

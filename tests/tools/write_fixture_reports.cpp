@@ -36,8 +36,9 @@ int wmain(int argc, wchar_t** argv) {
   for (const auto& [name, report] : psp::test::FixtureReports()) {
     const std::wstring path = folder + L"\\" + std::wstring(name.begin(), name.end());
     psp::ReportFile file;
-    const psp::Status status = file.Write(path, ToRecords(report), report.header.collectError,
-                                          report.header.collectTickMs, report.header.collectTime);
+    const psp::Status status =
+        file.Write(path, psp::Collection{ToRecords(report), report.header.collectError,
+                                         report.header.collectTickMs, report.header.collectTime});
     file.Close();
     if (psp::Failed(status)) {
       std::fwprintf(stderr, L"%ls: cannot write (0x%08lx)\n", path.c_str(), static_cast<unsigned long>(status));

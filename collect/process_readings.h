@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "collect/collection_target.h"
-#include "collect/proc_startup_record.h"
+#include "collect/collection.h"
 
 namespace psp {
 
@@ -37,9 +36,9 @@ inline void CopyIoCounters(const IO_COUNTERS& counters, ProcStartupRecord& recor
 }
 
 // collectTime first, then collectTickMs.
-inline void StampCollection(CollectionTarget target) {
-  target.collectTime = FileTimeNow();
-  target.collectTickMs = uint64_t{::GetTickCount()};
+inline void StampCollection(Collection& collection) {
+  collection.collectTime = FileTimeNow();
+  collection.collectTickMs = uint64_t{::GetTickCount()};
 }
 
 }  // namespace psp
