@@ -10,6 +10,7 @@
 #include "driver/uploader_launch.h"
 #include "driver/zproc_startup_perf_reporter.h"
 #include "identity/machine_id.h"
+#include "locations/directory_hold.h"
 #include "locations/product_paths.h"
 #include "locations/profile_file.h"
 #include "report/report_file.h"
@@ -41,6 +42,9 @@ Status FileInDirectory(std::wstring& out, const std::wstring& dir, const wchar_t
   return kStatusOk;
 }
 
+// The directory part of one of the cycle's file paths.
+std::wstring DirectoryOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+
 std::wstring SeqNumFilePath() {
   std::wstring cfg;
   ProductPaths::Instance().GetCfgDir(cfg, false, true);
@@ -64,9 +68,11 @@ Status ZProcStartupPerfReporter::Run() {
   if (!IsUploadCountOpen(n)) return kStatusFail;
 
   std::wstring copyPath;
+  UniqueHandle temp;
   ReportFile copy;
   // The copy stays held while the uploader reads it, so nobody changes it.
   if (Failed(GetUploadCopyPath(copyPath, n)) ||
+      Failed(HoldPlainDirectory(DirectoryOf(copyPath), 0, temp)) ||
       Failed(copy.WriteHeld(copyPath, collection_))) {
     copy.Close();
     return kStatusFail;
@@ -82,6 +88,9 @@ Status ZProcStartupPerfReporter::Run() {
 Status ZProcStartupPerfReporter::WriteLocalReport(const Collection& collection) {
   std::wstring local, merge;
   if (Failed(GetLocalReportPath(local)) || Failed(GetMergeFilePath(merge))) return kStatusFail;
+  // Nothing is deleted or written through an AppData that leads elsewhere.
+  UniqueHandle appData;
+  if (Failed(HoldPlainDirectory(DirectoryOf(local), 0, appData))) return kStatusFail;
   ::DeleteFileW(local.c_str());
   ::DeleteFileW(merge.c_str());
 
@@ -123,8 +132,11 @@ int32_t ZProcStartupPerfReporter::ReadSeqNum() {
 
 Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
   const std::wstring path = SeqNumFilePath();
-  // Not consulted: a counter that cannot be written keeps its old value.
-  if (!path.empty()) ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n);
+  UniqueHandle cfg;
+  // Not through a Cfg that leads elsewhere; a missing Cfg fails the write anyway.
+  // The write is not consulted: a counter that cannot be written keeps its old value.
+  if (!path.empty() && Succeeded(HoldPlainDirectory(DirectoryOf(path), 0, cfg)))
+    ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n);
   return kStatusOk;
 }
 

@@ -8,6 +8,7 @@
 #include "common/windows_version.h"
 #include "common/win_status.h"
 #include "locations/directory_access.h"
+#include "locations/directory_hold.h"
 #include "locations/product_paths.h"
 
 namespace psp {
@@ -62,11 +63,15 @@ Status ProductPaths::CreateDirectoryChain(const std::wstring& path, DWORD attrib
 Status ProductPaths::GrantDirectoryAccess(const std::wstring& path, DWORD allowMask,
                                           DWORD denyMask) {
   if (IsVistaOrLater()) return kStatusOk;
+  // Read and written through the directory's own handle: a junction put in
+  // its place after it was made is refused, never followed to its target.
+  UniqueHandle dir;
+  const Status held = HoldPlainDirectory(path, READ_CONTROL | WRITE_DAC, dir);
+  if (Failed(held)) return held;
   PACL current = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD readError =
-      ::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &current, nullptr, &descriptor);
+  const DWORD readError = ::GetSecurityInfo(dir.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                            nullptr, nullptr, &current, nullptr, &descriptor);
   UniqueLocalMem descriptorOwner(descriptor);
   ::SetLastError(readError);
   const Status read = DaclReadStatus(readError, current);
@@ -74,9 +79,8 @@ Status ProductPaths::GrantDirectoryAccess(const std::wstring& path, DWORD allowM
 
   DirectoryDacl dacl;
   if (!dacl.Build(allowMask, denyMask)) return kStatusFalse;
-  const DWORD writeError =
-      ::SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
-                              kDirectoryDaclWrite, nullptr, nullptr, dacl.get(), nullptr);
+  const DWORD writeError = ::SetSecurityInfo(dir.get(), SE_FILE_OBJECT, kDirectoryDaclWrite,
+                                             nullptr, nullptr, dacl.get(), nullptr);
   ::SetLastError(writeError);
   if (writeError != ERROR_SUCCESS) return FailureFromWin32(writeError);
   return kStatusOk;

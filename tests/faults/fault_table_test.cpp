@@ -17,7 +17,9 @@
 #include <ostream>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "tests/cycle/cycle_run.h"
 #include "tests/cycle/uploader_record.h"
 #include "tests/faults/leftovers.h"
+#include "tests/support/directory_link.h"
 #include "tests/support/isolated_registry.h"
 #include "tests/support/product_install.h"
 #include "tests/support/test_support.h"
@@ -104,6 +107,7 @@ struct Scene {
   std::string keptBytes;
   std::unique_ptr<test::TempDir> outside;  // a folder outside the sandbox
   std::unique_ptr<class LinkPlanter> planter;
+  std::unique_ptr<test::DirectoryLink> link;  // last: goes before the folders it joins
 
   std::wstring operator/(const std::wstring& rel) const { return installDir + L"\\" + rel; }
 };
@@ -128,6 +132,31 @@ std::wstring KeepOutsideFile(Scene& s) {
   s.keptBytes = "bytes that belong to someone else";
   EXPECT_TRUE(test::WriteWholeFile(s.keptPath, s.keptBytes.data(), s.keptBytes.size()));
   return s.keptPath;
+}
+
+// The sandbox's rel becomes a link to a folder outside the sandbox, which
+// holds files of its own under the product's names (the first one kept
+// byte for byte) that must stay as they are.
+void LinkOutside(Scene& s, const std::wstring& rel, std::initializer_list<const wchar_t*> names) {
+  s.outside = std::make_unique<test::TempDir>();
+  for (const wchar_t* name : names) {
+    const std::wstring path = *s.outside / name;
+    const std::string bytes = "[someone_else]\r\nfile=" + std::string(name, name + wcslen(name)) + "\r\n";
+    ASSERT_TRUE(test::WriteWholeFile(path, bytes.data(), bytes.size()));
+    if (s.keptPath.empty()) {
+      s.keptPath = path;
+      s.keptBytes = bytes;
+    }
+  }
+  s.link = std::make_unique<test::DirectoryLink>(s / rel, s.outside->path());
+  ASSERT_TRUE(s.link->made());
+}
+
+// Nothing came or went in the folder the link leads to.
+void ExpectOutsideUntouched(Scene& s, std::initializer_list<const wchar_t*> names) {
+  std::set<std::wstring> expected;
+  for (const wchar_t* name : names) expected.insert(name);
+  EXPECT_EQ(test::EntriesOf(s.outside->path()), expected);
 }
 
 // A hard link at the sandbox's rel that leads to someone else's file.
@@ -333,6 +362,10 @@ const FaultRow kRows[] = {
        s.planter = std::make_unique<LinkPlanter>(s.reportPath, s.keptPath);
      },
      .boundMs = 30000, .local = Local::EnumeratedOrAbsent},
+    {.name = "AppDataIsALinkToAnotherFolder", .kind = Kind::Program,
+     .make = [](Scene& s) { LinkOutside(s, L"AppData", {L"proc_startup_perf.dat", L"proc_merge.xml"}); },
+     .boundMs = 30000, .local = Local::Absent,
+     .check = [](Scene& s) { ExpectOutsideUntouched(s, {L"proc_startup_perf.dat", L"proc_merge.xml"}); }},
     {.name = "AppDataIsAPlainFile", .kind = Kind::Program,
      .make = [](Scene& s) { KeepFile(s, L"AppData", "not a folder"); },
      .boundMs = 30000, .local = Local::Absent},
@@ -485,6 +518,20 @@ const FaultRow kRows[] = {
        ASSERT_TRUE(test::ReadWholeFile(test::ReceivedReportPath(s.installDir), received));
        EXPECT_EQ(received, local);
      }},
+    {.name = "TempIsALinkToAnotherFolder", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       RemoveDir(s, L"Temp");
+       LinkOutside(s, L"Temp", {L"kept.dat"});
+     },
+     .boundMs = 20000, .local = Local::Written, .status = kStatusFail, .uploads = false,
+     .counter = kNoCounter, .check = [](Scene& s) { ExpectOutsideUntouched(s, {L"kept.dat"}); }},
+    {.name = "CfgIsALinkToAnotherFolder", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       RemoveDir(s, L"Cfg");
+       LinkOutside(s, L"Cfg", {L"tvntray.ini"});
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter,
+     .check = [](Scene& s) { ExpectOutsideUntouched(s, {L"tvntray.ini"}); }},
     {.name = "CfgMissingOnAnUpload", .kind = Kind::Cycle,
      .make = [](Scene& s) { RemoveDir(s, L"Cfg"); },
      .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter,

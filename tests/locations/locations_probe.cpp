@@ -1,7 +1,7 @@
 // Runs one locations operation in a process of its own (own file name, own
 // Wine version, own OEM library) and prints what came out as key=value lines.
 //
-//   locations_probe [--hklm <HKCU subkey>] names | appdata <missing dir> | lockint
+//   locations_probe [--hklm <HKCU subkey>] names | appdata <missing dir> | grant <dir> | lockint
 //                   | load-named <module> | load-twice | load-after-copy <dll>
 #include <windows.h>
 
@@ -64,6 +64,9 @@ int wmain(int argc, wchar_t** argv) {
     Print("appdata", dir);
     Print("grant_missing_status",
           ProductPaths::GrantDirectoryAccess(operand, FILE_ALL_ACCESS, 0));
+  } else if (command == L"grant") {
+    Print("vista", psp::IsVistaOrLater());
+    Print("grant_status", ProductPaths::GrantDirectoryAccess(operand, FILE_ALL_ACCESS, 0));
   } else if (command == L"lockint") {
     OemLibrary& oem = OemLibrary::Instance();
     Print("loaded", oem.Load());

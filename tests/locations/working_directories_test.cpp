@@ -5,7 +5,9 @@
 
 #include "common/handles.h"
 #include "locations/directory_access.h"
+#include "locations/directory_hold.h"
 #include "locations/product_paths.h"
+#include "tests/support/directory_link.h"
 #include "tests/support/isolated_registry.h"
 #include "tests/locations/probe_run.h"
 #include "tests/support/test_support.h"
@@ -170,6 +172,63 @@ TEST(WorkingDirsByVersion, AccessStepRunsBeforeVersionSixOnly) {
     else
       EXPECT_EQ(v["grant_missing_status"], "0") << run.output;
   }
+}
+
+// Before version 6 the access list is written through the directory's own
+// handle: a link in its place is refused, whatever it leads to.
+TEST(WorkingDirsByVersion, AccessStepRefusesALinkInPlaceOfTheDirectory) {
+  test::TempDir target;
+  const std::wstring name = L"loc_grant_" + std::to_wstring(::GetCurrentProcessId()) + L".exe";
+  test::ProbeFolder probe(name);
+  ASSERT_TRUE(::CreateDirectoryW((probe.dir() + L"\\plain").c_str(), nullptr));
+  test::DirectoryLink link(probe.dir() + L"\\AppData", target.path());
+  ASSERT_TRUE(link.made());
+  test::SetWineVersionFor(name, L"winxp64");
+  std::map<std::string, std::string> plain, linked;
+  const test::ProcessResult plainRun = probe.Run(L"grant " + test::Quote(probe.dir() + L"\\plain"), plain);
+  const test::ProcessResult linkRun = probe.Run(L"grant " + test::Quote(probe.dir() + L"\\AppData"), linked);
+  test::SetWineVersionFor(name, L"");
+  ASSERT_TRUE(plainRun.finished && linkRun.finished) << plainRun.output << linkRun.output;
+  EXPECT_EQ(plain["vista"], "0");
+  EXPECT_EQ(plain["grant_status"], "0") << plainRun.output;
+  EXPECT_EQ(linked["grant_status"], std::to_string(kNotAPlainDirectory)) << linkRun.output;
+}
+
+TEST(HoldPlainDirectory, HoldsPlainDirectoriesOnly) {
+  test::TempDir tmp, target;
+  ASSERT_TRUE(::CreateDirectoryW((tmp / L"plain").c_str(), nullptr));
+  ASSERT_TRUE(test::WriteWholeFile(tmp / L"file", "x", 1));
+  test::DirectoryLink link(tmp / L"link", target.path());
+  ASSERT_TRUE(link.made());
+  const struct {
+    const wchar_t* name;
+    Status status;
+  } cases[] = {{L"plain", kStatusOk},
+               {L"file", kNotAPlainDirectory},
+               {L"link", kNotAPlainDirectory},
+               {L"missing", FailureFromWin32(ERROR_FILE_NOT_FOUND)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
+    UniqueHandle held;
+    EXPECT_EQ(HoldPlainDirectory(tmp / c.name, 0, held), c.status);
+    EXPECT_EQ(held.valid(), c.status == kStatusOk);
+  }
+}
+
+TEST(HoldPlainDirectory, AHeldDirectoryCannotBeRenamedOrRemoved) {
+  test::TempDir tmp;
+  const std::wstring dir = tmp / L"AppData";
+  ASSERT_TRUE(::CreateDirectoryW(dir.c_str(), nullptr));
+  {
+    UniqueHandle held;
+    ASSERT_EQ(HoldPlainDirectory(dir, 0, held), kStatusOk);
+    EXPECT_FALSE(::MoveFileW(dir.c_str(), (tmp / L"moved").c_str()));
+    EXPECT_FALSE(::RemoveDirectoryW(dir.c_str()));
+    // Files inside come and go as usual.
+    EXPECT_TRUE(test::WriteWholeFile(dir + L"\\r.dat", "x", 1));
+    EXPECT_TRUE(::DeleteFileW((dir + L"\\r.dat").c_str()));
+  }
+  EXPECT_TRUE(::MoveFileW(dir.c_str(), (tmp / L"moved").c_str()));
 }
 
 }  // namespace
