@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "common/handles.h"
+#include "common/module_file_name.h"
 #include "common/win_status.h"
 #include "locations/install_path_value.h"
-#include "locations/module_file_name.h"
 #include "locations/oem_library.h"
 
 namespace psp {
