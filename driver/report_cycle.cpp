@@ -11,6 +11,7 @@
 #include "driver/zproc_startup_perf_reporter.h"
 #include "identity/machine_id.h"
 #include "locations/directory_hold.h"
+#include "locations/install_path_value.h"
 #include "locations/product_paths.h"
 #include "locations/profile_file.h"
 #include "report/report_file.h"
@@ -120,7 +121,9 @@ bool ZProcStartupPerfReporter::ShouldUpload() {
 bool ZProcStartupPerfReporter::IsUploadEnabled() {
   std::wstring installDir, path;
   ProductPaths::Instance().GetInstallDir(installDir, true);
-  if (Failed(FileInDirectory(path, installDir, L"\\AppData\\msg.ini"))) return true;
+  if (!IsAbsoluteInstallDir(std::wstring_view(installDir)) ||
+      Failed(FileInDirectory(path, installDir, L"\\AppData\\msg.ini")))
+    return true;
   return ProfileFile(path).ReadInt(kSettingsSection, L"disable") != 1;
 }
 
@@ -154,7 +157,11 @@ Status ZProcStartupPerfReporter::GetMergeFilePath(std::wstring& out) {
 
 Status ZProcStartupPerfReporter::GetUploadCopyPath(std::wstring& out, int32_t n) {
   std::wstring dir, id;
-  ProductPaths::Instance().GetTempDir(dir, false, true);
+  // The identifier is made, and stored, only for a Temp directory that resolved.
+  if (Failed(ProductPaths::Instance().GetTempDir(dir, false, true)) || dir.empty()) {
+    out.clear();
+    return kStatusFail;
+  }
   MachineId::Instance().Get(id);
   wchar_t suffix[32];
   swprintf(suffix, 32, L"_%d.dat", n);
@@ -164,8 +171,10 @@ Status ZProcStartupPerfReporter::GetUploadCopyPath(std::wstring& out, int32_t n)
 Status ZProcStartupPerfReporter::LaunchUploader(const std::wstring& reportPath) {
   std::wstring installDir;
   ProductPaths::Instance().GetInstallDir(installDir, true);
-  // Without an install directory "\vuvoruze.exe" would name a drive root's file.
-  if (!installDir.empty()) LaunchUploaderAt(installDir, reportPath, clock_.uploaderWaitMs);
+  // Without an install directory of its own "\vuvoruze.exe" would name a
+  // drive root's file, or one below the current directory.
+  if (IsAbsoluteInstallDir(std::wstring_view(installDir)))
+    LaunchUploaderAt(installDir, reportPath, clock_.uploaderWaitMs);
   return kUploaderLaunchStatus;
 }
 

@@ -10,10 +10,10 @@ namespace psp {
 Status ZTokenPrivilege::EnablePrivilege(const wchar_t* name, bool enable) {
   UniqueHandle token;
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, token.put()))
-    return LastErrorStatus();
+    return LastErrorFailure();
 
   LUID luid{};
-  if (!::LookupPrivilegeValueW(nullptr, name, &luid)) return LastErrorStatus();
+  if (!::LookupPrivilegeValueW(nullptr, name, &luid)) return LastErrorFailure();
 
   TOKEN_PRIVILEGES privileges{};
   privileges.PrivilegeCount = 1;
@@ -22,7 +22,7 @@ Status ZTokenPrivilege::EnablePrivilege(const wchar_t* name, bool enable) {
   // Success here means the call worked; ERROR_NOT_ALL_ASSIGNED is not a failure.
   if (!::AdjustTokenPrivileges(token.get(), FALSE, &privileges, sizeof privileges, nullptr,
                                nullptr))
-    return LastErrorStatus();
+    return LastErrorFailure();
   return kStatusOk;
 }
 

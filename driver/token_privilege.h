@@ -7,7 +7,8 @@ namespace psp {
 class ZTokenPrivilege {
  public:
   // 0 on success, also when the token does not hold the privilege; otherwise
-  // the last error in HRESULT_FROM_WIN32 form. false removes the privilege.
+  // the last error in HRESULT_FROM_WIN32 form, E_FAIL when that error is 0.
+  // false removes the privilege.
   static Status EnablePrivilege(const wchar_t* name, bool enable);
 };
 

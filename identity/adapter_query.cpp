@@ -1,6 +1,10 @@
 #include "identity/adapter_query.h"
 
 #include <cstring>
+#include <cwchar>
+#include <iterator>
+
+#include "common/handles.h"
 
 namespace psp {
 
@@ -22,10 +26,32 @@ std::vector<AdapterEntry> AdaptersFromInfoList(const IP_ADAPTER_INFO* first) {
   return adapters;
 }
 
+namespace {
+
+using GetAdaptersInfoFn = ULONG(WINAPI*)(IP_ADAPTER_INFO*, ULONG*);
+
+// The IP helper library of the system's own directory, loaded only here:
+// a run that uploads nothing never pays for it.
+UniqueLibrary LoadIpHelper() {
+  wchar_t path[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryW(path, MAX_PATH);
+  const wchar_t kName[] = L"\\iphlpapi.dll";
+  if (length == 0 || length + std::size(kName) > MAX_PATH) return UniqueLibrary();
+  std::wmemcpy(path + length, kName, std::size(kName));
+  return UniqueLibrary(::LoadLibraryW(path));
+}
+
+}  // namespace
+
 bool QueryAdapters(std::vector<AdapterEntry>& out) {
+  const UniqueLibrary ipHelper = LoadIpHelper();
+  if (!ipHelper) return false;
+  const auto getAdaptersInfo = reinterpret_cast<GetAdaptersInfoFn>(
+      reinterpret_cast<void*>(::GetProcAddress(ipHelper.get(), "GetAdaptersInfo")));
+  if (!getAdaptersInfo) return false;
   IP_ADAPTER_INFO entries[kAdapterBufferSize / sizeof(IP_ADAPTER_INFO)];
   ULONG size = kAdapterBufferSize;
-  if (::GetAdaptersInfo(entries, &size) != ERROR_SUCCESS) return false;
+  if (getAdaptersInfo(entries, &size) != ERROR_SUCCESS) return false;
   out = AdaptersFromInfoList(entries);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "common/win_status.h"
 #include "locations/directory_access.h"
 #include "locations/directory_hold.h"
+#include "locations/install_path_value.h"
 #include "locations/product_paths.h"
 
 namespace psp {
@@ -18,9 +19,10 @@ Status ProductPaths::GetWorkingDir(const wchar_t* name, std::wstring& out, bool 
   std::wstring installDir;
   const Status status = GetInstallDir(installDir, ownModule);
   if (Failed(status)) return status;
-  // An empty "Install Path" names no directory; the subdirectory alone would
-  // be taken relative to whatever the current directory happens to be.
-  if (installDir.empty()) return FailureFromWin32(ERROR_PATH_NOT_FOUND);
+  // An empty or relative "Install Path" names no directory of its own: the
+  // subdirectory would be taken relative to whatever the current directory
+  // happens to be.
+  if (!IsAbsoluteInstallDir(std::wstring_view(installDir))) return FailureFromWin32(ERROR_PATH_NOT_FOUND);
   wchar_t buffer[MAX_PATH] = {};
   if (installDir.size() >= MAX_PATH || (installDir.copy(buffer, MAX_PATH - 1),
                                         !::PathAppendW(buffer, name)))

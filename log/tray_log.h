@@ -20,7 +20,8 @@ class TrayLog {
 
   // directory ends in a backslash. Creates "log\" there; logging is on when
   // "debug.log" exists now. A directory too long for the fixed paths leaves
-  // logging off.
+  // logging off; an empty one (the program's name was not to be had) leaves
+  // it off and makes nothing.
   explicit TrayLog(const std::wstring& directory);
   TrayLog(const TrayLog&) = delete;
   TrayLog& operator=(const TrayLog&) = delete;
@@ -30,7 +31,6 @@ class TrayLog {
   void Write(const wchar_t* format, ...);
 
   bool enabled() const { return enabled_ != 0; }
-  const wchar_t* logPath() const { return logPath_; }
 
  private:
   void WriteLine(const wchar_t* message);
@@ -41,7 +41,8 @@ class TrayLog {
   CriticalSection lock_;
 };
 
-// The running program's directory, ending in a backslash.
+// The running program's directory, ending in a backslash; empty when the
+// program's full name cannot be had whole.
 std::wstring ProgramDirectory();
 
 }  // namespace psp

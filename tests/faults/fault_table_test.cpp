@@ -91,6 +91,7 @@ struct Scene {
   std::unique_ptr<test::ProductInstall> install;
   std::wstring programName;
   std::wstring wineVersion;
+  std::wstring currentDir;  // where the program starts (empty: where the test runs)
   std::unique_ptr<test::StandInService> service;
   UniqueHandle oemEvent;
   std::unique_ptr<test::HeldFile> held;
@@ -422,6 +423,14 @@ const FaultRow kRows[] = {
     {.name = "InstallPathEmpty", .kind = Kind::Program,
      .make = [](Scene& s) { SetInstallPath(s, REG_SZ, std::string()); },
      .boundMs = 30000, .local = Local::Absent},
+    {.name = "InstallPathRelative", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       SetInstallPath(s, REG_SZ, Bytes(L"x\\y"));
+       s.outside = std::make_unique<test::TempDir>();
+       s.currentDir = s.outside->path();
+     },
+     .boundMs = 30000, .local = Local::Absent,
+     .check = [](Scene& s) { EXPECT_EQ(test::EntriesOf(s.currentDir), std::set<std::wstring>{}); }},
     {.name = "InstallPathOnlyATerminator", .kind = Kind::Program,
      .make = [](Scene& s) { SetInstallPath(s, REG_SZ, std::string(2, '\0')); },
      .boundMs = 30000, .local = Local::Absent},
@@ -532,6 +541,16 @@ const FaultRow kRows[] = {
      },
      .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter,
      .check = [](Scene& s) { ExpectOutsideUntouched(s, {L"tvntray.ini"}); }},
+    {.name = "InstallPathEmptyOnAnUpload", .kind = Kind::Cycle,
+     .make = [](Scene& s) { ASSERT_TRUE(s.registry->SetInstallPath(L"")); },
+     .boundMs = 20000, .local = Local::Absent, .status = kStatusFail, .uploads = false,
+     .counter = kNoCounter,
+     .check = [](Scene& s) {
+       // Without a Temp directory no identifier was made, so none was stored.
+       DWORD type = 0;
+       EXPECT_EQ(RegistryBytes(s, kInstallKey, type), "missing");
+       EXPECT_EQ(RegistryBytes(s, kLastAddress, type), "missing");
+     }},
     {.name = "CfgMissingOnAnUpload", .kind = Kind::Cycle,
      .make = [](Scene& s) { RemoveDir(s, L"Cfg"); },
      .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter,
@@ -655,7 +674,7 @@ void RunProgram(Scene& s) {
   if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, s.wineVersion);
   std::wstring commandLine = test::Quote(exe);
   if (*s.row.arguments) commandLine += std::wstring(L" ") + s.row.arguments;
-  s.result = test::RunProcess(commandLine, s.row.boundMs + 30000);
+  s.result = test::RunProcess(commandLine, s.row.boundMs + 30000, s.currentDir);
   if (!s.wineVersion.empty()) test::SetWineVersionFor(s.programName, L"");
 }
 

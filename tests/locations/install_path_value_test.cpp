@@ -60,5 +60,32 @@ TEST(InstallPathValue, MoreBytesThanTheBufferHoldsAreRefused) {
   EXPECT_EQ(CheckInstallPathValue(0, kRegSz, data.data(), data.size()).error, kInvalidData);
 }
 
+TEST(InstallPathValue, OnlyAbsolutePathsAreInstallDirectories) {
+  const struct {
+    std::u16string_view dir;
+    bool absolute;
+  } cases[] = {
+      {u"C:\\Tovin", true},
+      {u"c:/Tovin", true},
+      {u"C:\\", true},
+      {u"\\\\server\\share", true},
+      {u"\\\\?\\C:\\x", true},
+      {u"", false},
+      {u"x\\y", false},
+      {u"Tovin", false},
+      {u"C:", false},
+      {u"C:Tovin", false},
+      {u"\\Tovin", false},
+      {u"/Tovin", false},
+      {u"\\\\\\x", false},
+      {u"1:\\x", false},
+      {u"%SystemRoot%\\T", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsAbsoluteInstallDir(c.dir), c.absolute)
+        << std::string(c.dir.begin(), c.dir.end());
+  }
+}
+
 }  // namespace
 }  // namespace psp

@@ -49,6 +49,27 @@ TEST_F(TrayLogTest, WithoutMarkerNothingIsWrittenButTheLogDirectoryIsMade) {
   EXPECT_TRUE(test::FileExists(dir_ / L"log"));
 }
 
+// Where the program's own name cannot be had, nothing is made in the
+// current directory and nothing is logged there.
+TEST_F(TrayLogTest, WithoutTheProgramsDirectoryNothingIsMadeAnywhere) {
+  MakeMarker();
+  wchar_t before[MAX_PATH] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(::SetCurrentDirectoryW(dir_.path().c_str()));
+  {
+    TrayLog log(L"");
+    EXPECT_FALSE(log.enabled());
+    log.Write(L"lost");
+  }
+  ::SetCurrentDirectoryW(before);
+  EXPECT_FALSE(test::FileExists(dir_ / L"log"));
+  EXPECT_FALSE(test::FileExists(LogFile()));
+}
+
+TEST(ProgramDirectory, IsTheFolderOfTheRunningProgramWithItsBackslash) {
+  EXPECT_EQ(ProgramDirectory(), test::BinDir() + L"\\");
+}
+
 TEST_F(TrayLogTest, MarkerIsLookedAtOnlyWhenTheLogIsMade) {
   TrayLog log(Dir());
   MakeMarker();
