@@ -82,7 +82,7 @@ Status ZProcStartupPerfReporter::Run() {
   // Let go of the copy before deleting it: the hold keeps deletion out too.
   // Also when the uploader still runs: it may keep the copy alive, nothing else does.
   copy.Close();
-  ::DeleteFileW(copyPath.c_str());
+  ::DeleteFileW(copyPath.c_str());  // not consulted: one the uploader holds may survive
   return kStatusOk;
 }
 
@@ -92,6 +92,8 @@ Status ZProcStartupPerfReporter::WriteLocalReport(const Collection& collection) 
   // Nothing is deleted or written through an AppData that leads elsewhere.
   UniqueHandle appData;
   if (Failed(HoldPlainDirectory(DirectoryOf(local), 0, appData))) return kStatusFail;
+  // Neither deletion is consulted: a missing file is the usual case, and a
+  // held report makes the write below fail on its own.
   ::DeleteFileW(local.c_str());
   ::DeleteFileW(merge.c_str());
 

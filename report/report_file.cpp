@@ -19,6 +19,8 @@ uint32_t CurrentPosition(HANDLE file) {
   return static_cast<uint32_t>(::SetFilePointer(file, 0, nullptr, FILE_CURRENT));
 }
 
+// Positions are 32-bit, so a report stays below 2 GiB; a move is not
+// consulted any more than a write is.
 void MoveTo(HANDLE file, uint32_t position) {
   ::SetFilePointer(file, static_cast<LONG>(position), nullptr, FILE_BEGIN);
 }
