@@ -24,9 +24,10 @@ bool CopyTable(const ServiceSnapshotLease& lease, service_table::EntryBlocks& bl
   // A read-only view cannot carry the lock's writes.
   if (!table || !channel.IsWritable()) return false;
   const uint32_t capacity = channel.EntryCapacity();
-  // Blocks for the count seen now are allocated and touched before the lock.
+  // Blocks for the count seen now are allocated and touched before the lock,
+  // and so are the pages of the view that the copy will read.
   const uint32_t seen = service_table::LoadSharedLE32(table + service_table::kEntryCountOffset);
-  service_table::ReserveBlocks(blocks, seen <= capacity ? seen : capacity);
+  service_table::PrepareCopy(table, seen <= capacity ? seen : capacity, blocks);
 
   SnapshotLock lock(table);
   if (!lock.AcquireRead()) return false;

@@ -57,6 +57,21 @@ void ReserveBlocks(EntryBlocks& blocks, size_t count) {
   while (blocks.size() < count) blocks.push_back(std::make_unique<EntryBlock>());  // zeroed
 }
 
+void TouchTable(const uint8_t* table, size_t count) {
+  constexpr size_t kPage = 4096;  // the smallest page of the systems the table lives on
+  const volatile uint8_t* bytes = table;
+  const size_t end = kEntriesOffset + count * kEntrySize;
+  uint8_t sink = 0;
+  for (size_t offset = 0; offset < end; offset += kPage) sink ^= bytes[offset];
+  sink ^= bytes[end - 1];
+  static_cast<void>(sink);
+}
+
+void PrepareCopy(const uint8_t* table, size_t count, EntryBlocks& blocks) {
+  ReserveBlocks(blocks, count);
+  TouchTable(table, count);
+}
+
 bool CopyEntries(const uint8_t* table, uint32_t capacity, EntryBlocks& blocks, size_t& copied) {
   const uint8_t* entries = table + kEntriesOffset;
   size_t i = 0;

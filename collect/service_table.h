@@ -71,6 +71,14 @@ using EntryBlocks = std::vector<std::unique_ptr<EntryBlock>>;
 // lock meets no first-touch page faults.
 void ReserveBlocks(EntryBlocks& blocks, size_t count);
 
+// Reads one byte of every page that a copy of count entries reads from the
+// table, so that in a view just mapped the copy under the lock meets no
+// first-touch page faults either.
+void TouchTable(const uint8_t* table, size_t count);
+
+// All a copy of count entries needs before the lock: ReserveBlocks, TouchTable.
+void PrepareCopy(const uint8_t* table, size_t count, EntryBlocks& blocks);
+
 // Copies entries from the table while the index is below entryCount, read anew
 // at every step, into blocks[0..copied). Returns false when the count ever
 // exceeds capacity, the entries the view holds. Frees nothing: blocks beyond

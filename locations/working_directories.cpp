@@ -56,7 +56,15 @@ Status ProductPaths::CreateDirectoryChain(const std::wstring& path, DWORD attrib
     const std::wstring prefix = chain.substr(0, end);
     if (::GetFileAttributesW(prefix.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     if (!::CreateDirectoryW(prefix.c_str(), nullptr)) return LastErrorFailure();
-    ::SetFileAttributesW(prefix.c_str(), attributes);  // not consulted: the directory is there
+    // Through the new directory's own handle, as the access list: a link
+    // put in its place meanwhile keeps the attributes of what it leads to.
+    UniqueHandle dir;
+    if (Succeeded(HoldPlainDirectory(prefix, FILE_WRITE_ATTRIBUTES, dir))) {
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = attributes;
+      // Not consulted: the directory is there whatever its attributes.
+      ::SetFileInformationByHandle(dir.get(), FileBasicInfo, &basic, sizeof basic);
+    }
     created = true;
   }
   return created ? kStatusOk : kStatusFalse;

@@ -1,7 +1,8 @@
 // bench_collect.exe [extra-processes]: prints how long the service reader
 // holds the table's lock for 2000 entries against one memcpy of the same
 // bytes into memory already touched, in a view already read and in a view
-// just mapped (as a run meets it), and what enumeration costs per process
+// just mapped (as a run meets it: the reader touches the view's pages before
+// it takes the lock), and what enumeration costs per process
 // at the current process count and with extra idle processes running
 // (default 200; collect_idle_child.exe must lie beside this program).
 #include <windows.h>
@@ -73,20 +74,26 @@ void LockHoldFigures() {
   }
   // A view just mapped, as the program meets the table: the section's pages
   // exist, this view has touched none of them.
-  std::vector<double> fresh;
+  std::vector<double> untouched, fresh;
   for (int round = 0; round < kRounds; ++round) {
-    psp::UniqueMappedView freshView(::MapViewOfFile(section.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    if (!freshView) return;
-    auto* f = static_cast<uint8_t*>(freshView.get());
-    table::EntryBlocks blocks;
-    table::ReserveBlocks(blocks, kEntries);
-    psp::SnapshotLock lock(f);
-    size_t copied = 0;
-    const LARGE_INTEGER a = Now();
-    lock.AcquireRead();
-    table::CopyEntries(f, kEntries, blocks, copied);
-    lock.ReleaseRead();
-    fresh.push_back(Seconds(a, Now()));
+    for (bool touch : {false, true}) {
+      psp::UniqueMappedView freshView(
+          ::MapViewOfFile(section.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+      if (!freshView) return;
+      auto* f = static_cast<uint8_t*>(freshView.get());
+      table::EntryBlocks blocks;
+      if (touch)
+        table::PrepareCopy(f, kEntries, blocks);  // what the reader does
+      else
+        table::ReserveBlocks(blocks, kEntries);
+      psp::SnapshotLock lock(f);
+      size_t copied = 0;
+      const LARGE_INTEGER a = Now();
+      lock.AcquireRead();
+      table::CopyEntries(f, kEntries, blocks, copied);
+      lock.ReleaseRead();
+      (touch ? fresh : untouched).push_back(Seconds(a, Now()));
+    }
   }
   const double m = Median(copy);
   std::printf("lock hold, %u entries (%zu bytes), median of %d rounds:\n", kEntries, touched.size(),
@@ -96,8 +103,10 @@ void LockHoldFigures() {
               Median(reserved) * 1e6, Median(reserved) / m);
   std::printf("  blocks allocated under lock    %8.1f us  (%.2f x memcpy)\n",
               Median(unreserved) * 1e6, Median(unreserved) / m);
-  std::printf("  view just mapped, as a run     %8.1f us  (%.2f x memcpy)\n", Median(fresh) * 1e6,
-              Median(fresh) / m);
+  std::printf("  view just mapped, untouched    %8.1f us  (%.2f x memcpy)\n",
+              Median(untouched) * 1e6, Median(untouched) / m);
+  std::printf("  view just mapped, as a run     %8.1f us  (%.2f x memcpy; its pages touched first)\n",
+              Median(fresh) * 1e6, Median(fresh) / m);
 }
 
 void EnumerationFigure(const char* label) {

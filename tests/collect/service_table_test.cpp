@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "collect/service_record.h"
 #include "collect/process_rules.h"
@@ -75,6 +76,20 @@ TEST(CopyEntries, CopiesEveryEntryExactly) {
   ASSERT_EQ(copied, 3u);
   for (size_t i = 0; i < 3; ++i)
     EXPECT_EQ(0, std::memcmp(blocks[i]->bytes, t.entry(i), service_table::kEntrySize)) << i;
+}
+
+// The table's pages are read up to the last byte of the entries to be
+// copied and no further (the sanitizer builds see a read past the bytes);
+// the blocks are ready for all of them.
+TEST(PrepareCopy, ReadsTheTableUpToItsLastEntryAndReadiesTheBlocks) {
+  for (size_t count : {size_t{0}, size_t{1}, size_t{4}}) {
+    SCOPED_TRACE(count);
+    std::vector<uint8_t> exact(service_table::kEntriesOffset + count * service_table::kEntrySize, 1);
+    service_table::EntryBlocks blocks;
+    service_table::PrepareCopy(exact.data(), count, blocks);
+    EXPECT_EQ(blocks.size(), count);
+    EXPECT_EQ(exact, std::vector<uint8_t>(exact.size(), 1));  // only read
+  }
 }
 
 TEST(CopyEntries, RefusesACountThatOutgrowsTheView) {

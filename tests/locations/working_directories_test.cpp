@@ -83,6 +83,15 @@ TEST_F(WorkingDirs, FailedCreationReportsThePlatformErrorWithThePathFilledIn) {
   EXPECT_FALSE(test::FileExists(tmp / L"file\\below"));
 }
 
+TEST(CreateDirectoryChain, EachDirectoryMadeGetsTheAttributes) {
+  test::TempDir tmp;
+  ASSERT_EQ(ProductPaths::CreateDirectoryChain(tmp / L"a\\b", FILE_ATTRIBUTE_HIDDEN), 0);
+  for (const wchar_t* made : {L"a", L"a\\b"}) {
+    EXPECT_EQ(Attributes(tmp / made),
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+  }
+}
+
 TEST(CreateDirectoryChain, EmptyPathDoesNothing) {
   EXPECT_EQ(ProductPaths::CreateDirectoryChain(L"", FILE_ATTRIBUTE_NORMAL), 1);
 }
