@@ -5,8 +5,8 @@
 #include <tlhelp32.h>
 
 #include "collect/collect_from_service.h"
-#include "collect/process_readings.h"
 #include "collect/nt_process.h"
+#include "collect/process_readings.h"
 #include "collect/process_rules.h"
 #include "common/handles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// Fills a reporter's record list: from the monitoring service's table where
-// that applies, otherwise by enumerating the running processes.
+// The one collection of a run: from the monitoring service's table where that
+// applies, otherwise by enumerating the running processes.
 #include "collect/collection.h"
 #include "common/status.h"
 

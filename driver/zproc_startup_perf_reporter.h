@@ -48,7 +48,7 @@ class ZProcStartupPerfReporter {
   const Collection& collection() const { return collection_; }
 
  private:
-  int32_t mode_ = 1;  // set by the entry, read by nothing
+  int32_t mode_ = 1;  // set by the entry; no operation of the program reads it
   // Owned from the collection until the reporter ends.
   Collection collection_;
   CycleClock clock_ = SystemCycleClock();
