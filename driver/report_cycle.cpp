@@ -65,7 +65,8 @@ Status ZProcStartupPerfReporter::Run() {
   std::wstring copyPath;
   UniqueHandle temp;
   ReportFile copy;
-  // The copy stays held while the uploader reads it, so nobody changes it.
+  // Temp must be a directory of its own and stays held, and so does the copy
+  // while the uploader reads it: nobody can swap the one or change the other.
   if (Failed(GetUploadCopyPath(copyPath, n)) ||
       Failed(HoldPlainDirectory(DirectoryOf(copyPath), 0, temp)) ||
       Failed(copy.WriteHeld(copyPath, records_, collectError_, collectTickMs_, collectTime_))) {
