@@ -17,7 +17,10 @@ double Seconds(LARGE_INTEGER a, LARGE_INTEGER b, LARGE_INTEGER freq) {
 
 int wmain() {
   using namespace psp;
-  ProcStartupRecordList records;
+  Collection collection;
+  collection.collectTickMs = 1;
+  collection.collectTime = 2;
+  ProcStartupRecordList& records = collection.records;
   for (uint32_t i = 0; i < 2000; ++i) {
     auto r = std::make_unique<ProcStartupRecord>();
     r->processId = 100 + i;
@@ -39,7 +42,7 @@ int wmain() {
   for (int round = 0; round < rounds; ++round) {
     ::QueryPerformanceCounter(&t0);
     ReportFile file;
-    file.Write(fieldPath, records, 0, 1, 2);
+    file.Write(fieldPath, collection);
     ::QueryPerformanceCounter(&t1);
 
     HANDLE in = ::CreateFileW(fieldPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "collect/collect_startup_records.h"
-#include "collect/collection_stamp.h"
+#include "collect/collect_from_service.h"
+#include "collect/process_readings.h"
 #include "collect/service_record.h"
 #include "collect/service_snapshot_channel.h"
 #include "collect/service_table.h"
@@ -36,16 +36,16 @@ bool CopyTable(const ServiceSnapshotLease& lease, service_table::EntryBlocks& bl
   return service_table::CopyEntries(table, capacity, blocks, copied);
 }
 
-void Measure(ProcStartupRecord& record) {
+// Adds what the service's table lacks, read from the live process: its I/O
+// counters and CPU time. A process that cannot be opened (it may have ended)
+// keeps its record without measures and without a code.
+void MeasureServiceProcess(ProcStartupRecord& record) {
   UniqueHandle process(
       ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, record.processId));
   if (!process) return;
   IO_COUNTERS counters{};
   if (::GetProcessIoCounters(process.get(), &counters)) {
-    record.readOperations = counters.ReadOperationCount;
-    record.writeOperations = counters.WriteOperationCount;
-    record.readBytes = counters.ReadTransferCount;
-    record.writeBytes = counters.WriteTransferCount;
+    CopyIoCounters(counters, record);
   } else {
     record.lastError = ::GetLastError();
     record.failureStage = StageIoCounters;
@@ -61,29 +61,31 @@ void Measure(ProcStartupRecord& record) {
 
 }  // namespace
 
-Status CollectFromService(CollectionTarget target) {
+Status CollectFromService(Collection& collection) {
   if (!ServicePathApplies()) return kStatusFail;
 
   ServiceSnapshotLease lease;
   service_table::EntryBlocks blocks;
   size_t copied = 0;
-  if (lease.Open() < 0 || !CopyTable(lease, blocks, copied)) {
+  if (Failed(lease.Open()) || !CopyTable(lease, blocks, copied)) {
     TrayLog::Instance().Write(kServiceUnavailable);
     lease.Release();
     return kStatusFail;
   }
+  // Nothing below reads the shared memory: the records are built from the
+  // copies, so the mapping may close now while the processes are measured.
   lease.Release();
 
   for (size_t i = 0; i < copied; ++i) {
     auto made = RecordFromServiceEntry(service_table::DecodeEntry(blocks[i]->bytes));
     if (!made) continue;
     ProcStartupRecord& record = *made;
-    target.records.push_back(std::move(made));
-    Measure(record);
+    collection.records.push_back(std::move(made));
+    MeasureServiceProcess(record);
     MarkNegativeStartTick(record);
   }
-  SortByStartTick(target.records);
-  StampCollection(target);
+  SortByStartTick(collection.records);
+  StampCollection(collection);
   return kStatusOk;
 }
 

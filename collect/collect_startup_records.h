@@ -1,18 +1,14 @@
 #pragma once
-// Fills a reporter's record list: from the monitoring service's table where
-// that applies, otherwise by enumerating the running processes.
-#include "collect/collection_target.h"
+// The one collection of a run: from the monitoring service's table where that
+// applies, otherwise by enumerating the running processes.
+#include "collect/collection.h"
 #include "common/status.h"
 
 namespace psp {
 
-// 0, or E_FAIL when the process snapshot could not be taken. Sorts the list by
-// start tick and stamps collectTime and collectTickMs either way.
-Status CollectStartupRecords(CollectionTarget target);
-
-// The service path alone: 0 when the records came from the service's table;
-// E_FAIL (list and stamps untouched) when the system does not qualify or the
-// table cannot be opened.
-Status CollectFromService(CollectionTarget target);
+// Fills an empty collection. 0, or E_FAIL when the process snapshot could not
+// be taken (collectError then says why). Sorts the records by start tick and
+// stamps collectTime and collectTickMs either way.
+Status CollectStartupRecords(Collection& collection);
 
 }  // namespace psp

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-namespace NT {
+namespace psp::NT {
 namespace {
 
 // Offsets in the other process's memory, from the public 64-bit layouts.
@@ -36,9 +36,12 @@ uint64_t Load64(const uint8_t* p) {
 void CNTProcess::LoadNtdll() {
   if (query_) return;
   wchar_t windowsDir[MAX_PATH] = {};
-  ::GetSystemWindowsDirectoryW(windowsDir, MAX_PATH);
+  // Without the Windows directory there is no full path to load from; the
+  // entry point stays null and the next query tries again.
+  const UINT length = ::GetSystemWindowsDirectoryW(windowsDir, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
   const std::wstring path = std::wstring(windowsDir) + L"\\system32\\ntdll.dll";
-  ntdll_.Load(path.c_str());
+  ntdll_.Load(path.c_str());  // not consulted: without the library the lookup finds nothing
   query_ = reinterpret_cast<QueryInformationProcess>(
       reinterpret_cast<void*>(ntdll_.GetProc("ZwQueryInformationProcess")));
 }
@@ -46,7 +49,8 @@ void CNTProcess::LoadNtdll() {
 bool CNTProcess::QueryIoCounters(HANDLE process, IO_COUNTERS* counters) {
   LoadNtdll();
   if (!query_) return false;
-  return query_(process, kProcessIoCounters, counters, sizeof(IO_COUNTERS), nullptr) >= 0;
+  // An NTSTATUS succeeds by the same sign rule as a Status.
+  return Succeeded(query_(process, kProcessIoCounters, counters, sizeof(IO_COUNTERS), nullptr));
 }
 
 bool CNTProcess::QueryCommandLine(HANDLE process, wchar_t* buffer, uint32_t limitBytes) {
@@ -67,4 +71,4 @@ bool CNTProcess::QueryCommandLine(HANDLE process, wchar_t* buffer, uint32_t limi
   return ReadRemote(process, Load64(parameters + kCommandLineBufferOffset), buffer, bytes);
 }
 
-}  // namespace NT
+}  // namespace psp::NT

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "collect/win_module.h"
+#include "common/status.h"
 
-namespace NT {
+namespace psp::NT {
 
 class CNTProcess {
  public:
@@ -33,4 +34,4 @@ class CNTProcess {
   QueryInformationProcess query_ = nullptr;
 };
 
-}  // namespace NT
+}  // namespace psp::NT

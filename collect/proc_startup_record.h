@@ -6,31 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "report/report_format.h"
+
 namespace psp {
 
-// Which measurement step failed; stored in ProcStartupRecord::failureStage.
-enum FailureStage : uint32_t {
-  StageNone = 0,
-  StageOpenProcess = 1,        // enumeration: the process could not be opened
-  StageModulePath = 2,         // enumeration: its executable path could not be read
-  StageNegativeStartTick = 3,  // the start tick reads as negative; the record is complete
-  StageIoCounters = 20,        // service path: the I/O counters could not be read
-  StageProcessTimes = 21,      // service path: the process times could not be read
-};
-
-struct ProcStartupRecord {
-  uint32_t processId = 0;
-  uint32_t parentProcessId = 0;
-  uint32_t failureStage = StageNone;
-  uint32_t lastError = 0;
-  int32_t startTickMs = 0;
-  int64_t cpuTimeMs = 0;
-  uint64_t readOperations = 0;
-  uint64_t writeOperations = 0;
-  uint64_t readBytes = 0;
-  uint64_t writeBytes = 0;
-  uint64_t serviceStartTime = 0;
-  uint64_t serviceExtra = 0;
+// The twelve numbers come first, in the order the report stores them; the
+// failure stages are listed beside that layout.
+struct ProcStartupRecord : report::RecordNumbers {
   std::wstring imagePath;
   std::wstring commandLine;
   std::wstring spareText;  // never filled; not stored

@@ -1,13 +1,11 @@
 #include "collect/service_record.h"
 
-#include "collect/start_tick.h"
-
 namespace psp {
 
 std::wstring WidenUtf16(const std::u16string& text) { return {text.begin(), text.end()}; }
 
 std::unique_ptr<ProcStartupRecord> RecordFromServiceEntry(const service_table::Entry& entry) {
-  if (entry.processId == 0 || entry.processId == 4) return nullptr;
+  if (IsSkippedProcessId(entry.processId)) return nullptr;
   auto record = std::make_unique<ProcStartupRecord>();
   record->processId = entry.processId;
   record->startTickMs = StartTickFromServiceTime(entry.startTime);
@@ -17,13 +15,6 @@ std::unique_ptr<ProcStartupRecord> RecordFromServiceEntry(const service_table::E
   record->serviceExtra = entry.extra;
   record->commandLine = record->imagePath + L" " + WidenUtf16(entry.arguments);
   return record;
-}
-
-void MarkNegativeStartTick(ProcStartupRecord& record) {
-  if (record.startTickMs < 0 && record.failureStage == StageNone) {
-    record.failureStage = StageNegativeStartTick;
-    record.lastError = 0;
-  }
 }
 
 }  // namespace psp

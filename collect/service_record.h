@@ -4,16 +4,13 @@
 #include <memory>
 
 #include "collect/proc_startup_record.h"
+#include "collect/process_rules.h"
 #include "collect/service_table.h"
 
 namespace psp {
 
-// Null for process ids 0 and 4, which yield no record.
+// Null for the skipped process ids (IsSkippedProcessId), which yield no record.
 std::unique_ptr<ProcStartupRecord> RecordFromServiceEntry(const service_table::Entry& entry);
-
-// Marks a record whose start tick reads as negative with StageNegativeStartTick,
-// unless a measuring step already left its own code.
-void MarkNegativeStartTick(ProcStartupRecord& record);
 
 // One wide character per UTF-16 unit, on either host.
 std::wstring WidenUtf16(const std::u16string& text);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/windows_version.h"
+
 namespace psp {
 namespace {
 
@@ -18,17 +20,6 @@ bool RunsUnderWow64() {
   BOOL flag = TRUE;
   if (!isWow64(::GetCurrentProcess(), &flag)) flag = FALSE;
   return flag != FALSE;
-}
-
-bool ReportsAtLeast62() {
-  OSVERSIONINFOW info{};
-  info.dwOSVersionInfoSize = sizeof info;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  ::GetVersionExW(&info);
-#pragma GCC diagnostic pop
-  // Each number compared on its own, as the product has always done.
-  return info.dwMajorVersion >= 6 && info.dwMinorVersion >= 2;
 }
 
 }  // namespace

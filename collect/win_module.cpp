@@ -2,16 +2,16 @@
 
 #include "common/win_status.h"
 
-namespace WinMod {
+namespace psp::WinMod {
 
 CWinModule::~CWinModule() { module_.reset(); }
 
-psp::Status CWinModule::Load(const wchar_t* path) {
+Status CWinModule::Load(const wchar_t* path) {
   HMODULE loaded = ::LoadLibraryW(path);
-  if (loaded == nullptr) return psp::LastErrorFailure();
+  if (loaded == nullptr) return LastErrorFailure();
   Free();
   module_.reset(loaded);
-  return psp::kStatusOk;
+  return kStatusOk;
 }
 
 void CWinModule::Free() { module_.reset(); }
@@ -21,4 +21,4 @@ FARPROC CWinModule::GetProc(const char* name) const {
   return ::GetProcAddress(module_.get(), name);
 }
 
-}  // namespace WinMod
+}  // namespace psp::WinMod

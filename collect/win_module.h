@@ -5,7 +5,7 @@
 #include "common/handles.h"
 #include "common/status.h"
 
-namespace WinMod {
+namespace psp::WinMod {
 
 class CWinModule {
  public:
@@ -16,14 +16,13 @@ class CWinModule {
 
   // 0, or the load's error as a status; a library held before stays held on
   // failure and is freed on success.
-  psp::Status Load(const wchar_t* path);
+  Status Load(const wchar_t* path);
   virtual void Free();
   // Null when nothing is loaded or the name is not exported.
   FARPROC GetProc(const char* name) const;
-  HMODULE handle() const { return module_.get(); }
 
  private:
-  psp::UniqueLibrary module_;
+  UniqueLibrary module_;
 };
 
-}  // namespace WinMod
+}  // namespace psp::WinMod

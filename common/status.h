@@ -7,6 +7,8 @@ namespace psp {
 using Status = int32_t;
 
 inline constexpr Status kStatusOk = 0;
+// S_FALSE: a success in which nothing had to be done.
+inline constexpr Status kStatusFalse = 1;
 // The generic failure, E_FAIL.
 inline constexpr Status kStatusFail = static_cast<Status>(0x80004005u);
 

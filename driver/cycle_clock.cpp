@@ -9,11 +9,11 @@
 namespace psp {
 namespace {
 
-int64_t SystemTimeNow() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t UnixSecondsNow() { return static_cast<int64_t>(std::time(nullptr)); }
 uint32_t SystemTickCount() { return ::GetTickCount(); }
 
 }  // namespace
 
-CycleClock SystemCycleClock() { return CycleClock{SystemTimeNow, SystemTickCount, kUploaderWaitMs}; }
+CycleClock SystemCycleClock() { return CycleClock{UnixSecondsNow, SystemTickCount, kUploaderWaitMs}; }
 
 }  // namespace psp

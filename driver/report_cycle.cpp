@@ -31,9 +31,10 @@ int64_t UploadDateGate() {
   return static_cast<int64_t>(std::mktime(&gate));
 }
 
-// Appends name to a directory; a directory that could not be resolved leaves
-// nothing to append to, and then there is no path at all.
-Status JoinPath(std::wstring& out, const std::wstring& dir, const wchar_t* name) {
+// dir + name. The directory operations' statuses are not consulted: a
+// directory that could not be resolved leaves dir empty, and then there is
+// no path at all (E_FAIL, out empty) rather than a name in the drive's root.
+Status FileInDirectory(std::wstring& out, const std::wstring& dir, const wchar_t* name) {
   if (dir.empty()) {
     out.clear();
     return kStatusFail;
@@ -49,14 +50,19 @@ std::wstring SeqNumFilePath() {
   std::wstring cfg;
   ProductPaths::Instance().GetCfgDir(cfg, false, true);
   std::wstring path;
-  JoinPath(path, cfg, L"\\tvntray.ini");
+  FileInDirectory(path, cfg, L"\\tvntray.ini");
   return path;
 }
 
 }  // namespace
 
 Status ZProcStartupPerfReporter::Run() {
-  WriteLocalReport();
+  // The entry hands in an empty reporter, so every run collects exactly once.
+  // The status is not consulted: a failed walk shows as collectError in the
+  // report's header.
+  if (collection_.records.empty()) CollectStartupRecords(collection_);
+  // Not consulted either: without a local report the upload may still be due.
+  WriteLocalReport(collection_);
   if (!ShouldUpload()) return kStatusOk;
 
   const int32_t n = ReadSeqNum();
@@ -65,10 +71,11 @@ Status ZProcStartupPerfReporter::Run() {
   std::wstring copyPath;
   UniqueHandle temp;
   ReportFile copy;
-  // The copy stays held while the uploader reads it, so nobody changes it.
+  // Temp must be a directory of its own and stays held, and so does the copy
+  // while the uploader reads it: nobody can swap the one or change the other.
   if (Failed(GetUploadCopyPath(copyPath, n)) ||
       Failed(HoldPlainDirectory(DirectoryOf(copyPath), 0, temp)) ||
-      Failed(copy.WriteHeld(copyPath, records_, collectError_, collectTickMs_, collectTime_))) {
+      Failed(copy.WriteHeld(copyPath, collection_))) {
     copy.Close();
     return kStatusFail;
   }
@@ -76,26 +83,29 @@ Status ZProcStartupPerfReporter::Run() {
   // Let go of the copy before deleting it: the hold keeps deletion out too.
   // Also when the uploader still runs: it may keep the copy alive, nothing else does.
   copy.Close();
-  ::DeleteFileW(copyPath.c_str());
+  ::DeleteFileW(copyPath.c_str());  // not consulted: one the uploader holds may survive
   return kStatusOk;
 }
 
-Status ZProcStartupPerfReporter::WriteLocalReport() {
-  if (records_.empty()) CollectStartupRecords(Target());
-
+Status ZProcStartupPerfReporter::WriteLocalReport(const Collection& collection) {
   std::wstring local, merge;
   if (Failed(GetLocalReportPath(local)) || Failed(GetMergeFilePath(merge))) return kStatusFail;
   // Nothing is deleted or written through an AppData that leads elsewhere.
   UniqueHandle appData;
   if (Failed(HoldPlainDirectory(DirectoryOf(local), 0, appData))) return kStatusFail;
+  // Neither deletion is consulted: a missing file is the usual case, and a
+  // held report makes the write below fail on its own.
   ::DeleteFileW(local.c_str());
   ::DeleteFileW(merge.c_str());
 
   ReportFile report;
-  if (Failed(report.Write(local, records_, collectError_, collectTickMs_, collectTime_))) {
+  if (Failed(report.Write(local, collection))) {
     report.Close();
     return kStatusFail;
   }
+  // The local report describes this boot only: the system deletes it when it
+  // next starts. Not consulted: without the right to register pending file
+  // operations the report simply stays until a later run replaces it.
   ::MoveFileExW(local.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   report.Close();
   return kStatusOk;
@@ -115,17 +125,14 @@ bool ZProcStartupPerfReporter::IsUploadEnabled() {
   std::wstring installDir, path;
   ProductPaths::Instance().GetInstallDir(installDir, true);
   if (!IsAbsoluteInstallDir(std::wstring_view(installDir)) ||
-      Failed(JoinPath(path, installDir, L"\\AppData\\msg.ini")))
+      Failed(FileInDirectory(path, installDir, L"\\AppData\\msg.ini")))
     return true;
-  int32_t disable = -1;
-  ProfileFile(path).ReadInt(kSettingsSection, L"disable", disable);
-  return disable != 1;
+  return ProfileFile(path).ReadInt(kSettingsSection, L"disable") != 1;
 }
 
 int32_t ZProcStartupPerfReporter::ReadSeqNum() {
-  int32_t n = -1;
   const std::wstring path = SeqNumFilePath();
-  if (!path.empty()) ProfileFile(path).ReadInt(kSettingsSection, L"seq_num", n);
+  const int32_t n = path.empty() ? -1 : ProfileFile(path).ReadInt(kSettingsSection, L"seq_num");
   return n < 0 ? 0 : n;
 }
 
@@ -133,6 +140,7 @@ Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
   const std::wstring path = SeqNumFilePath();
   UniqueHandle cfg;
   // Not through a Cfg that leads elsewhere; a missing Cfg fails the write anyway.
+  // The write is not consulted: a counter that cannot be written keeps its old value.
   if (!path.empty() && Succeeded(HoldPlainDirectory(DirectoryOf(path), 0, cfg)))
     ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n);
   return kStatusOk;
@@ -141,13 +149,13 @@ Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
 Status ZProcStartupPerfReporter::GetLocalReportPath(std::wstring& out) {
   std::wstring dir;
   ProductPaths::Instance().GetAppDataDir(dir, true, true);
-  return JoinPath(out, dir, L"\\proc_startup_perf.dat");
+  return FileInDirectory(out, dir, L"\\proc_startup_perf.dat");
 }
 
 Status ZProcStartupPerfReporter::GetMergeFilePath(std::wstring& out) {
   std::wstring dir;
   ProductPaths::Instance().GetAppDataDir(dir, true, true);
-  return JoinPath(out, dir, L"\\proc_merge.xml");
+  return FileInDirectory(out, dir, L"\\proc_merge.xml");
 }
 
 Status ZProcStartupPerfReporter::GetUploadCopyPath(std::wstring& out, int32_t n) {
@@ -160,7 +168,7 @@ Status ZProcStartupPerfReporter::GetUploadCopyPath(std::wstring& out, int32_t n)
   MachineId::Instance().Get(id);
   wchar_t suffix[32];
   swprintf(suffix, 32, L"_%d.dat", n);
-  return JoinPath(out, dir, (L"\\proc_startup_perf_" + id + suffix).c_str());
+  return FileInDirectory(out, dir, (L"\\proc_startup_perf_" + id + suffix).c_str());
 }
 
 Status ZProcStartupPerfReporter::LaunchUploader(const std::wstring& reportPath) {
@@ -170,7 +178,7 @@ Status ZProcStartupPerfReporter::LaunchUploader(const std::wstring& reportPath) 
   // drive root's file, or one below the current directory.
   if (IsAbsoluteInstallDir(std::wstring_view(installDir)))
     LaunchUploaderAt(installDir, reportPath, clock_.uploaderWaitMs);
-  return 1;
+  return kUploaderLaunchStatus;
 }
 
 }  // namespace psp

@@ -32,6 +32,7 @@ Status LaunchUploaderAt(const std::wstring& installDir, const std::wstring& repo
 
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
+  // Not consulted: an uploader still running after the wait is left to finish.
   ::WaitForSingleObject(process.get(), waitMs);
   process.reset();
   thread.reset();

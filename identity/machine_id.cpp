@@ -60,6 +60,7 @@ void MachineId::Build(std::wstring& out) {
   InstallKey installKey{};
   if (Failed(ReadInstallKey(installKey))) {
     // A key made without both GUIDs is not random; keep it for this run only.
+    // The write is not consulted: an unstored key is made anew next run.
     if (CreateInstallKey(installKey)) WriteInstallKey(installKey);
   }
 
@@ -68,6 +69,7 @@ void MachineId::Build(std::wstring& out) {
   const bool haveStored = Succeeded(ReadLastAdapterAddress(stored));
   if (!haveStored) stored.fill(0);  // a failed read may have left bytes behind
   SelectAdapterAddress(addressBlock, haveStored ? &stored : nullptr);
+  // Not consulted either: the identifier of this run does not depend on it.
   if (addressBlock != stored && !IsZeroAddress(addressBlock)) WriteLastAdapterAddress(addressBlock);
 
   ComposeId(out, installKey, addressBlock);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/byte_order.h"
+
 namespace psp {
 namespace {
 
@@ -24,17 +26,13 @@ constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 
 
 uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 }  // namespace
 
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void Md5::Transform(const uint8_t block[64]) {
   uint32_t m[16];
-  for (int i = 0; i < 16; ++i) m[i] = LoadLe32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) m[i] = LoadLE32(block + 4 * i);
 
   uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
   for (int i = 0; i < 64; ++i) {
@@ -88,13 +86,12 @@ Md5Digest Md5::Final() {
   uint8_t padding[72] = {0x80};
   const size_t padSize = (pendingSize_ < 56 ? 56 : 120) - pendingSize_;
   uint8_t length[8];
-  for (int i = 0; i < 8; ++i) length[i] = static_cast<uint8_t>(bitCount >> (8 * i));
+  StoreLE64(length, bitCount);
   Update(padding, padSize);
   Update(length, sizeof length);
 
   Md5Digest digest;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(state_[i] >> (8 * j));
+  for (int i = 0; i < 4; ++i) StoreLE32(digest.data() + 4 * i, state_[i]);
   return digest;
 }
 

@@ -26,7 +26,10 @@ class DirectoryDacl {
 // A null DACL is a failure too.
 Status DaclReadStatus(DWORD readError, const ACL* dacl);
 
-// What a working-directory operation returns after its access step.
-constexpr Status StatusAfterAccessStep(Status grant) { return grant < 0 ? 1 : grant; }
+// What a working-directory operation returns after its access step: a
+// failed access step is no failure of the operation, the directory exists.
+constexpr Status StatusAfterAccessStep(Status grant) {
+  return Failed(grant) ? kStatusFalse : grant;
+}
 
 }  // namespace psp

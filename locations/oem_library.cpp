@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "locations/module_file_name.h"
+#include "common/module_file_name.h"
 #include "locations/oem_string_answer.h"
 
 // Referenced from the link line (-u) so that this object, and with it the
@@ -70,10 +70,7 @@ bool OemLibrary::Load(const wchar_t* moduleName) {
     if (!owner) return false;
   }
   std::wstring path;
-  if (!GetModuleFilePath(owner, path)) return false;
-  const size_t slash = path.find_last_of(L'\\');
-  if (slash == std::wstring::npos) return false;
-  path.erase(slash + 1);
+  if (!GetModuleDirectory(owner, path)) return false;
   path += kOemLibraryName;
 
   if (!::PathFileExistsW(path.c_str())) return false;

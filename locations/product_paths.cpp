@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "common/handles.h"
+#include "common/module_file_name.h"
 #include "common/win_status.h"
 #include "locations/install_path_value.h"
-#include "locations/module_file_name.h"
 #include "locations/oem_library.h"
 
 namespace psp {
@@ -70,7 +70,7 @@ Status ProductPaths::GetInstallDir(std::wstring& out, bool ownModule) {
   if (!GetModuleFilePath(ownModule ? ThisModule() : nullptr, file)) return LastErrorFailure();
   wchar_t buffer[MAX_PATH] = {};
   file.copy(buffer, MAX_PATH - 1);
-  ::PathRemoveFileSpecW(buffer);
+  ::PathRemoveFileSpecW(buffer);  // a module's full name always has a directory to keep
   out = buffer;
   return kStatusOk;
 }

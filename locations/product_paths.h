@@ -18,13 +18,19 @@ class ProductPaths {
   Status GetInstallDir(std::wstring& out, bool ownModule);
 
   // <install dir>\Cfg, \AppData, \Temp; with create true, missing directories
-  // are made. Statuses: negative failure, 0 created, 1 nothing to create (or
-  // the access step failed).
+  // are made. Statuses: negative failure, 0 created, kStatusFalse nothing to
+  // create (or the access step failed). Defined in working_directories.cpp,
+  // beside the creation and the access step they use.
   Status GetCfgDir(std::wstring& out, bool create, bool ownModule);
   Status GetAppDataDir(std::wstring& out, bool create, bool ownModule);
   Status GetTempDir(std::wstring& out, bool create, bool ownModule);
 
+  // 0 when a directory was created, kStatusFalse when none had to be,
+  // negative when a creation failed.
   static Status CreateDirectoryChain(const std::wstring& path, DWORD attributes);
+  // Before version 6 only: writes the two-entry access list. 0 on success or
+  // when skipped, negative on a failed platform call, kStatusFalse when the
+  // list could not be built.
   static Status GrantDirectoryAccess(const std::wstring& path, DWORD allowMask, DWORD denyMask);
 
   const std::wstring& registryKey() const { return registryKey_; }
@@ -41,8 +47,5 @@ class ProductPaths {
   std::wstring productName_;
   std::wstring recycleName_;
 };
-
-// True when the system's major version is 6 or more.
-bool IsVistaOrLater();
 
 }  // namespace psp

@@ -10,19 +10,17 @@ namespace psp {
 ProfileFile::ProfileFile(std::wstring path)
     : path_(std::move(path)), exists_(::PathFileExistsW(path_.c_str()) != FALSE) {}
 
-Status ProfileFile::ReadInt(const std::wstring& section, const std::wstring& key,
-                            int32_t& value) {
-  value = -1;
-  value = static_cast<int32_t>(
-      ::GetPrivateProfileIntW(section.c_str(), key.c_str(), value, path_.c_str()));
-  return value < 0 ? value : kStatusOk;
+int32_t ProfileFile::ReadInt(const std::wstring& section, const std::wstring& key) const {
+  constexpr INT kMissing = -1;
+  return static_cast<int32_t>(
+      ::GetPrivateProfileIntW(section.c_str(), key.c_str(), kMissing, path_.c_str()));
 }
 
 Status ProfileFile::WriteString(const std::wstring& section, const std::wstring& key,
                                 const std::wstring& text) {
   return ::WritePrivateProfileStringW(section.c_str(), key.c_str(), text.c_str(), path_.c_str())
              ? kStatusOk
-             : -1;
+             : kProfileWriteFailed;
 }
 
 Status ProfileFile::WriteInt(const std::wstring& section, const std::wstring& key,

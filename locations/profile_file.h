@@ -7,14 +7,16 @@
 
 namespace psp {
 
+inline constexpr Status kProfileWriteFailed = -1;
+
 class ProfileFile {
  public:
   explicit ProfileFile(std::wstring path);
 
-  // value: the key's integer, or -1 when file, section or key is missing.
-  // Status: value itself when negative, else 0.
-  Status ReadInt(const std::wstring& section, const std::wstring& key, int32_t& value);
-  // 0 on success, -1 on failure.
+  // The integer the key's text starts with (0 for text that does not start
+  // with one), or -1 when file, section or key is missing.
+  int32_t ReadInt(const std::wstring& section, const std::wstring& key) const;
+  // 0 on success, kProfileWriteFailed on failure.
   Status WriteString(const std::wstring& section, const std::wstring& key,
                      const std::wstring& text);
   Status WriteInt(const std::wstring& section, const std::wstring& key, int32_t value);

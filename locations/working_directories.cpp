@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include "common/handles.h"
+#include "common/windows_version.h"
 #include "common/win_status.h"
 #include "locations/directory_access.h"
 #include "locations/directory_hold.h"
@@ -28,6 +29,7 @@ Status ProductPaths::GetWorkingDir(const wchar_t* name, std::wstring& out, bool 
     return FailureFromWin32(ERROR_FILENAME_EXCED_RANGE);  // out untouched: no half path
   out = buffer;
   if (!create) return status;
+  // Only a directory made just now gets the access step.
   const Status created = CreateDirectoryChain(out, FILE_ATTRIBUTE_NORMAL);
   if (created != kStatusOk) return created;
   return StatusAfterAccessStep(GrantDirectoryAccess(out, FILE_ALL_ACCESS, 0));
@@ -60,11 +62,12 @@ Status ProductPaths::CreateDirectoryChain(const std::wstring& path, DWORD attrib
     if (Succeeded(HoldPlainDirectory(prefix, FILE_WRITE_ATTRIBUTES, dir))) {
       FILE_BASIC_INFO basic{};
       basic.FileAttributes = attributes;
+      // Not consulted: the directory is there whatever its attributes.
       ::SetFileInformationByHandle(dir.get(), FileBasicInfo, &basic, sizeof basic);
     }
     created = true;
   }
-  return created ? kStatusOk : 1;
+  return created ? kStatusOk : kStatusFalse;
 }
 
 Status ProductPaths::GrantDirectoryAccess(const std::wstring& path, DWORD allowMask,
@@ -85,19 +88,12 @@ Status ProductPaths::GrantDirectoryAccess(const std::wstring& path, DWORD allowM
   if (Failed(read)) return read;
 
   DirectoryDacl dacl;
-  if (!dacl.Build(allowMask, denyMask)) return 1;
+  if (!dacl.Build(allowMask, denyMask)) return kStatusFalse;
   const DWORD writeError = ::SetSecurityInfo(dir.get(), SE_FILE_OBJECT, kDirectoryDaclWrite,
                                              nullptr, nullptr, dacl.get(), nullptr);
   ::SetLastError(writeError);
   if (writeError != ERROR_SUCCESS) return FailureFromWin32(writeError);
   return kStatusOk;
-}
-
-bool IsVistaOrLater() {
-  OSVERSIONINFOW info{};
-  info.dwOSVersionInfoSize = sizeof info;  // 276
-  ::GetVersionExW(&info);
-  return static_cast<int>(info.dwMajorVersion) - 6 >= 0;
 }
 
 }  // namespace psp

@@ -13,6 +13,7 @@ void ZLockerEvent::Lock() {
 void ZLockerEvent::Unlock() {
   if (!held_) return;
   held_ = false;
+  // Not consulted: an event this process holds open can always be signalled.
   ::SetEvent(eventHandle_.get());
 }
 

@@ -7,13 +7,14 @@
 #include <ctime>
 #include <cwchar>
 
-#include "locations/module_file_name.h"
+#include "common/module_file_name.h"
 
 namespace psp {
 namespace {
 
 // dir + name into a fixed path; false (path left empty) when it does not fit.
-bool JoinPath(wchar_t (&out)[TrayLog::kPathChars], const std::wstring& dir, const wchar_t* name) {
+bool CopyIntoFixedPath(wchar_t (&out)[TrayLog::kPathChars], const std::wstring& dir,
+                       const wchar_t* name) {
   const std::wstring path = dir + name;
   if (path.size() >= TrayLog::kPathChars) return false;
   std::wmemcpy(out, path.c_str(), path.size() + 1);
@@ -31,10 +32,9 @@ void WriteChars(HANDLE file, const wchar_t* text) {
 std::wstring ProgramDirectory() {
   // No name, or one cut off at the buffer (on XP without its terminator):
   // no directory, rather than the current one or a wrong one.
-  std::wstring file;
-  if (!GetModuleFilePath(nullptr, file)) return L"";
-  const size_t slash = file.find_last_of(L'\\');
-  return slash == std::wstring::npos ? L"" : file.substr(0, slash + 1);
+  std::wstring dir;
+  if (!GetModuleDirectory(nullptr, dir)) return L"";
+  return dir;
 }
 
 TrayLog& TrayLog::Instance() {
@@ -46,9 +46,10 @@ TrayLog::TrayLog(const std::wstring& directory) {
   // Without the program's directory "log\" would land in the current one.
   if (directory.empty()) return;
   const std::wstring logDir = directory + L"log\\";
+  // Not consulted: the log itself lies beside the program, not in "log\".
   if (!::PathFileExistsW(logDir.c_str())) ::CreateDirectoryW(logDir.c_str(), nullptr);
-  const bool fits = JoinPath(logPath_, directory, L"tovintray.log") &&
-                    JoinPath(enableMarkerPath_, directory, L"debug.log");
+  const bool fits = CopyIntoFixedPath(logPath_, directory, L"tovintray.log") &&
+                    CopyIntoFixedPath(enableMarkerPath_, directory, L"debug.log");
   if (fits && ::PathFileExistsW(enableMarkerPath_)) enabled_ = 1;
 }
 
@@ -84,6 +85,8 @@ void TrayLog::WriteLine(const wchar_t* message) {
     DWORD written = 0;
     if (!::WriteFile(file.get(), mark, sizeof mark, &written, nullptr)) return;
   }
+  // The line is appended; neither the move nor the writes below are
+  // consulted, a line that cannot be written is simply missing.
   ::SetFilePointer(file.get(), 0, nullptr, FILE_END);
 
   wchar_t stamp[100] = {};

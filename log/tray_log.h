@@ -31,7 +31,6 @@ class TrayLog {
   void Write(const wchar_t* format, ...);
 
   bool enabled() const { return enabled_ != 0; }
-  const wchar_t* logPath() const { return logPath_; }
 
  private:
   void WriteLine(const wchar_t* message);

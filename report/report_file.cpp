@@ -12,13 +12,15 @@ namespace {
 int WriteBytes(HANDLE file, const void* source, DWORD size) {
   DWORD written = 0;
   ::WriteFile(file, source, size, &written, nullptr);
-  return 1;
+  return kWriteDone;
 }
 
 uint32_t CurrentPosition(HANDLE file) {
   return static_cast<uint32_t>(::SetFilePointer(file, 0, nullptr, FILE_CURRENT));
 }
 
+// Positions are 32-bit, so a report stays below 2 GiB; a move is not
+// consulted any more than a write is.
 void MoveTo(HANDLE file, uint32_t position) {
   ::SetFilePointer(file, static_cast<LONG>(position), nullptr, FILE_BEGIN);
 }
@@ -61,7 +63,7 @@ int Write8(HANDLE file, const void* source) { return WriteBytes(file, source, 8)
 int WriteWideChars(HANDLE file, const wchar_t* source, uint32_t count) {
   return WriteBytes(file, source, count * 2);
 }
-int WriteHeaderBytes(HANDLE file, const uint8_t (&header)[96]) {
+int WriteHeaderBytes(HANDLE file, const uint8_t (&header)[report::kHeaderSize]) {
   return WriteBytes(file, header, sizeof header);
 }
 
@@ -97,32 +99,29 @@ Status ReportFile::Create(const std::wstring& path) {
   return file_ ? kStatusOk : kStatusFail;
 }
 
-void ReportFile::WriteContents(const ProcStartupRecordList& records, int32_t collectError,
-                               uint64_t collectTickMs, uint64_t collectTime) {
+void ReportFile::WriteContents(const Collection& collection) {
   uint8_t header[report::kHeaderSize] = {};
   StoreLE32(header + report::kHeaderVersionOffset, report::kFormatVersion);
   StoreLE32(header + report::kHeaderMagicOffset, report::kMagic);
-  StoreLE32(header + report::kHeaderCountOffset, static_cast<uint32_t>(records.size()));
-  StoreLE32(header + report::kHeaderErrorOffset, static_cast<uint32_t>(collectError));
-  StoreLE64(header + report::kHeaderTickOffset, collectTickMs);
-  StoreLE64(header + report::kHeaderTimeOffset, collectTime);
+  StoreLE32(header + report::kHeaderCountOffset, static_cast<uint32_t>(collection.records.size()));
+  StoreLE32(header + report::kHeaderErrorOffset, static_cast<uint32_t>(collection.collectError));
+  StoreLE64(header + report::kHeaderTickOffset, collection.collectTickMs);
+  StoreLE64(header + report::kHeaderTimeOffset, collection.collectTime);
   WriteHeaderBytes(file_.get(), header);
 
-  for (const auto& record : records) WriteRecord(*record);
+  for (const auto& record : collection.records) WriteRecord(*record);
 }
 
-Status ReportFile::Write(const std::wstring& path, const ProcStartupRecordList& records,
-                         int32_t collectError, uint64_t collectTickMs, uint64_t collectTime) {
+Status ReportFile::Write(const std::wstring& path, const Collection& collection) {
   if (Failed(Create(path))) return kStatusFail;
-  WriteContents(records, collectError, collectTickMs, collectTime);
+  WriteContents(collection);
   Close();
   return kStatusOk;
 }
 
-Status ReportFile::WriteHeld(const std::wstring& path, const ProcStartupRecordList& records,
-                             int32_t collectError, uint64_t collectTickMs, uint64_t collectTime) {
+Status ReportFile::WriteHeld(const std::wstring& path, const Collection& collection) {
   if (Failed(Create(path))) return kStatusFail;
-  WriteContents(records, collectError, collectTickMs, collectTime);
+  WriteContents(collection);
   // A handle that may write keeps readers out, so the file is closed and
   // opened again for reading; what it holds then must be what was written.
   std::string written, held;
@@ -145,18 +144,13 @@ Status ReportFile::WriteRecord(const ProcStartupRecord& r) {
   HANDLE file = file_.get();
   {
     ReportBlock block(file);
-    Write4(file, &r.processId);
-    Write4(file, &r.parentProcessId);
-    Write4(file, &r.failureStage);
-    Write4(file, &r.lastError);
-    Write4(file, &r.startTickMs);
-    Write8(file, &r.cpuTimeMs);
-    Write8(file, &r.readOperations);
-    Write8(file, &r.writeOperations);
-    Write8(file, &r.readBytes);
-    Write8(file, &r.writeBytes);
-    Write8(file, &r.serviceStartTime);
-    Write8(file, &r.serviceExtra);
+    // Each number a write of its own, in file order.
+    report::ForEachNumber(r, [file](uint32_t, const auto& field) {
+      if constexpr (sizeof field == 4)
+        Write4(file, &field);
+      else
+        Write8(file, &field);
+    });
     WriteText(r.imagePath, file);
     WriteText(r.commandLine, file);
   }

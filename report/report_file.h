@@ -5,17 +5,21 @@
 #include <cstdint>
 #include <string>
 
-#include "collect/proc_startup_record.h"
+#include "collect/collection.h"
 #include "common/handles.h"
 #include "common/status.h"
+#include "report/report_format.h"
 
 namespace psp {
 
-// The primitive writes; each returns 1 whatever the platform's write reports.
+// The primitive writes. None of their results is consulted: once the file is
+// created the report counts as written, so each returns kWriteDone whatever
+// the platform's write reports.
+inline constexpr int kWriteDone = 1;
 int Write4(HANDLE file, const void* source);
 int Write8(HANDLE file, const void* source);
 int WriteWideChars(HANDLE file, const wchar_t* source, uint32_t count);
-int WriteHeaderBytes(HANDLE file, const uint8_t (&header)[96]);
+int WriteHeaderBytes(HANDLE file, const uint8_t (&header)[report::kHeaderSize]);
 
 // One text field: the count of UTF-16 units, then the text and its terminator
 // when the count is not 0.
@@ -44,21 +48,18 @@ class ReportFile {
   // Only a new file is written: whatever stands at the name (the old report,
   // or a link to some other file put there) loses its name and is never
   // opened, and a name that is taken again at once fails as a held file does.
-  Status Write(const std::wstring& path, const ProcStartupRecordList& records,
-               int32_t collectError, uint64_t collectTickMs, uint64_t collectTime);
+  Status Write(const std::wstring& path, const Collection& collection);
   // Write, then the file is held open until Close, for reading and shared
   // for reading only: readers may open it, nobody can change, rename or
   // delete it. E_FAIL (and no file left) also when the bytes at the name are
   // not the ones just written by the time it is held.
-  Status WriteHeld(const std::wstring& path, const ProcStartupRecordList& records,
-                   int32_t collectError, uint64_t collectTickMs, uint64_t collectTime);
+  Status WriteHeld(const std::wstring& path, const Collection& collection);
   Status WriteRecord(const ProcStartupRecord& record);
   void Close();
 
  private:
   Status Create(const std::wstring& path);
-  void WriteContents(const ProcStartupRecordList& records, int32_t collectError,
-                     uint64_t collectTickMs, uint64_t collectTime);
+  void WriteContents(const Collection& collection);
 
   UniqueHandle file_;
 };

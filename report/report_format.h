@@ -1,6 +1,22 @@
 #pragma once
-// The report file's fixed layout: a 96-byte header, then one block per record.
+// The report file's layout, written once: a 96-byte header, then one block
+// per record. The writer, the reader, the tool, the tests and the benchmarks
+// take offsets, field order and failure stages from here. Portable.
 #include <cstdint>
+
+namespace psp {
+
+// Which measurement step failed; stored in a record's failureStage.
+enum FailureStage : uint32_t {
+  StageNone = 0,
+  StageOpenProcess = 1,        // enumeration: the process could not be opened
+  StageModulePath = 2,         // enumeration: its executable path could not be read
+  StageNegativeStartTick = 3,  // the start tick reads as negative; the record is complete
+  StageIoCounters = 20,        // service path: the I/O counters could not be read
+  StageProcessTimes = 21,      // service path: the process times could not be read
+};
+
+}  // namespace psp
 
 namespace psp::report {
 
@@ -18,13 +34,102 @@ inline constexpr uint32_t kHeaderTickOffset = 16;
 inline constexpr uint32_t kHeaderTimeOffset = 24;
 inline constexpr uint32_t kHeaderReservedOffset = 32;
 inline constexpr uint32_t kHeaderReservedSize = 64;
+static_assert(kHeaderReservedOffset == kHeaderTimeOffset + 8);
+static_assert(kHeaderReservedOffset + kHeaderReservedSize == kHeaderSize);
 
-// Block offsets, from the block's first byte.
+// The twelve numbers of a record block, in file order, with the types the
+// file gives them. The product's record and the reader's record both start
+// with these, so the list exists once.
+struct RecordNumbers {
+  uint32_t processId = 0;
+  uint32_t parentProcessId = 0;
+  uint32_t failureStage = StageNone;
+  uint32_t lastError = 0;  // raw system error code of the failed step, not a status
+  int32_t startTickMs = 0;
+  int64_t cpuTimeMs = 0;
+  uint64_t readOperations = 0;
+  uint64_t writeOperations = 0;
+  uint64_t readBytes = 0;
+  uint64_t writeBytes = 0;
+  uint64_t serviceStartTime = 0;
+  uint64_t serviceExtra = 0;
+
+  bool operator==(const RecordNumbers&) const = default;
+};
+
+// Block offsets, from the block's first byte. The two texts follow the
+// numbers: imagePath at kBlockImagePathOffset, commandLine right after it.
 inline constexpr uint32_t kBlockKindOffset = 0;
 inline constexpr uint32_t kBlockSizeOffset = 4;
-inline constexpr uint32_t kBlockFieldsOffset = 8;
+inline constexpr uint32_t kProcessIdOffset = 8;
+inline constexpr uint32_t kParentProcessIdOffset = 12;
+inline constexpr uint32_t kFailureStageOffset = 16;
+inline constexpr uint32_t kLastErrorOffset = 20;
+inline constexpr uint32_t kStartTickOffset = 24;
+inline constexpr uint32_t kCpuTimeOffset = 28;
+inline constexpr uint32_t kReadOperationsOffset = 36;
+inline constexpr uint32_t kWriteOperationsOffset = 44;
+inline constexpr uint32_t kReadBytesOffset = 52;
+inline constexpr uint32_t kWriteBytesOffset = 60;
+inline constexpr uint32_t kServiceStartTimeOffset = 68;
+inline constexpr uint32_t kServiceExtraOffset = 76;
 inline constexpr uint32_t kBlockImagePathOffset = 84;
-// A block whose two texts are empty: 8 bytes of prefix, 76 of numbers, two 4-byte counts.
-inline constexpr uint32_t kBlockMinSize = 92;
+// A block whose two texts are empty: the numbers, then two 4-byte counts.
+inline constexpr uint32_t kBlockMinSize = kBlockImagePathOffset + 4 + 4;
+static_assert(kBlockMinSize == 92);
+
+// Calls visit(offset, field) for each number of a record, in file order.
+// Numbers is RecordNumbers or a type derived from it, const or not.
+template <typename Numbers, typename Visit>
+constexpr void ForEachNumber(Numbers& n, Visit&& visit) {
+  visit(kProcessIdOffset, n.processId);
+  visit(kParentProcessIdOffset, n.parentProcessId);
+  visit(kFailureStageOffset, n.failureStage);
+  visit(kLastErrorOffset, n.lastError);
+  visit(kStartTickOffset, n.startTickMs);
+  visit(kCpuTimeOffset, n.cpuTimeMs);
+  visit(kReadOperationsOffset, n.readOperations);
+  visit(kWriteOperationsOffset, n.writeOperations);
+  visit(kReadBytesOffset, n.readBytes);
+  visit(kWriteBytesOffset, n.writeBytes);
+  visit(kServiceStartTimeOffset, n.serviceStartTime);
+  visit(kServiceExtraOffset, n.serviceExtra);
+}
+
+// The offsets agree with the field types: each number follows the one
+// before it without a gap, the first right after the 8-byte prefix, the
+// last ending where the image path begins.
+constexpr bool NumbersFollowEachOther() {
+  const RecordNumbers n{};
+  uint32_t next = kBlockSizeOffset + 4;
+  bool contiguous = true;
+  ForEachNumber(n, [&](uint32_t offset, const auto& field) {
+    static_assert(sizeof field == 4 || sizeof field == 8);
+    contiguous = contiguous && offset == next;
+    next = offset + static_cast<uint32_t>(sizeof field);
+  });
+  return contiguous && next == kBlockImagePathOffset;
+}
+static_assert(NumbersFollowEachOther());
+
+// Every stage code with the name the tools show for it.
+struct StageEntry {
+  FailureStage stage;
+  const char* name;
+};
+inline constexpr StageEntry kFailureStages[] = {
+    {StageOpenProcess, "OpenProcess"},
+    {StageModulePath, "ModulePath"},
+    {StageNegativeStartTick, "NegativeStartTick"},
+    {StageIoCounters, "IoCounters"},
+    {StageProcessTimes, "ProcessTimes"},
+};
+
+// The name of a failure stage; null for StageNone and for unknown codes.
+constexpr const char* FailureStageName(uint32_t stage) {
+  for (const StageEntry& e : kFailureStages)
+    if (e.stage == stage) return e.name;
+  return nullptr;
+}
 
 }  // namespace psp::report

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 #include "common/byte_order.h"
 #include "report/report_format.h"
@@ -48,22 +49,16 @@ std::optional<ReadError> ReadBlock(std::span<const uint8_t> bytes, uint64_t star
   const uint8_t* b = bytes.data() + start;
   const uint32_t kind = LoadLE32(b + kBlockKindOffset);
   if (kind != kBlockKind)
-    return Fault("block kind " + std::to_string(kind) + ", expected 1", start + kBlockKindOffset);
+    return Fault("block kind " + std::to_string(kind) + ", expected " + std::to_string(kBlockKind), start + kBlockKindOffset);
   r.blockSize = LoadLE32(b + kBlockSizeOffset);
   r.blockOffset = start;
-  const uint8_t* f = b + kBlockFieldsOffset;
-  r.processId = LoadLE32(f);
-  r.parentProcessId = LoadLE32(f + 4);
-  r.failureStage = LoadLE32(f + 8);
-  r.lastError = LoadLE32(f + 12);
-  r.startTickMs = static_cast<int32_t>(LoadLE32(f + 16));
-  r.cpuTimeMs = static_cast<int64_t>(LoadLE64(f + 20));
-  r.readOperations = LoadLE64(f + 28);
-  r.writeOperations = LoadLE64(f + 36);
-  r.readBytes = LoadLE64(f + 44);
-  r.writeBytes = LoadLE64(f + 52);
-  r.serviceStartTime = LoadLE64(f + 60);
-  r.serviceExtra = LoadLE64(f + 68);
+  ForEachNumber(r, [b](uint32_t offset, auto& field) {
+    using Field = std::remove_reference_t<decltype(field)>;
+    if constexpr (sizeof(Field) == 4)
+      field = static_cast<Field>(LoadLE32(b + offset));
+    else
+      field = static_cast<Field>(LoadLE64(b + offset));
+  });
   uint64_t pos = start + kBlockImagePathOffset;
   if (auto e = ReadText(bytes, pos, "image path", r.imagePath)) return e;
   if (auto e = ReadText(bytes, pos, "command line", r.commandLine)) return e;
@@ -80,7 +75,7 @@ std::optional<ReadError> ReadBlock(std::span<const uint8_t> bytes, uint64_t star
 std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const HeaderSink& onHeader,
                                      const RecordSink& onRecord) {
   if (bytes.size() < kHeaderSize)
-    return Fault("truncated header (" + std::to_string(bytes.size()) + " of 96 bytes)",
+    return Fault("truncated header (" + std::to_string(bytes.size()) + " of " + std::to_string(kHeaderSize) + " bytes)",
                  bytes.size());
   ReportHeader h;
   const uint8_t* p = bytes.data();
@@ -91,7 +86,7 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const Heade
   h.collectTickMs = LoadLE64(p + kHeaderTickOffset);
   h.collectTime = LoadLE64(p + kHeaderTimeOffset);
   if (h.formatVersion != kFormatVersion)
-    return Fault("format version " + std::to_string(h.formatVersion) + ", expected 3",
+    return Fault("format version " + std::to_string(h.formatVersion) + ", expected " + std::to_string(kFormatVersion),
                  kHeaderVersionOffset);
   if (h.magic != kMagic) return Fault("bad magic", kHeaderMagicOffset);
   for (uint32_t i = 0; i < kHeaderReservedSize; ++i)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "report/report_format.h"
+
 namespace psp::report {
 
 struct ReportHeader {
@@ -18,19 +20,8 @@ struct ReportHeader {
   uint64_t collectTime = 0;
 };
 
-struct ReportRecord {
-  uint32_t processId = 0;
-  uint32_t parentProcessId = 0;
-  uint32_t failureStage = 0;
-  uint32_t lastError = 0;
-  int32_t startTickMs = 0;
-  int64_t cpuTimeMs = 0;
-  uint64_t readOperations = 0;
-  uint64_t writeOperations = 0;
-  uint64_t readBytes = 0;
-  uint64_t writeBytes = 0;
-  uint64_t serviceStartTime = 0;
-  uint64_t serviceExtra = 0;
+// One decoded block: its numbers, its two texts and where it stood.
+struct ReportRecord : RecordNumbers {
   std::u16string imagePath;
   std::u16string commandLine;
   uint64_t blockOffset = 0;  // where the block starts in the file

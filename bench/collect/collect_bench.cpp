@@ -113,13 +113,11 @@ void EnumerationFigure(const char* label) {
   std::vector<double> perProcess;
   size_t count = 0;
   for (int round = 0; round < 5; ++round) {
-    psp::ProcStartupRecordList records;
-    int32_t error = 0;
-    uint64_t tick = 0, time = 0;
+    psp::Collection collection;
     const LARGE_INTEGER a = Now();
-    psp::CollectStartupRecords({records, error, tick, time});
+    psp::CollectStartupRecords(collection);
     const double s = Seconds(a, Now());
-    count = records.size();
+    count = collection.records.size();
     perProcess.push_back(s / static_cast<double>(count ? count : 1));
   }
   std::printf("enumeration, %s: %zu records, %.1f us per process (median of 5)\n", label, count,

@@ -34,22 +34,7 @@ double Seconds(Clock::time_point since) {
 std::vector<uint8_t> Encode(const psp::report::Report& r) {
   psp::test::ReportBytes b;
   b.Header(r.header.recordCount, r.header.collectError, r.header.collectTickMs, r.header.collectTime);
-  for (const auto& x : r.records) {
-    psp::test::ReportBytes::Block k;
-    k.pid = x.processId;
-    k.ppid = x.parentProcessId;
-    k.stage = x.failureStage;
-    k.error = x.lastError;
-    k.startTick = x.startTickMs;
-    k.cpu = x.cpuTimeMs;
-    k.readOps = x.readOperations;
-    k.writeOps = x.writeOperations;
-    k.readBytes = x.readBytes;
-    k.writeBytes = x.writeBytes;
-    k.image = x.imagePath;
-    k.command = x.commandLine;
-    b.Record(k);
-  }
+  for (const auto& x : r.records) b.Record(x);
   return b.bytes();
 }
 

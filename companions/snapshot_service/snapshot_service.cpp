@@ -49,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "collect/process_readings.h"
 #include "collect/nt_process.h"
 #include "collect/service_snapshot_channel.h"
 #include "collect/service_table.h"
@@ -197,10 +198,6 @@ void StoreEntry(uint8_t* entry, const SyntheticEntry& e, bool unterminated) {
   psp::StoreLE64(entry + table::kExtraOffset, e.extra);
 }
 
-uint64_t FileTimeValue(const FILETIME& t) {
-  return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
-}
-
 // The arguments: the command line after the program's own name.
 std::u16string ArgumentsOf(const std::wstring& commandLine) {
   size_t i = 0;
@@ -214,11 +211,9 @@ std::u16string ArgumentsOf(const std::wstring& commandLine) {
   return {commandLine.begin() + static_cast<std::ptrdiff_t>(i), commandLine.end()};
 }
 
-std::vector<SyntheticEntry> RunningProcesses(NT::CNTProcess& nt) {
+std::vector<SyntheticEntry> RunningProcesses(psp::NT::CNTProcess& nt) {
   std::vector<SyntheticEntry> entries;
-  FILETIME nowTime{};
-  ::GetSystemTimeAsFileTime(&nowTime);
-  const uint64_t boot = FileTimeValue(nowTime) - ::GetTickCount64() * 10000;
+  const uint64_t boot = psp::FileTimeNow() - ::GetTickCount64() * 10000;
   psp::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return entries;
   PROCESSENTRY32W pe{};
@@ -237,7 +232,7 @@ std::vector<SyntheticEntry> RunningProcesses(NT::CNTProcess& nt) {
         e.imagePath.assign(path, path + std::wcslen(path));
       FILETIME creation{}, exit{}, kernel{}, user{};
       if (::GetProcessTimes(process.get(), &creation, &exit, &kernel, &user)) {
-        const uint64_t created = FileTimeValue(creation);
+        const uint64_t created = psp::FileTimeValue(creation);
         e.startTime = created > boot ? created - boot : 0;
         e.extra = created;
       }
@@ -252,7 +247,7 @@ std::vector<SyntheticEntry> RunningProcesses(NT::CNTProcess& nt) {
   return entries;
 }
 
-std::vector<SyntheticEntry> EntriesFor(const Options& o, NT::CNTProcess& nt) {
+std::vector<SyntheticEntry> EntriesFor(const Options& o, psp::NT::CNTProcess& nt) {
   if (o.empty) return {};
   if (o.synthetic < 0) return RunningProcesses(nt);
   std::vector<SyntheticEntry> entries;
@@ -295,7 +290,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "snapshot_service: unknown switch\n");
     return 2;
   }
-  NT::CNTProcess nt;
+  psp::NT::CNTProcess nt;
   std::vector<SyntheticEntry> entries = EntriesFor(o, nt);
 
   // Room for at least 2001 entries, so a refresh can grow the table.

@@ -15,10 +15,7 @@ std::vector<uint8_t> Encode(const psp::report::Report& report) {
   psp::test::ReportBytes out;
   out.Header(h.recordCount, h.collectError, h.collectTickMs, h.collectTime, h.formatVersion,
              h.magic);
-  for (const auto& r : report.records)
-    out.Record({r.processId, r.parentProcessId, r.failureStage, r.lastError, r.startTickMs,
-                r.cpuTimeMs, r.readOperations, r.writeOperations, r.readBytes, r.writeBytes,
-                r.serviceStartTime, r.serviceExtra, r.imagePath, r.commandLine});
+  for (const auto& r : report.records) out.Record(r);
   return out.bytes();
 }
 

@@ -7,6 +7,7 @@
 
 #include "collect/collect_startup_records.h"
 #include "collect/nt_process.h"
+#include "collect/process_readings.h"
 #include "collect/win_module.h"
 #include "tests/collect/collect_harness.h"
 
@@ -17,12 +18,6 @@ std::wstring LongArguments() {
   std::wstring args = L"--long";
   for (int i = 0; args.size() < 320; ++i) args += L" word" + std::to_wstring(i);
   return args;
-}
-
-uint64_t Now() {
-  FILETIME t{};
-  ::GetSystemTimeAsFileTime(&t);
-  return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
 }
 
 const ProcStartupRecord* Find(const ProcStartupRecordList& records, DWORD pid) {
@@ -40,15 +35,16 @@ TEST(CollectStartupRecords, FindsRunningChildrenWithTheirCommandLines) {
   const DWORD startedAt = ::GetTickCount();
   ::Sleep(200);
 
-  ProcStartupRecordList records;
-  int32_t error = -1;
-  uint64_t tick = 0, time = 0;
-  const uint64_t before = Now();
-  ASSERT_EQ(CollectStartupRecords({records, error, tick, time}), kStatusOk);
-  EXPECT_EQ(error, -1);  // untouched: the walk went well
-  EXPECT_GE(time, before);
-  EXPECT_LE(time, Now());
-  EXPECT_NEAR(static_cast<double>(tick), static_cast<double>(::GetTickCount()), 5000.0);
+  Collection collection;
+  collection.collectError = -1;
+  const uint64_t before = FileTimeNow();
+  ASSERT_EQ(CollectStartupRecords(collection), kStatusOk);
+  const ProcStartupRecordList& records = collection.records;
+  EXPECT_EQ(collection.collectError, -1);  // untouched: the walk went well
+  EXPECT_GE(collection.collectTime, before);
+  EXPECT_LE(collection.collectTime, FileTimeNow());
+  EXPECT_NEAR(static_cast<double>(collection.collectTickMs), static_cast<double>(::GetTickCount()),
+              5000.0);
 
   for (const auto& [child, line] : {std::pair{&shortChild, shortLine}, {&longChild, longLine}}) {
     const ProcStartupRecord* r = Find(records, child->pid());
@@ -107,11 +103,9 @@ TEST(CollectStartupRecords, AProcessThatCannotBeOpenedLeavesACode1Record) {
   ASSERT_NE(child.pid(), 0u);
   UniqueHandle probe(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, child.pid()));
   if (probe) GTEST_SKIP() << "this system lets the process be opened";
-  ProcStartupRecordList records;
-  int32_t error = 0;
-  uint64_t tick = 0, time = 0;
-  CollectStartupRecords({records, error, tick, time});
-  const ProcStartupRecord* r = Find(records, child.pid());
+  Collection collection;
+  CollectStartupRecords(collection);
+  const ProcStartupRecord* r = Find(collection.records, child.pid());
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->failureStage, StageOpenProcess);
   EXPECT_EQ(r->lastError, static_cast<uint32_t>(ERROR_ACCESS_DENIED));

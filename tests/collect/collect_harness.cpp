@@ -1,82 +1,60 @@
 #include "tests/collect/collect_harness.h"
 
-#include <sstream>
+#include <string>
 
-#include "tests/support/text.h"
+
 
 namespace psp::test {
 namespace {
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return parts;
-    start = tab + 1;
-  }
+// The probe's text: the channel's output, "--", then its status line.
+bool ParseOutput(std::string output, ProbeRun& run) {
+  std::erase(output, '\r');  // the console's text mode
+  const size_t mark = output.rfind("\n--\nstatus ");
+  if (mark == std::string::npos) return false;
+  run.channelOutput = output.substr(0, mark);
+  run.status = std::stoi(output.substr(mark + 11));
+  return true;
 }
 
-void Parse(std::string output, ProbeRun& run) {
-  std::erase(output, '\r');  // the console's text mode
-  const size_t mark = output.rfind("\n--\n");
-  if (mark == std::string::npos) return;
-  run.channelOutput = output.substr(0, mark);
-  std::istringstream lines(output.substr(mark + 4));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("status ", 0) == 0) run.status = std::stoi(line.substr(7));
-    else if (line.rfind("error ", 0) == 0) run.collectError = std::stoi(line.substr(6));
-    else if (line.rfind("tick ", 0) == 0) run.tick = std::stoull(line.substr(5));
-    else if (line.rfind("time ", 0) == 0) run.time = std::stoull(line.substr(5));
-    else {
-      const auto p = SplitTabs(line);
-      if (p.size() != 14) continue;
-      ProbeRecord r;
-      r.pid = static_cast<uint32_t>(std::stoul(p[0]));
-      r.ppid = static_cast<uint32_t>(std::stoul(p[1]));
-      r.stage = static_cast<uint32_t>(std::stoul(p[2]));
-      r.error = static_cast<uint32_t>(std::stoul(p[3]));
-      r.startTick = std::stoi(p[4]);
-      r.cpu = std::stoll(p[5]);
-      r.readOps = std::stoull(p[6]);
-      r.writeOps = std::stoull(p[7]);
-      r.readBytes = std::stoull(p[8]);
-      r.writeBytes = std::stoull(p[9]);
-      r.serviceStart = std::stoull(p[10]);
-      r.serviceExtra = std::stoull(p[11]);
-      r.image = FromUtf8(p[12]);
-      r.command = FromUtf8(p[13]);
-      run.records.push_back(std::move(r));
-    }
+bool ReadProbeReport(const std::wstring& path, ProbeRun& run) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  report::Report report;
+  if (const auto error = report::ParseReport(bytes, report)) {
+    run.output += "\nreport: " + error->what + " at byte " + std::to_string(error->offset);
+    return false;
   }
-  run.finished = true;
+  run.header = report.header;
+  run.records = std::move(report.records);
+  return true;
 }
 
 }  // namespace
 
-const ProbeRecord* ProbeRun::Find(uint32_t pid) const {
+const report::ReportRecord* ProbeRun::Find(uint32_t pid) const {
   for (const auto& r : records)
-    if (r.pid == pid) return &r;
+    if (r.processId == pid) return &r;
   return nullptr;
 }
 
 bool ProbeRun::FromService() const {
   for (const auto& r : records)
-    if (r.serviceStart == 0 && r.serviceExtra == 0) return false;
+    if (r.serviceStartTime == 0 && r.serviceExtra == 0) return false;
   return true;
 }
 
 ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::wstring& args) {
   const ProgramCopy probe(L"collect_probe.exe", dir.path(), version);
-  const ProcessResult result = probe.Run(args, 120000);
+  const std::wstring reportPath = probe.path().substr(0, probe.path().size() - 4) + L".dat";
+  const ProcessResult result = probe.Run(Quote(reportPath) + (args.empty() ? L"" : L" " + args), 120000);
   ProbeRun run;
   if (!probe.ready()) run.output = "the probe could not be copied or given its version\n";
   run.elapsedMs = result.elapsedMs;
   run.output += result.output;
   run.exitCode = result.exitCode;
-  if (result.finished && result.exitCode == 0) Parse(result.output, run);
+  run.finished = result.finished && result.exitCode == 0 && ParseOutput(result.output, run) &&
+                 ReadProbeReport(reportPath, run);
   return run;
 }
 

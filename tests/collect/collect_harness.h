@@ -9,38 +9,31 @@
 #include <vector>
 
 #include "common/handles.h"
+#include "report/report_reader.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text.h"
 
 namespace psp::test {
 
-struct ProbeRecord {
-  uint32_t pid = 0, ppid = 0, stage = 0, error = 0;
-  int32_t startTick = 0;
-  int64_t cpu = 0;
-  uint64_t readOps = 0, writeOps = 0, readBytes = 0, writeBytes = 0;
-  uint64_t serviceStart = 0, serviceExtra = 0;
-  std::wstring image, command;
-};
-
+// What one run of collect_probe.exe collected, read back from the report it
+// wrote.
 struct ProbeRun {
-  bool finished = false;
+  bool finished = false;  // the probe ended well and its report reads clean
   std::string channelOutput;  // what the service channel printed
-  int32_t status = 0;
-  int32_t collectError = 0;
-  uint64_t tick = 0, time = 0;
-  std::vector<ProbeRecord> records;
+  int32_t status = 0;         // CollectStartupRecords' status
+  report::ReportHeader header;
+  std::vector<report::ReportRecord> records;
   DWORD elapsedMs = 0;
   std::string output;  // everything the probe printed, for failure messages
   DWORD exitCode = 0;
 
-  const ProbeRecord* Find(uint32_t pid) const;
+  const report::ReportRecord* Find(uint32_t pid) const;
   // True when every record came from the service's table.
   bool FromService() const;
 };
 
-// Runs a copy of collect_probe.exe in dir that Wine shows the given version
-// ("win10", "win7").
+// Copies collect_probe.exe into dir under a name of its own, makes Wine report
+// the given version ("win10", "win7") to it, runs it and reads its report.
 ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::wstring& args = L"");
 
 // snapshot_service.exe with the given switches, published once the object is

@@ -1,13 +1,13 @@
-// collect_probe.exe [--raise-count-after-map N]: runs CollectStartupRecords
-// and prints what it collected, so tests can run the collection as a program
-// of its own (with its own Wine version). With --raise-count-after-map it
-// first maps the service's table and then sets its entryCount to N, as a
-// writer that outgrows the mapping would.
+// collect_probe.exe REPORT [--raise-count-after-map N]: runs
+// CollectStartupRecords and writes what it collected into the report file
+// REPORT with the product's writer, so tests can run the collection as a
+// program of its own (with its own Wine version) and read the result with
+// the product's reader. With --raise-count-after-map it first maps the
+// service's table and then sets its entryCount to N, as a writer that
+// outgrows the mapping would.
 //
-// Output: whatever the service channel prints, then a line "--", then
-// "status S", "error E", "tick T", "time T" and one tab-separated line per
-// record: pid ppid stage error startTick cpu readOps writeOps readBytes
-// writeBytes serviceStart serviceExtra imagePath commandLine (UTF-8).
+// Output: whatever the service channel prints, then a line "--" and
+// "status S", the collection's status.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include "collect/service_table.h"
 #include "common/byte_order.h"
 #include "common/handles.h"
-#include "tests/support/text.h"
+#include "report/report_file.h"
 
 namespace {
 
@@ -37,31 +37,28 @@ void RaiseEntryCount(uint32_t count) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    std::fwprintf(stderr, L"usage: collect_probe.exe REPORT [--raise-count-after-map N]\n");
+    return 1;
+  }
   // Keeps the table mapped in this process while the count is raised.
   psp::ServiceSnapshotLease early;
-  if (argc == 3 && std::wstring(argv[1]) == L"--raise-count-after-map") {
-    if (early.Open() < 0) std::printf("\nearly open failed");
-    RaiseEntryCount(static_cast<uint32_t>(_wtol(argv[2])));
+  if (argc == 4 && std::wstring(argv[2]) == L"--raise-count-after-map") {
+    if (psp::Failed(early.Open())) std::printf("\nearly open failed");
+    RaiseEntryCount(static_cast<uint32_t>(_wtol(argv[3])));
   }
 
-  psp::ProcStartupRecordList records;
-  int32_t collectError = 0;
-  uint64_t tick = 0, time = 0;
-  const psp::Status status = psp::CollectStartupRecords({records, collectError, tick, time});
+  psp::Collection collection;
+  const psp::Status status = psp::CollectStartupRecords(collection);
   early.Release();
 
-  std::printf("\n--\nstatus %d\nerror %d\ntick %llu\ntime %llu\n", status, collectError,
-              static_cast<unsigned long long>(tick), static_cast<unsigned long long>(time));
-  for (const auto& r : records)
-    std::printf("%u\t%u\t%u\t%u\t%d\t%lld\t%llu\t%llu\t%llu\t%llu\t%llu\t%llu\t%s\t%s\n",
-                r->processId, r->parentProcessId, r->failureStage, r->lastError, r->startTickMs,
-                static_cast<long long>(r->cpuTimeMs),
-                static_cast<unsigned long long>(r->readOperations),
-                static_cast<unsigned long long>(r->writeOperations),
-                static_cast<unsigned long long>(r->readBytes),
-                static_cast<unsigned long long>(r->writeBytes),
-                static_cast<unsigned long long>(r->serviceStartTime),
-                static_cast<unsigned long long>(r->serviceExtra), psp::test::Utf8(r->imagePath).c_str(),
-                psp::test::Utf8(r->commandLine).c_str());
+  psp::ReportFile report;
+  const psp::Status written = report.Write(argv[1], collection);
+  report.Close();
+  if (psp::Failed(written)) {
+    std::fwprintf(stderr, L"%ls: cannot write the report\n", argv[1]);
+    return 1;
+  }
+  std::printf("\n--\nstatus %d\n", status);
   return 0;
 }

@@ -21,10 +21,10 @@ void ExpectEnumerated(const ProbeRun& run) {
   ASSERT_FALSE(run.records.empty());
   bool sawOwnImage = false;
   for (const auto& r : run.records) {
-    EXPECT_EQ(r.serviceStart, 0u);
+    EXPECT_EQ(r.serviceStartTime, 0u);
     EXPECT_EQ(r.serviceExtra, 0u);
-    EXPECT_LE(r.stage, 3u);  // codes 20 and 21 belong to the service path
-    if (r.image.find(L"probe-") != std::wstring::npos) sawOwnImage = true;
+    EXPECT_LE(r.failureStage, 3u);  // codes 20 and 21 belong to the service path
+    if (r.imagePath.find(u"probe-") != std::u16string::npos) sawOwnImage = true;
   }
   EXPECT_TRUE(sawOwnImage);
 }
@@ -35,29 +35,29 @@ void ExpectSyntheticRecords(const ProbeRun& run, uint32_t n) {
   EXPECT_EQ(run.channelOutput, "");
   ASSERT_EQ(run.records.size(), n - 2);  // ids 0 and 4 yield none
   for (size_t i = 1; i < run.records.size(); ++i)
-    EXPECT_LE(run.records[i - 1].startTick, run.records[i].startTick);
+    EXPECT_LE(run.records[i - 1].startTickMs, run.records[i].startTickMs);
   for (uint32_t i = 0; i < n; ++i) {
     const auto e = MakeSyntheticEntry(i, n);
-    const test::ProbeRecord* r = run.Find(e.processId);
+    const report::ReportRecord* r = run.Find(e.processId);
     if (e.processId == 0 || e.processId == 4) {
       EXPECT_EQ(r, nullptr);
       continue;
     }
     ASSERT_NE(r, nullptr) << i;
-    EXPECT_EQ(r->ppid, e.parentProcessId);
-    EXPECT_EQ(r->serviceStart, e.startTime);
+    EXPECT_EQ(r->parentProcessId, e.parentProcessId);
+    EXPECT_EQ(r->serviceStartTime, e.startTime);
     EXPECT_EQ(r->serviceExtra, e.extra);
-    EXPECT_EQ(r->startTick, static_cast<int32_t>(static_cast<uint32_t>(e.startTime / 10000)));
-    EXPECT_EQ(r->image, test::Widen(e.imagePath));
-    EXPECT_EQ(r->command, test::Widen(e.imagePath) + L" " + test::Widen(e.arguments));
+    EXPECT_EQ(r->startTickMs, static_cast<int32_t>(static_cast<uint32_t>(e.startTime / 10000)));
+    EXPECT_EQ(r->imagePath, e.imagePath);
+    EXPECT_EQ(r->commandLine, e.imagePath + u" " + e.arguments);
     // These processes do not exist: no measures, and no code but the
     // negative start tick's.
-    EXPECT_EQ(r->stage, r->startTick < 0 ? 3u : 0u) << i;
-    EXPECT_EQ(r->error, 0u);
-    EXPECT_EQ(r->cpu, 0);
-    EXPECT_EQ(r->readBytes + r->writeBytes + r->readOps + r->writeOps, 0u);
+    EXPECT_EQ(r->failureStage, r->startTickMs < 0 ? 3u : 0u) << i;
+    EXPECT_EQ(r->lastError, 0u);
+    EXPECT_EQ(r->cpuTimeMs, 0);
+    EXPECT_EQ(r->readBytes + r->writeBytes + r->readOperations + r->writeOperations, 0u);
   }
-  EXPECT_LT(run.records.front().startTick, 0);  // the negative one sorts first
+  EXPECT_LT(run.records.front().startTickMs, 0);  // the negative one sorts first
 }
 
 TEST(CollectFromService, GateTakesTheServicePathFromVersion62Only) {
@@ -85,7 +85,7 @@ TEST(CollectFromService, EmptyTableGivesNoRecordsAndNoEnumeration) {
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.records.empty());
-  EXPECT_NE(run.time, 0u);
+  EXPECT_NE(run.header.collectTime, 0u);
 }
 
 TEST(CollectFromService, UnterminatedTextsAreCutAtTheirFields) {
@@ -95,13 +95,13 @@ TEST(CollectFromService, UnterminatedTextsAreCutAtTheirFields) {
   const ProbeRun run = RunProbe(dir, L"win10");
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.records.size(), 1u);
-  std::wstring image, args;
+  std::u16string image, args;
   for (int i = 0; i < 260; ++i) {
-    image.push_back(static_cast<wchar_t>(L'A' + i % 26));
-    args.push_back(static_cast<wchar_t>(L'a' + i % 26));
+    image.push_back(static_cast<char16_t>(u'A' + i % 26));
+    args.push_back(static_cast<char16_t>(u'a' + i % 26));
   }
-  EXPECT_EQ(run.records[0].image, image);
-  EXPECT_EQ(run.records[0].command, image + L" " + args);
+  EXPECT_EQ(run.records[0].imagePath, image);
+  EXPECT_EQ(run.records[0].commandLine, image + u" " + args);
 }
 
 TEST(CollectFromService, RealProcessesComeWithTheirIdsPathsAndArguments) {
@@ -114,14 +114,15 @@ TEST(CollectFromService, RealProcessesComeWithTheirIdsPathsAndArguments) {
   const ProbeRun run = RunProbe(dir, L"win10");
   ASSERT_TRUE(run.finished);
   ASSERT_TRUE(run.FromService());
-  const test::ProbeRecord* r = run.Find(child.pid());
+  const report::ReportRecord* r = run.Find(child.pid());
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->ppid, ::GetCurrentProcessId());
-  EXPECT_EQ(_wcsicmp(r->image.c_str(), test::IdleChildPath().c_str()), 0) << r->image;
-  EXPECT_EQ(r->command, r->image + L" --marker service path");
-  EXPECT_NEAR(static_cast<double>(r->startTick), static_cast<double>(startedAt), 3000.0);
-  EXPECT_EQ(r->stage, 0u);
-  EXPECT_GE(r->cpu, 0);
+  const std::wstring image = test::Widen(r->imagePath);
+  EXPECT_EQ(r->parentProcessId, ::GetCurrentProcessId());
+  EXPECT_EQ(_wcsicmp(image.c_str(), test::IdleChildPath().c_str()), 0) << image;
+  EXPECT_EQ(r->commandLine, r->imagePath + u" --marker service path");
+  EXPECT_NEAR(static_cast<double>(r->startTickMs), static_cast<double>(startedAt), 3000.0);
+  EXPECT_EQ(r->failureStage, 0u);
+  EXPECT_GE(r->cpuTimeMs, 0);
 }
 
 // Each table the service must not be trusted with ends in enumeration, with

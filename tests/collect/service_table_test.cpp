@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "collect/service_record.h"
-#include "collect/start_tick.h"
+#include "collect/process_rules.h"
 #include "tests/collect/table_bytes.h"
 
 namespace psp {

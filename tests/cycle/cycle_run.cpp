@@ -23,13 +23,14 @@ int64_t LocalTime(int year, int month, int day, int hour) {
 int64_t UploadDateGate() { return LocalTime(2011, 9, 5); }
 
 std::unique_ptr<ZProcStartupPerfReporter> ReporterWithOneRecord(const CycleClock& clock) {
-  auto reporter = std::make_unique<ZProcStartupPerfReporter>();
+  Collection collection;
   auto record = std::make_unique<ProcStartupRecord>();
   record->processId = 4242;
   record->imagePath = L"C:\\x.exe";
   record->commandLine = L"C:\\x.exe -y";
-  reporter->Target().records.push_back(std::move(record));
-  reporter->Target().collectTickMs = 99;
+  collection.records.push_back(std::move(record));
+  collection.collectTickMs = 99;
+  auto reporter = std::make_unique<ZProcStartupPerfReporter>(std::move(collection));
   reporter->SetClock(clock);
   return reporter;
 }

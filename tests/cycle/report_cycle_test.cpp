@@ -65,9 +65,8 @@ class ReportCycle : public ::testing::Test {
                                              (install_.path() + file).c_str()));
   }
   int32_t SeqNum() {
-    int32_t n = -1;
-    ProfileFile(install_.path() + L"\\Cfg\\tvntray.ini").ReadInt(L"proc_startup_perf", L"seq_num", n);
-    return n;
+    return ProfileFile(install_.path() + L"\\Cfg\\tvntray.ini")
+        .ReadInt(L"proc_startup_perf", L"seq_num");
   }
   std::wstring CopyPath(int n) {
     return install_.path() + L"\\Temp\\proc_startup_perf_" + MachineIdText() + L"_" +

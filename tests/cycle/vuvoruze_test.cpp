@@ -12,11 +12,17 @@ namespace {
 const std::wstring kDumpPath = L"/RudeVevuVavavezu/rova_dump/__utm.gif";
 
 std::vector<uint8_t> SomeReport() {
+  report::ReportRecord first, second;
+  first.processId = 4;
+  first.startTickMs = 10;
+  first.imagePath = u"C:\\a b\\x.exe";
+  first.commandLine = u"x.exe /y";
+  second.processId = 8;
+  second.parentProcessId = 4;
+  second.startTickMs = 20;
+  second.imagePath = u"C:\\z.exe";
   test::ReportBytes report;
-  report.Header(2, 0, 123456, 0x01D0000000000000ull);
-  report.Record({.pid = 4, .ppid = 0, .startTick = 10, .image = u"C:\\a b\\x.exe",
-                 .command = u"x.exe /y"});
-  report.Record({.pid = 8, .ppid = 4, .startTick = 20, .image = u"C:\\z.exe"});
+  report.Header(2, 0, 123456, 0x01D0000000000000ull).Record(first).Record(second);
   return report.bytes();
 }
 

@@ -23,21 +23,23 @@ TEST(Entry, ExitsWithOneAndPrintsNothingWithOrWithoutArguments) {
 TEST(Reporter, ModeIsOneUntilSetAndStartsEmpty) {
   ZProcStartupPerfReporter reporter;
   EXPECT_EQ(reporter.mode(), 1);
-  EXPECT_EQ(reporter.collectError(), 0);
-  EXPECT_EQ(reporter.collectTickMs(), 0u);
-  EXPECT_EQ(reporter.collectTime(), 0u);
-  EXPECT_TRUE(reporter.records().empty());
+  EXPECT_EQ(reporter.collection().collectError, 0);
+  EXPECT_EQ(reporter.collection().collectTickMs, 0u);
+  EXPECT_EQ(reporter.collection().collectTime, 0u);
+  EXPECT_TRUE(reporter.collection().records.empty());
   reporter.SetMode(0);
   EXPECT_EQ(reporter.mode(), 0);
 }
 
-TEST(Reporter, OwnsWhatCollectorsAppend) {
-  auto reporter = std::make_unique<ZProcStartupPerfReporter>();
-  CollectionTarget target = reporter->Target();
-  for (int i = 0; i < 3; ++i) target.records.push_back(std::make_unique<ProcStartupRecord>());
-  target.collectError = 5;
-  EXPECT_EQ(reporter->records().size(), 3u);
-  EXPECT_EQ(reporter->collectError(), 5);
+TEST(Reporter, OwnsTheCollectionItIsGiven) {
+  Collection collection;
+  for (int i = 0; i < 3; ++i) collection.records.push_back(std::make_unique<ProcStartupRecord>());
+  collection.collectError = 5;
+  const ProcStartupRecord* first = collection.records.front().get();
+  auto reporter = std::make_unique<ZProcStartupPerfReporter>(std::move(collection));
+  ASSERT_EQ(reporter->collection().records.size(), 3u);
+  EXPECT_EQ(reporter->collection().records.front().get(), first);
+  EXPECT_EQ(reporter->collection().collectError, 5);
   reporter.reset();  // frees every record
 }
 

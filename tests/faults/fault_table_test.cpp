@@ -316,6 +316,9 @@ void ExpectUsableAddress(Scene& s) {
   }
 }
 
+// Where snapshot_service --hold-guard-ms counts the readers it caught inside.
+constexpr size_t kCatchCountOffset = 16;
+
 // The service's table as the test sees it after the run.
 struct TableWords {
   bool read = false;
@@ -333,7 +336,7 @@ TableWords ReadTableWords() {
   const uint8_t* table = base + service_table::LoadSharedLE32(base + service_table::kTableOffsetOffset);
   words.readerCount =
       static_cast<LONG>(service_table::LoadSharedLE32(table + service_table::kReaderCountOffset));
-  words.catches = service_table::LoadSharedLE32(table + 16);
+  words.catches = service_table::LoadSharedLE32(table + kCatchCountOffset);
   words.read = true;
   return words;
 }

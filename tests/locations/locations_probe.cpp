@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/handles.h"
+#include "common/windows_version.h"
 #include "locations/oem_library.h"
 #include "locations/product_paths.h"
 #include "tests/support/isolated_registry.h"

@@ -25,9 +25,7 @@ TEST(ProfileFile, MissingFileReadsMinusOne) {
   test::TempDir tmp;
   ProfileFile file(tmp / L"msg.ini");
   EXPECT_FALSE(file.exists());
-  int32_t value = 7;
-  EXPECT_EQ(file.ReadInt(kSection, L"disable", value), -1);
-  EXPECT_EQ(value, -1);
+  EXPECT_EQ(file.ReadInt(kSection, L"disable"), -1);
 }
 
 TEST(ProfileFile, ReadsWhatTheKeyStartsWith) {
@@ -35,16 +33,13 @@ TEST(ProfileFile, ReadsWhatTheKeyStartsWith) {
   const struct {
     const char* text;
     int32_t value;
-    Status status;
-  } cases[] = {{"1", 1, 0}, {"42abc", 42, 0}, {"abc", 0, 0}, {"-5", -5, -5}};
+  } cases[] = {{"1", 1}, {"42abc", 42}, {"abc", 0}, {"-5", -5}};
   for (const auto& c : cases) {
     WriteText(tmp / L"msg.ini", std::string("[other]\r\ndisable=9\r\n[proc_startup_perf]\r\ndisable=") +
                                     c.text + "\r\n");
     ProfileFile file(tmp / L"msg.ini");
     EXPECT_TRUE(file.exists());
-    int32_t value = 0;
-    EXPECT_EQ(file.ReadInt(kSection, L"disable", value), c.status) << c.text;
-    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(file.ReadInt(kSection, L"disable"), c.value) << c.text;
   }
 }
 
@@ -53,9 +48,7 @@ TEST(ProfileFile, CounterWrittenIntoANewFileReadsBack) {
   ProfileFile file(tmp / L"tvntray.ini");
   EXPECT_FALSE(file.exists());
   EXPECT_EQ(file.WriteInt(kSection, L"seq_num", 1), 0);
-  int32_t value = 0;
-  EXPECT_EQ(ProfileFile(tmp / L"tvntray.ini").ReadInt(kSection, L"seq_num", value), 0);
-  EXPECT_EQ(value, 1);
+  EXPECT_EQ(ProfileFile(tmp / L"tvntray.ini").ReadInt(kSection, L"seq_num"), 1);
   const std::string text = Text(tmp / L"tvntray.ini");
   EXPECT_NE(text.find("[proc_startup_perf]"), std::string::npos) << text;
   EXPECT_NE(text.find("seq_num=1"), std::string::npos) << text;
@@ -66,19 +59,15 @@ TEST(ProfileFile, WritingKeepsTheFilesOtherKeys) {
   WriteText(tmp / L"tvntray.ini", "[proc_startup_perf]\r\nkeep=3\r\nseq_num=1\r\n[x]\r\ny=2\r\n");
   ProfileFile file(tmp / L"tvntray.ini");
   EXPECT_EQ(file.WriteInt(kSection, L"seq_num", -12), 0);
-  int32_t keep = 0, seq = 0, y = 0;
-  file.ReadInt(kSection, L"keep", keep);
-  file.ReadInt(kSection, L"seq_num", seq);
-  file.ReadInt(L"x", L"y", y);
-  EXPECT_EQ(keep, 3);
-  EXPECT_EQ(seq, -12);
-  EXPECT_EQ(y, 2);
+  EXPECT_EQ(file.ReadInt(kSection, L"keep"), 3);
+  EXPECT_EQ(file.ReadInt(kSection, L"seq_num"), -12);
+  EXPECT_EQ(file.ReadInt(L"x", L"y"), 2);
 }
 
 TEST(ProfileFile, WriteIntoAMissingDirectoryFailsAndCreatesNothing) {
   test::TempDir tmp;
   ProfileFile file(tmp / L"Cfg\\tvntray.ini");
-  EXPECT_EQ(file.WriteInt(kSection, L"seq_num", 1), -1);
+  EXPECT_EQ(file.WriteInt(kSection, L"seq_num", 1), kProfileWriteFailed);
   EXPECT_FALSE(test::FileExists(tmp / L"Cfg"));
 }
 

@@ -42,7 +42,7 @@ std::vector<uint8_t> ReadBack(const std::wstring& path) {
 TEST(ReportFile, NoRecordsIsExactlyTheHeader) {
   test::TempDir dir;
   ReportFile file;
-  ASSERT_EQ(file.Write(dir / L"r.dat", {}, 87, 0x1234, 0x01D7000000000000ull), kStatusOk);
+  ASSERT_EQ(file.Write(dir / L"r.dat", Collection{{}, 87, 0x1234, 0x01D7000000000000ull}), kStatusOk);
   ReportBytes expected;
   expected.Header(0, 87, 0x1234, 0x01D7000000000000ull);
   EXPECT_EQ(ReadBack(dir / L"r.dat"), expected.bytes());
@@ -50,31 +50,21 @@ TEST(ReportFile, NoRecordsIsExactlyTheHeader) {
 
 TEST(ReportFile, BlocksMatchTheLayoutByteForByte) {
   test::TempDir dir;
-  ProcStartupRecordList records;
+  Collection collection{{}, 0, 1, 2};
+  ProcStartupRecordList& records = collection.records;
   records.push_back(MakeRecord(10, L"", L""));
   records.push_back(MakeRecord(20, L"C:\\x.exe", L"x /y"));
   records.push_back(MakeRecord(30, L"", L"only command"));
   ReportFile file;
-  ASSERT_EQ(file.Write(dir / L"r.dat", records, 0, 1, 2), kStatusOk);
+  ASSERT_EQ(file.Write(dir / L"r.dat", collection), kStatusOk);
 
   ReportBytes expected;
   expected.Header(3, 0, 1, 2);
   for (const auto& r : records) {
-    ReportBytes::Block b;
-    b.pid = r->processId;
-    b.ppid = r->parentProcessId;
-    b.stage = r->failureStage;
-    b.error = r->lastError;
-    b.startTick = r->startTickMs;
-    b.cpu = r->cpuTimeMs;
-    b.readOps = r->readOperations;
-    b.writeOps = r->writeOperations;
-    b.readBytes = r->readBytes;
-    b.writeBytes = r->writeBytes;
-    b.serviceStart = r->serviceStartTime;
-    b.serviceExtra = r->serviceExtra;
-    b.image.assign(r->imagePath.begin(), r->imagePath.end());
-    b.command.assign(r->commandLine.begin(), r->commandLine.end());
+    report::ReportRecord b;
+    static_cast<report::RecordNumbers&>(b) = *r;
+    b.imagePath.assign(r->imagePath.begin(), r->imagePath.end());
+    b.commandLine.assign(r->commandLine.begin(), r->commandLine.end());
     expected.Record(b);
   }
   const std::vector<uint8_t> bytes = ReadBack(dir / L"r.dat");
@@ -98,7 +88,7 @@ TEST(ReportFile, ReplacesAnExistingFile) {
   const std::string old(5000, 'z');
   ASSERT_TRUE(test::WriteWholeFile(dir / L"r.dat", old.data(), old.size()));
   ReportFile file;
-  ASSERT_EQ(file.Write(dir / L"r.dat", {}, 0, 0, 0), kStatusOk);
+  ASSERT_EQ(file.Write(dir / L"r.dat", Collection{}), kStatusOk);
   EXPECT_EQ(ReadBack(dir / L"r.dat").size(), 96u);
 }
 
@@ -113,7 +103,7 @@ TEST(ReportFile, AHardLinkAtTheNameLeavesTheLinkedFileAsItWas) {
     const std::wstring path = dir / L"r.dat";
     ASSERT_TRUE(::CreateHardLinkW(path.c_str(), (outside / L"kept.txt").c_str(), nullptr));
     ReportFile file;
-    ASSERT_EQ(held ? file.WriteHeld(path, {}, 0, 0, 0) : file.Write(path, {}, 0, 0, 0), kStatusOk);
+    ASSERT_EQ(held ? file.WriteHeld(path, Collection{}) : file.Write(path, Collection{}), kStatusOk);
     file.Close();
     EXPECT_EQ(ReadBack(path).size(), 96u);
     const std::vector<uint8_t> after = ReadBack(outside / L"kept.txt");
@@ -127,10 +117,10 @@ TEST(ReportFile, AHardLinkAtTheNameLeavesTheLinkedFileAsItWas) {
 TEST(ReportFile, HeldFileAdmitsReadersOnly) {
   test::TempDir dir;
   const std::wstring path = dir / L"r.dat";
-  ProcStartupRecordList records;
-  records.push_back(MakeRecord(1, L"a", L"b"));
+  Collection collection;
+  collection.records.push_back(MakeRecord(1, L"a", L"b"));
   ReportFile file;
-  ASSERT_EQ(file.WriteHeld(path, records, 0, 0, 0), kStatusOk);
+  ASSERT_EQ(file.WriteHeld(path, collection), kStatusOk);
   const auto open = [&](DWORD access, DWORD share) {
     return UniqueHandle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
   };
@@ -148,17 +138,17 @@ TEST(ReportFile, FileHeldOpenByAnotherProcessFailsAndWritesNothing) {
   const std::wstring path = dir / L"r.dat";
   test::HeldFile held(path);
   ASSERT_TRUE(held.held());
-  ProcStartupRecordList records;
-  records.push_back(MakeRecord(1, L"a", L"b"));
+  Collection collection;
+  collection.records.push_back(MakeRecord(1, L"a", L"b"));
   ReportFile file;
-  EXPECT_EQ(file.Write(path, records, 0, 0, 0), kStatusFail);
+  EXPECT_EQ(file.Write(path, collection), kStatusFail);
   file.Close();
 }
 
 TEST(ReportFile, MissingDirectoryFails) {
   test::TempDir dir;
   ReportFile file;
-  EXPECT_EQ(file.Write(dir / L"missing\\r.dat", {}, 0, 0, 0), kStatusFail);
+  EXPECT_EQ(file.Write(dir / L"missing\\r.dat", Collection{}), kStatusFail);
   EXPECT_FALSE(test::FileExists(dir / L"missing"));
 }
 

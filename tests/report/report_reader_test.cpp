@@ -9,20 +9,22 @@ namespace {
 
 using test::ReportBytes;
 
-ReportBytes::Block Sample() {
-  ReportBytes::Block b;
-  b.pid = 1234;
-  b.ppid = 5;
-  b.startTick = -7;
-  b.cpu = 42;
-  b.readOps = 1;
-  b.writeOps = 2;
+ReportRecord Sample() {
+  ReportRecord b;
+  b.processId = 1234;
+  b.parentProcessId = 5;
+  b.failureStage = StageIoCounters;
+  b.lastError = 6;
+  b.startTickMs = -7;
+  b.cpuTimeMs = 42;
+  b.readOperations = 1;
+  b.writeOperations = 2;
   b.readBytes = 3;
   b.writeBytes = 4;
-  b.serviceStart = 0x1122334455667788ull;
+  b.serviceStartTime = 0x1122334455667788ull;
   b.serviceExtra = 9;
-  b.image = u"C:\\a.exe";
-  b.command = u"a -x";
+  b.imagePath = u"C:\\a.exe";
+  b.commandLine = u"a -x";
   return b;
 }
 
@@ -40,6 +42,8 @@ TEST(ReportReader, DecodesEveryField) {
   const ReportRecord& a = report.records[0];
   EXPECT_EQ(a.processId, 1234u);
   EXPECT_EQ(a.parentProcessId, 5u);
+  EXPECT_EQ(a.failureStage, 20u);
+  EXPECT_EQ(a.lastError, 6u);
   EXPECT_EQ(a.startTickMs, -7);
   EXPECT_EQ(a.cpuTimeMs, 42);
   EXPECT_EQ(a.readOperations, 1u);

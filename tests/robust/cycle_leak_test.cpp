@@ -50,11 +50,11 @@ class CycleHandles : public ::testing::Test {
     ZProcStartupPerfReporter reporter;
     reporter.SetClock(CycleClock{FakeNow, SampledTick, 60000});
     EXPECT_EQ(reporter.Run(), kStatusOk);
-    EXPECT_FALSE(reporter.records().empty());
+    EXPECT_FALSE(reporter.collection().records.empty());
     EXPECT_TRUE(test::FileExists(install_ / L"AppData\\proc_startup_perf.dat"));
     test::UploaderRecord record;
-    int32_t seq = -1;
-    ProfileFile(install_ / L"Cfg\\tvntray.ini").ReadInt(L"proc_startup_perf", L"seq_num", seq);
+    const int32_t seq =
+        ProfileFile(install_ / L"Cfg\\tvntray.ini").ReadInt(L"proc_startup_perf", L"seq_num");
     return test::ReadUploaderRecord(install_.path(), record) && seq == 1;
   }
 

@@ -11,13 +11,13 @@ namespace {
 
 // One collection on a fresh list and fresh stamps, as the reporter starts it.
 void CollectOnce(RepeatedCollection& result, bool counted) {
-  ProcStartupRecordList records;
-  int32_t collectError = 0;
-  uint64_t tick = 0, time = 0;
-  const Status status = CollectStartupRecords({records, collectError, tick, time});
+  Collection collection;
+  const Status status = CollectStartupRecords(collection);
   if (!counted) return;
+  const ProcStartupRecordList& records = collection.records;
   ++result.runs;
-  if (status < 0 || tick == 0 || time == 0) ++result.failedRuns;
+  if (Failed(status) || collection.collectTickMs == 0 || collection.collectTime == 0)
+    ++result.failedRuns;
   size_t fromService = 0;
   for (const auto& r : records)
     if (r->serviceStartTime != 0 || r->serviceExtra != 0) ++fromService;

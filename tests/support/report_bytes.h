@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "report/report_reader.h"
+
 namespace psp::test {
 
 class ReportBytes {
@@ -21,34 +23,28 @@ class ReportBytes {
     return *this;
   }
 
-  struct Block {
-    uint32_t pid = 0, ppid = 0, stage = 0, error = 0;
-    int32_t startTick = 0;
-    int64_t cpu = 0;
-    uint64_t readOps = 0, writeOps = 0, readBytes = 0, writeBytes = 0;
-    uint64_t serviceStart = 0, serviceExtra = 0;
-    std::u16string image, command;
-  };
-
   // A well-formed block; sizeDelta makes its blockSize disagree on purpose.
-  ReportBytes& Record(const Block& b, int32_t sizeDelta = 0, uint32_t kind = 1) {
+  // The values come in the reader's record (its blockOffset and blockSize
+  // are not used); the bytes are laid out here, by hand, so that the reader
+  // and the writer are compared with something neither of them made.
+  ReportBytes& Record(const report::ReportRecord& b, int32_t sizeDelta = 0, uint32_t kind = 1) {
     const size_t start = bytes_.size();
     Put32(kind);
     Put32(0);
-    Put32(b.pid);
-    Put32(b.ppid);
-    Put32(b.stage);
-    Put32(b.error);
-    Put32(static_cast<uint32_t>(b.startTick));
-    Put64(static_cast<uint64_t>(b.cpu));
-    Put64(b.readOps);
-    Put64(b.writeOps);
+    Put32(b.processId);
+    Put32(b.parentProcessId);
+    Put32(b.failureStage);
+    Put32(b.lastError);
+    Put32(static_cast<uint32_t>(b.startTickMs));
+    Put64(static_cast<uint64_t>(b.cpuTimeMs));
+    Put64(b.readOperations);
+    Put64(b.writeOperations);
     Put64(b.readBytes);
     Put64(b.writeBytes);
-    Put64(b.serviceStart);
+    Put64(b.serviceStartTime);
     Put64(b.serviceExtra);
-    Text(b.image);
-    Text(b.command);
+    Text(b.imagePath);
+    Text(b.commandLine);
     const auto size = static_cast<uint32_t>(bytes_.size() - start) + static_cast<uint32_t>(sizeDelta);
     for (int i = 0; i < 4; ++i) bytes_[start + 4 + i] = static_cast<uint8_t>(size >> (8 * i));
     return *this;

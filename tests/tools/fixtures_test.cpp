@@ -14,18 +14,9 @@ namespace psp::test {
 namespace {
 
 void ExpectSameRecord(const report::ReportRecord& a, const report::ReportRecord& b, size_t i) {
-  EXPECT_EQ(a.processId, b.processId) << i;
-  EXPECT_EQ(a.parentProcessId, b.parentProcessId) << i;
-  EXPECT_EQ(a.failureStage, b.failureStage) << i;
-  EXPECT_EQ(a.lastError, b.lastError) << i;
-  EXPECT_EQ(a.startTickMs, b.startTickMs) << i;
-  EXPECT_EQ(a.cpuTimeMs, b.cpuTimeMs) << i;
-  EXPECT_EQ(a.readOperations, b.readOperations) << i;
-  EXPECT_EQ(a.writeOperations, b.writeOperations) << i;
-  EXPECT_EQ(a.readBytes, b.readBytes) << i;
-  EXPECT_EQ(a.writeBytes, b.writeBytes) << i;
-  EXPECT_EQ(a.serviceStartTime, b.serviceStartTime) << i;
-  EXPECT_EQ(a.serviceExtra, b.serviceExtra) << i;
+  EXPECT_EQ(static_cast<const report::RecordNumbers&>(a),
+            static_cast<const report::RecordNumbers&>(b))
+      << i;
   EXPECT_EQ(a.imagePath, b.imagePath) << i;
   EXPECT_EQ(a.commandLine, b.commandLine) << i;
 }

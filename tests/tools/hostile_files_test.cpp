@@ -9,14 +9,14 @@
 namespace psp::test {
 namespace {
 
-ReportBytes::Block Sample() {
-  ReportBytes::Block b;
-  b.pid = 44;
-  b.ppid = 4;
-  b.startTick = 1000;
-  b.cpu = 5;
-  b.image = u"C:\\a.exe";
-  b.command = u"a.exe -x";
+report::ReportRecord Sample() {
+  report::ReportRecord b;
+  b.processId = 44;
+  b.parentProcessId = 4;
+  b.startTickMs = 1000;
+  b.cpuTimeMs = 5;
+  b.imagePath = u"C:\\a.exe";
+  b.commandLine = u"a.exe -x";
   return b;
 }
 

@@ -16,18 +16,7 @@ psp::ProcStartupRecordList ToRecords(const psp::report::Report& report) {
   psp::ProcStartupRecordList list;
   for (const auto& r : report.records) {
     auto p = std::make_unique<psp::ProcStartupRecord>();
-    p->processId = r.processId;
-    p->parentProcessId = r.parentProcessId;
-    p->failureStage = r.failureStage;
-    p->lastError = r.lastError;
-    p->startTickMs = r.startTickMs;
-    p->cpuTimeMs = r.cpuTimeMs;
-    p->readOperations = r.readOperations;
-    p->writeOperations = r.writeOperations;
-    p->readBytes = r.readBytes;
-    p->writeBytes = r.writeBytes;
-    p->serviceStartTime = r.serviceStartTime;
-    p->serviceExtra = r.serviceExtra;
+    static_cast<psp::report::RecordNumbers&>(*p) = r;
     p->imagePath = psp::test::Widen(r.imagePath);
     p->commandLine = psp::test::Widen(r.commandLine);
     list.push_back(std::move(p));
@@ -46,10 +35,11 @@ int wmain(int argc, wchar_t** argv) {
   for (const auto& [name, report] : psp::test::FixtureReports()) {
     const std::wstring path = folder + L"\\" + std::wstring(name.begin(), name.end());
     psp::ReportFile file;
-    const psp::Status status = file.Write(path, ToRecords(report), report.header.collectError,
-                                          report.header.collectTickMs, report.header.collectTime);
+    const psp::Status status =
+        file.Write(path, psp::Collection{ToRecords(report), report.header.collectError,
+                                         report.header.collectTickMs, report.header.collectTime});
     file.Close();
-    if (status < 0) {
+    if (psp::Failed(status)) {
       std::fwprintf(stderr, L"%ls: cannot write (0x%08lx)\n", path.c_str(), static_cast<unsigned long>(status));
       return 1;
     }

@@ -8,27 +8,15 @@
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
-namespace {
-
-enum : uint32_t {
-  kStageNone = 0,
-  kStageOpenProcess = 1,
-  kStageModulePath = 2,
-  kStageNegativeStartTick = 3,
-  kStageIoCounters = 20,
-  kStageProcessTimes = 21,
-};
-
-}  // namespace
 
 MeasuresTaken MeasuresOf(const report::ReportRecord& r) {
   switch (r.failureStage) {
-    case kStageOpenProcess:
-    case kStageModulePath:
+    case StageOpenProcess:
+    case StageModulePath:
       return {false, false, false};
-    case kStageIoCounters:
+    case StageIoCounters:
       return {true, true, false};
-    case kStageProcessTimes:
+    case StageProcessTimes:
       // The times are read after the counters, so this code also hides a
       // failed counter read; counters that are all zero were not taken.
       return {true, false,
@@ -75,22 +63,9 @@ std::string CpuText(const report::ReportRecord& r) {
 }
 
 std::string StageName(uint32_t stage) {
-  switch (stage) {
-    case kStageNone:
-      return "";
-    case kStageOpenProcess:
-      return "OpenProcess";
-    case kStageModulePath:
-      return "ModulePath";
-    case kStageNegativeStartTick:
-      return "NegativeStartTick";
-    case kStageIoCounters:
-      return "IoCounters";
-    case kStageProcessTimes:
-      return "ProcessTimes";
-    default:
-      return "stage " + std::to_string(stage);
-  }
+  if (stage == StageNone) return "";
+  const char* name = report::FailureStageName(stage);
+  return name ? name : "stage " + std::to_string(stage);
 }
 
 std::string_view Win32ErrorName(uint32_t code) {
@@ -120,7 +95,7 @@ std::string ErrorWithName(uint32_t code) {
 }
 
 std::string StageWithError(const report::ReportRecord& r) {
-  if (r.failureStage == kStageNone) return "";
+  if (r.failureStage == StageNone) return "";
   std::string s = StageName(r.failureStage);
   if (r.lastError != 0) s += " (" + ErrorWithName(r.lastError) + ")";
   return s;

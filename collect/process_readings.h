@@ -1,0 +1,44 @@
+#pragma once
+// What both collectors make of the platform's readings: 64-bit times, the
+// CPU time and I/O counters of a record, and the collection's time stamp.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "collect/collection.h"
+
+namespace psp {
+
+// A FILETIME as one unsigned count of 100-ns units.
+inline uint64_t FileTimeValue(const FILETIME& t) {
+  return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
+}
+
+// The current system time as a FILETIME count (100-ns units since 1601, UTC).
+inline uint64_t FileTimeNow() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return FileTimeValue(now);
+}
+
+// Kernel plus user time in ms, each a signed count of 100-ns units.
+inline int64_t CpuTimeMs(const FILETIME& kernel, const FILETIME& user) {
+  return (static_cast<int64_t>(FileTimeValue(kernel)) + static_cast<int64_t>(FileTimeValue(user))) /
+         10000;
+}
+
+// The four counters a record keeps; the other-operation counters are dropped.
+inline void CopyIoCounters(const IO_COUNTERS& counters, ProcStartupRecord& record) {
+  record.readOperations = counters.ReadOperationCount;
+  record.writeOperations = counters.WriteOperationCount;
+  record.readBytes = counters.ReadTransferCount;
+  record.writeBytes = counters.WriteTransferCount;
+}
+
+// collectTime first, then collectTickMs.
+inline void StampCollection(Collection& collection) {
+  collection.collectTime = FileTimeNow();
+  collection.collectTickMs = uint64_t{::GetTickCount()};
+}
+
+}  // namespace psp
