@@ -268,8 +268,16 @@ psp::UniqueHandle CreateTableMapping(DWORD size, bool readOnly) {
       descriptor.reset(sd);
     attributes.lpSecurityDescriptor = descriptor.get();
   }
-  return psp::UniqueHandle(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE,
-                                                0, size, psp::kServiceMappingName));
+  // A table of an earlier run that a process still holds may be smaller
+  // than this one: wait a while for it to go, rather than write past it.
+  for (int attempt = 0;; ++attempt) {
+    psp::UniqueHandle mapping(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes,
+                                                   PAGE_READWRITE, 0, size,
+                                                   psp::kServiceMappingName));
+    if (!mapping || ::GetLastError() != ERROR_ALREADY_EXISTS || attempt == 100) return mapping;
+    mapping.reset();
+    ::Sleep(50);
+  }
 }
 
 void WriteTable(uint8_t* view, uint32_t tableOffset, const std::vector<SyntheticEntry>& entries,
