@@ -16,6 +16,7 @@
 
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
+#include "tools/psp_report/html_command.h"
 #include "tools/psp_report/plot_command.h"
 #include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/show_command.h"
@@ -115,6 +116,34 @@ int main(int argc, char** argv) {
     std::ofstream svg(output, std::ios::binary | std::ios::trunc);
     if (svg) Plot(*report, options, svg);
     if (!svg || !svg.flush()) {
+      std::cerr << PrintableFromBytes(output) << ": cannot write\n";
+      code = kExitUsage;
+    }
+  });
+
+  auto* htmlCmd = app.add_subcommand("html", "A page to explore in a browser: one report, or a fleet of them");
+  htmlCmd->add_option("FILE", files, "A report file (its page), or folders and several files (the fleet's page)")
+      ->required();
+  htmlCmd->add_option("-o,--output", output, "HTML file to write (default: standard output)");
+  htmlCmd->callback([&] {
+    std::ofstream page;
+    if (!output.empty() && output != "-") page.open(output, std::ios::binary | std::ios::trunc);
+    std::ostream& out = page.is_open() ? page : std::cout;
+    if (!output.empty() && output != "-" && !page) {
+      std::cerr << PrintableFromBytes(output) << ": cannot write\n";
+      return void(code = kExitUsage);
+    }
+    const auto inputs = ExpandInputs(files);
+    if (files.size() == 1 && inputs == files) {
+      auto report = LoadOne(file = files[0]);
+      if (!report) return void(code = kExitBadReport);
+      WriteReportPage(file, *report, out);
+    } else {
+      FleetPage fleet;
+      code = EachReport(files, [&](const std::string& path, const psp::report::Report& r) { fleet.Add(path, r); });
+      fleet.Write(out);
+    }
+    if (page.is_open() && !page.flush()) {
       std::cerr << PrintableFromBytes(output) << ": cannot write\n";
       code = kExitUsage;
     }

@@ -1,0 +1,172 @@
+#include "tools/psp_report/html_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "tools/psp_report/html_pages.h"
+#include "tools/psp_report/process_tree.h"
+#include "tools/psp_report/record_view.h"
+#include "tools/psp_report/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+using nlohmann::json;
+
+template <typename T>
+json Maybe(const std::optional<T>& v) {
+  return v ? json(*v) : json(nullptr);
+}
+
+json HeaderJson(const std::string& file, const report::Report& report) {
+  const report::ReportHeader& h = report.header;
+  return {
+      {"file", PrintableFromBytes(file)},
+      {"formatVersion", h.formatVersion},
+      {"recordCount", h.recordCount},
+      {"collectError", h.collectError},
+      {"collectTickMs", h.collectTickMs},
+      {"uptime", Uptime(h.collectTickMs)},
+      {"collectTimeUtc", UtcDate(h.collectTime)},
+  };
+}
+
+json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
+  json records = json::array();
+  for (size_t i = 0; i < report.records.size(); ++i) {
+    const report::ReportRecord& r = report.records[i];
+    records.push_back({
+        {"record", i},
+        {"pid", r.processId},
+        {"ppid", r.parentProcessId},
+        {"parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i])},
+        {"start", Maybe(StartMs(r))},
+        {"negativeStart", HasNegativeStart(r)},
+        {"cpu", Maybe(CpuMs(r))},
+        {"readOps", Maybe(ReadOps(r))},
+        {"writeOps", Maybe(WriteOps(r))},
+        {"readBytes", Maybe(ReadBytes(r))},
+        {"writeBytes", Maybe(WriteBytes(r))},
+        {"failure", StageWithError(r)},
+        {"image", ImageName(r)},
+        {"path", ToPrintableUtf8(r.imagePath)},
+        {"command", ToPrintableUtf8(r.commandLine)},
+    });
+  }
+  return records;
+}
+
+// [record, depth] in tree order: each process followed by what it launched.
+json TreeJson(const report::Report& report) {
+  json rows = json::array();
+  for (const TreeRow& row : TreeOrder(report)) rows.push_back({row.record, row.depth});
+  return rows;
+}
+
+// Until plot's timeline is shared: the same rows, end and shading.
+std::string Shade(double f) {
+  f = std::clamp(f, 0.0, 1.0);
+  auto mix = [&](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", mix(0xd6, 0x08), mix(0xe6, 0x30), mix(0xf5, 0x6b));
+  return buf;
+}
+
+json TimelineJson(const report::Report& report) {
+  int64_t lastStart = 0, maxCpu = 0;
+  std::vector<TreeRow> rows;
+  for (const TreeRow& row : TreeOrder(report)) {
+    const auto& r = report.records[row.record];
+    if (!StartMs(r)) continue;
+    rows.push_back(row);
+    lastStart = std::max<int64_t>(lastStart, r.startTickMs);
+    if (const auto cpu = CpuMs(r)) maxCpu = std::max(maxCpu, *cpu);
+  }
+  json out = json::array();
+  for (const TreeRow& row : rows) {
+    const auto& r = report.records[row.record];
+    const auto cpu = CpuMs(r);
+    const double f = !cpu || *cpu <= 0 || maxCpu <= 0 ? 0 : std::log1p(double(*cpu)) / std::log1p(double(maxCpu));
+    out.push_back({{"record", row.record}, {"depth", row.depth}, {"negative", HasNegativeStart(r)},
+                   {"fill", cpu ? Shade(f) : std::string("#bbbbbb")}});
+  }
+  json legend = json::array();
+  for (int i = 0; i <= 10; ++i) legend.push_back(Shade(i / 10.0));
+  const double end = std::max({1000.0, double(report.header.collectTickMs), double(lastStart)});
+  return {{"endMs", end}, {"maxCpuMs", maxCpu}, {"rows", out}, {"legend", legend}};
+}
+
+void WritePage(const PageText& page, const json& data, std::ostream& out) {
+  out << page.head
+      << ScriptSafeJson(data.dump(-1, ' ', false, json::error_handler_t::replace))
+      << page.tail;
+}
+
+}  // namespace
+
+std::string ScriptSafeJson(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<') out += "\\u003c";
+    else if (c == '>') out += "\\u003e";
+    else if (c == '&') out += "\\u0026";
+    else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+             (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out) {
+  const std::vector<size_t> parents = FindParents(report);
+  json data = {
+      {"header", HeaderJson(file, report)},
+      {"records", RecordsJson(report, parents)},
+      {"tree", TreeJson(report)},
+      {"timeline", TimelineJson(report)},
+  };
+  WritePage(kReportPage, data, out);
+}
+
+void FleetPage::Add(const std::string& file, const report::Report& report) {
+  summary_.Add(report);
+  reports_.push_back({PrintableFromBytes(file), report.header.collectTime, report.header.collectTickMs,
+                      report.records.size(), report.header.collectError});
+}
+
+void FleetPage::Write(std::ostream& out) const {
+  json images = json::array();
+  for (const ImageSummary* s : summary_.Sorted())
+    images.push_back({
+        {"name", s->name},
+        {"reports", s->reports},
+        {"records", s->records},
+        {"startP50", Maybe(s->startMs.At(0.5))},
+        {"startP90", Maybe(s->startMs.At(0.9))},
+        {"cpuP50", Maybe(s->cpuMs.At(0.5))},
+        {"cpuP90", Maybe(s->cpuMs.At(0.9))},
+        {"approximate", s->startMs.approximate() || s->cpuMs.approximate()},
+    });
+  json reports = json::array();
+  for (const ReportRow& r : reports_)
+    reports.push_back({
+        {"file", r.file},
+        {"collectTimeUtc", UtcDate(r.collectTime)},
+        {"collectTickMs", r.collectTickMs},
+        {"records", r.records},
+        {"collectError", r.collectError},
+    });
+  WritePage(kFleetPage, {{"reports", reports}, {"images", images}}, out);
+}
+
+}  // namespace psp::tool

@@ -1,0 +1,40 @@
+#pragma once
+// "html": pages that open in any browser, offline: one report to explore
+// (timeline, records, tree) or many reports summed up (the fleet). A page is
+// one file; its data is JSON in a data block, shown by the page's own script.
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/report_reader.h"
+#include "tools/psp_report/summary_command.h"
+
+namespace psp::tool {
+
+// JSON text made safe as the content of a <script type="application/json">
+// element: "<", ">" and "&" (which could end the element or start a comment)
+// and U+2028, U+2029 become \u escapes, which JSON reads as the same text.
+std::string ScriptSafeJson(std::string_view json);
+
+void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out);
+
+// Reports are added one at a time and dropped, as for "summary".
+class FleetPage {
+ public:
+  void Add(const std::string& file, const report::Report& report);
+  void Write(std::ostream& out) const;
+
+ private:
+  struct ReportRow {
+    std::string file;
+    uint64_t collectTime = 0;
+    uint64_t collectTickMs = 0;
+    uint64_t records = 0;
+    int32_t collectError = 0;
+  };
+  Summary summary_;
+  std::vector<ReportRow> reports_;
+};
+
+}  // namespace psp::tool
