@@ -8,7 +8,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest
           mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
-          nlohmann-json3-dev libcli11-dev libxml2-utils librsvg2-bin python3)
+          nlohmann-json3-dev libcli11-dev libxml2-utils librsvg2-bin python3 chromium)
 
 log() { printf '== %s\n' "$*" >&2; }
 
@@ -24,6 +24,20 @@ ensure_packages() {
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# Node.js and the npm packages of the browser tests (playwright-core, which
+# drives the chromium package). Debian's nodejs may bring npm along, and the
+# npm package then conflicts with it: both only when the commands are missing.
+ensure_browser_tests() {
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    log "installing: nodejs npm"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq nodejs npm >/dev/null
+  fi
+  npm ci --prefix "$ROOT/tests/tools/browser" --no-audit --no-fund --prefer-offline --loglevel=error >/dev/null
 }
 
 build_preset() {

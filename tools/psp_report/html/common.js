@@ -79,7 +79,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     return (descending ? -order : order) || a - b;
   }
   function render() {
-    const needle = filter.value.trim().toLowerCase();
+    const needle = filter.value.toLowerCase();
     const shown = rows.map((_, i) => i).filter((i) => search[i].includes(needle));
     if (sortKey !== null) shown.sort(compare);
     body.replaceChildren(...shown.map((i) => trs[i]));
