@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
   const double cat = TimeShell("cat " + quoted + "/*.dat >/dev/null");
   std::printf("cat:                  %7.3f s  %8.1f MB/s\n", cat, mb / cat);
 
-  const auto paths = psp::tool::ExpandInputs({dir.string()});
+  const auto paths = psp::tool::ExpandInputs({dir.string()}, std::cerr);
   size_t decoded = 0;
   auto start = Clock::now();
   std::ofstream devnull("/dev/null");

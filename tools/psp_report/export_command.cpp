@@ -2,12 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
@@ -147,6 +151,35 @@ void WriteCsvRows(const std::string& path, const report::Report& report, std::os
     AppendFields(RecordFields(report, i, true), false, AppendCsvValue, true, line);
     out << line << '\n';
   }
+}
+
+namespace {
+
+struct ExportCommandOptions {
+  std::vector<std::string> files;
+};
+
+}  // namespace
+
+void AddJsonCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<ExportCommandOptions>();
+  auto* command = app.add_subcommand("json", "Every record as JSON Lines, with its header fields");
+  command->add_option("FILE", options->files, "Report files or folders of them")->required();
+  command->callback([options, &exitCode] {
+    exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
+                             [](const std::string& path, const report::Report& r) { WriteJsonLines(path, r, std::cout); });
+  });
+}
+
+void AddCsvCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<ExportCommandOptions>();
+  auto* command = app.add_subcommand("csv", "Every record as CSV, with its header fields");
+  command->add_option("FILE", options->files, "Report files or folders of them")->required();
+  command->callback([options, &exitCode] {
+    WriteCsvHeader(std::cout);
+    exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
+                             [](const std::string& path, const report::Report& r) { WriteCsvRows(path, r, std::cout); });
+  });
 }
 
 }  // namespace psp::tool

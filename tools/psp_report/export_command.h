@@ -6,6 +6,10 @@
 
 #include "report/report_reader.h"
 
+namespace CLI {
+class App;
+}
+
 namespace psp::tool {
 
 // JSON Lines: one object per record. Measures that were not taken are null.
@@ -15,5 +19,10 @@ void WriteJsonLines(const std::string& path, const report::Report& report, std::
 // record. Measures that were not taken are empty fields.
 void WriteCsvHeader(std::ostream& out);
 void WriteCsvRows(const std::string& path, const report::Report& report, std::ostream& out);
+
+// "json FILE|DIR..." and "csv FILE|DIR...": the command lines of the two
+// exports; the code they exit with goes to exitCode.
+void AddJsonCommand(CLI::App& app, int& exitCode);
+void AddCsvCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool

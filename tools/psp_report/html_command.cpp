@@ -1,15 +1,20 @@
 #include "tools/psp_report/html_command.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <optional>
 
+#include "tools/psp_report/command_line.h"
 #include "tools/psp_report/html_pages.h"
 #include "tools/psp_report/process_tree.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
@@ -167,6 +172,40 @@ void FleetPage::Write(std::ostream& out) const {
         {"collectError", r.collectError},
     });
   WritePage(kFleetPage, {{"reports", reports}, {"images", images}}, out);
+}
+
+namespace {
+
+struct HtmlCommandOptions {
+  std::vector<std::string> files;
+  std::string output;
+};
+
+}  // namespace
+
+void AddHtmlCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<HtmlCommandOptions>();
+  auto* command = app.add_subcommand("html", "A page to explore in a browser: of one report, or of a fleet");
+  command->add_option("FILE", options->files,
+                      "One report file (its own page), or folders and several files (the fleet's page)")
+      ->required();
+  command->add_option("-o,--output", options->output, "HTML file to write (default: standard output)");
+  command->callback([options, &exitCode] {
+    const std::vector<std::string> inputs = ExpandInputs(options->files, std::cerr);
+    // One file named as such gets its own page; a folder, even of one file, is a fleet.
+    if (options->files.size() == 1 && inputs == options->files) {
+      const auto report = LoadReport(inputs[0], std::cerr);
+      if (!report) return void(exitCode = kExitBadReport);
+      exitCode = WriteOutput(options->output, [&](std::ostream& out) { WriteReportPage(inputs[0], *report, out); });
+      return;
+    }
+    FleetPage fleet;
+    const int read = ForEachReport(inputs, std::cerr, [&](const std::string& path, const report::Report& r) {
+      fleet.Add(path, r);
+    });
+    const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
+    exitCode = read != kExitOk ? read : written;
+  });
 }
 
 }  // namespace psp::tool

@@ -10,6 +10,10 @@
 #include "report/report_reader.h"
 #include "tools/psp_report/summary_command.h"
 
+namespace CLI {
+class App;
+}
+
 namespace psp::tool {
 
 // JSON text made safe as the content of a <script type="application/json">
@@ -36,5 +40,9 @@ class FleetPage {
   Summary summary_;
   std::vector<ReportRow> reports_;
 };
+
+// "html FILE" (one report's page) or "html DIR|FILE..." (the fleet's page);
+// the code it exits with goes to exitCode.
+void AddHtmlCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool

@@ -8,18 +8,28 @@
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
+namespace {
 
-std::vector<std::string> ExpandInputs(const std::vector<std::string>& args) {
-  namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+std::string Utf8Of(const fs::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& args, std::ostream& warnings) {
   std::vector<std::string> out;
   for (const std::string& arg : args) {
     std::error_code ec;
-    if (!fs::is_directory(arg, ec)) {
+    const fs::path folder(std::u8string(arg.begin(), arg.end()));
+    if (!fs::is_directory(folder, ec)) {
       out.push_back(arg);
       continue;
     }
     std::vector<std::string> found;
-    fs::directory_iterator it(arg, ec), end;
+    fs::directory_iterator it(folder, ec), end;
     if (ec) {
       out.push_back(arg);
       continue;
@@ -28,8 +38,9 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& args) {
       if (ec) break;
       const fs::path& p = it->path();
       // Copies from Windows machines may carry the name in any case.
-      if (FoldCase(p.extension().string()) == ".dat" && it->is_regular_file(ec)) found.push_back(p.string());
+      if (FoldCase(Utf8Of(p.extension())) == ".dat" && it->is_regular_file(ec)) found.push_back(Utf8Of(p));
     }
+    if (found.empty()) warnings << PrintableFromBytes(arg) << ": warning: no report (.dat file) in this folder\n";
     std::sort(found.begin(), found.end());
     out.insert(out.end(), found.begin(), found.end());
   }
@@ -37,7 +48,18 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& args) {
 }
 
 std::string ErrorLine(const std::string& path, const report::ReadError& error) {
-  return PrintableFromBytes(path) + ": " + error.what + " at byte " + std::to_string(error.offset);
+  std::string line = PrintableFromBytes(path) + ": " + error.what;
+  if (error.systemError == 0) line += " at byte " + std::to_string(error.offset);
+  return line;
+}
+
+std::optional<report::Report> LoadReport(const std::string& path, std::ostream& errors) {
+  report::Report report;
+  if (auto e = report::ReadReportFile(path, report)) {
+    errors << ErrorLine(path, *e) << '\n';
+    return std::nullopt;
+  }
+  return report;
 }
 
 int ForEachReport(const std::vector<std::string>& paths, std::ostream& errors,

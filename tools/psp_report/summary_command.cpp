@@ -1,9 +1,13 @@
 #include "tools/psp_report/summary_command.h"
 
 #include <algorithm>
+#include <iostream>
+#include <memory>
 #include <optional>
 
+#include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/text_match.h"
 #include "tools/psp_report/utf8_text.h"
 
@@ -48,8 +52,7 @@ std::string Cell(const Quantiles& q, double at) {
 }
 
 std::string Right(const std::string& s, size_t width) {
-  const size_t n = CountCodePoints(s);
-  return n >= width ? s : std::string(width - n, ' ') + s;
+  return PadToWidth(s, width, Align::kRight);
 }
 
 }  // namespace
@@ -67,6 +70,26 @@ void Summary::Print(std::ostream& out) const {
         << '\n';
   out << "times in ms; p50 is the median, p90 the 90th percentile (nearest rank)";
   out << "; ~ marks values binned to within 0.4%\n";
+}
+
+namespace {
+
+struct SummaryCommandOptions {
+  std::vector<std::string> files;
+};
+
+}  // namespace
+
+void AddSummaryCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<SummaryCommandOptions>();
+  auto* command = app.add_subcommand("summary", "Per image name across many reports");
+  command->add_option("FILE", options->files, "Report files or folders of them")->required();
+  command->callback([options, &exitCode] {
+    Summary summary;
+    exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
+                             [&](const std::string&, const report::Report& r) { summary.Add(r); });
+    summary.Print(std::cout);
+  });
 }
 
 }  // namespace psp::tool

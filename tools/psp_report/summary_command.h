@@ -11,6 +11,10 @@
 #include "report/report_reader.h"
 #include "tools/psp_report/quantiles.h"
 
+namespace CLI {
+class App;
+}
+
 namespace psp::tool {
 
 struct ImageSummary {
@@ -37,5 +41,9 @@ class Summary {
   std::unordered_map<std::string, Entry> images_;  // by name folded to lower case
   uint64_t reports_ = 0;
 };
+
+// "summary FILE|DIR...": the command line of Summary; the code it exits with
+// goes to exitCode.
+void AddSummaryCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool
