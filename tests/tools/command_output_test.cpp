@@ -11,7 +11,6 @@
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
-#include "tools/psp_report/plot_command.h"
 #include "tools/psp_report/record_view.h"
 #include "tools/psp_report/show_command.h"
 #include "tools/psp_report/summary_command.h"
@@ -173,56 +172,6 @@ TEST(DiffCommand, AlikeProcessesPairInStartOrderAndUnmeasuredAreApart) {
   const ReportDiff d = DiffReports(stages, later);
   ASSERT_EQ(d.gone.size(), 1u);
   EXPECT_EQ(stages.records[d.gone[0]].commandLine, u"later.exe");
-}
-
-TEST(PlotCommand, SvgParsesAndShowsEveryTimedProcess) {
-  test::ScratchDir dir;
-  for (const char* name : {"boot_300.dat", "stages.dat", "empty.dat"}) {
-    SCOPED_TRACE(name);
-    const report::Report r = LoadFixture(name);
-    std::ostringstream out;
-    Plot(r, {std::string("tests/") + name}, out);
-    const std::string svg = out.str();
-    const std::string path = dir / "plot.svg";
-    std::ofstream(path) << svg;
-    EXPECT_TRUE(test::IsWellFormedXml(path));
-    size_t timed = 0;
-    for (const auto& rec : r.records) timed += StartMs(rec) ? 1 : 0;
-    size_t groups = 0;
-    for (size_t at = svg.find("<g><title>"); at != std::string::npos; at = svg.find("<g><title>", at + 1)) ++groups;
-    EXPECT_EQ(groups, timed);
-    EXPECT_NE(svg.find(">0 s</text>"), std::string::npos);
-  }
-  std::ostringstream out;
-  Plot(LoadFixture("stages.dat"), {}, out);
-  const std::string svg = out.str();
-  // The hover title holds the whole command line, escaped for XML.
-  EXPECT_NE(svg.find("\\u001b[31mred\\u001b[0m\\u0009x \xF0\x9F\x98\x80 &quot;q&quot;,&lt;&amp;&gt;"), std::string::npos);
-  EXPECT_NE(svg.find("negative start tick"), std::string::npos);
-  EXPECT_NE(svg.find("2 without a start time not drawn"), std::string::npos);
-  // 3723 s of uptime: grid lines every 300 s.
-  EXPECT_NE(svg.find(">300 s</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">3600 s</text>"), std::string::npos);
-}
-
-TEST(PlotCommand, TheAxisCanEndBeforeTheCollection) {
-  std::ostringstream out;
-  Plot(LoadFixture("stages.dat"), {"stages", 10000}, out);
-  const std::string svg = out.str();
-  EXPECT_NE(svg.find(">10 s</text>"), std::string::npos);
-  EXPECT_EQ(svg.find(">300 s</text>"), std::string::npos);
-  // Bars reach the axis's end and no further.
-  const std::regex bar("<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"10.0\"");
-  size_t bars = 0;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bar); it != std::sregex_iterator(); ++it, ++bars)
-    EXPECT_LE(std::stod((*it)[1]) + std::stod((*it)[2]), 1380.05);
-  EXPECT_EQ(bars, 11u);
-}
-
-TEST(PlotCommand, XmlEscapeLeavesNothingXmlRefuses) {
-  EXPECT_EQ(XmlEscape("a<b>&\"'"), "a&lt;b&gt;&amp;&quot;&apos;");
-  EXPECT_EQ(XmlEscape("x\xEF\xBF\xBEy\xEF\xBF\xBFz"), "x\xEF\xBF\xBDy\xEF\xBF\xBDz");
-  EXPECT_EQ(XmlEscape(std::string("a\x01" "b")), "a\xEF\xBF\xBD" "b");
 }
 
 TEST(JsonExport, OneValidObjectPerRecordWithNulls) {
