@@ -4,8 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "tools/psp_report/process_tree.h"
 #include "tools/psp_report/record_view.h"
 #include "tools/psp_report/report_inputs.h"
+#include "tools/psp_report/timeline.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
@@ -72,37 +71,37 @@ json TreeJson(const report::Report& report) {
   return rows;
 }
 
-// Until plot's timeline is shared: the same rows, end and shading.
-std::string Shade(double f) {
-  f = std::clamp(f, 0.0, 1.0);
-  auto mix = [&](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", mix(0xd6, 0x08), mix(0xe6, 0x30), mix(0xf5, 0x6b));
-  return buf;
-}
-
+// The timeline of plot, with plot's defaults, as the page draws it.
 json TimelineJson(const report::Report& report) {
-  int64_t lastStart = 0, maxCpu = 0;
-  std::vector<TreeRow> rows;
-  for (const TreeRow& row : TreeOrder(report)) {
-    const auto& r = report.records[row.record];
-    if (!StartMs(r)) continue;
-    rows.push_back(row);
-    lastStart = std::max<int64_t>(lastStart, r.startTickMs);
-    if (const auto cpu = CpuMs(r)) maxCpu = std::max(maxCpu, *cpu);
+  const Timeline t = BuildTimeline(report, TimelineOptions{});
+  json rows = json::array();
+  for (const TimelineRow& row : t.rows) {
+    json members = json::array();
+    for (const TimelineMember& m : row.members)
+      members.push_back({{"record", m.record}, {"startMs", m.startMs}, {"cpuMs", Maybe(m.cpuMs)}});
+    rows.push_back({
+        {"name", row.name},
+        {"startText", row.startText},
+        {"distinct", row.distinct},
+        {"depth", row.depth},
+        {"context", row.context},
+        {"firstStartMs", row.firstStartMs},
+        {"lastStartMs", row.lastStartMs},
+        {"cpuMs", Maybe(row.cpuMs)},
+        {"cpuUnknown", row.cpuUnknown},
+        {"members", members},
+    });
   }
-  json out = json::array();
-  for (const TreeRow& row : rows) {
-    const auto& r = report.records[row.record];
-    const auto cpu = CpuMs(r);
-    const double f = !cpu || *cpu <= 0 || maxCpu <= 0 ? 0 : std::log1p(double(*cpu)) / std::log1p(double(maxCpu));
-    out.push_back({{"record", row.record}, {"depth", row.depth}, {"negative", HasNegativeStart(r)},
-                   {"fill", cpu ? Shade(f) : std::string("#bbbbbb")}});
-  }
-  json legend = json::array();
-  for (int i = 0; i <= 10; ++i) legend.push_back(Shade(i / 10.0));
-  const double end = std::max({1000.0, double(report.header.collectTickMs), double(lastStart)});
-  return {{"endMs", end}, {"maxCpuMs", maxCpu}, {"rows", out}, {"legend", legend}};
+  json apart = json::array();
+  for (const ApartRecord& a : t.apart) apart.push_back({{"record", a.record}, {"name", a.name}, {"why", a.why}});
+  return {
+      {"fromMs", t.fromMs},
+      {"untilMs", t.untilMs},
+      {"collectionMs", Maybe(t.collectionMs)},
+      {"maxCpuMs", t.maxCpuMs},
+      {"rows", rows},
+      {"apart", apart},
+  };
 }
 
 void WritePage(const PageText& page, const json& data, std::ostream& out) {

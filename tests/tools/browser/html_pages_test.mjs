@@ -173,22 +173,23 @@ describe('the page of one report', () => {
 
   test('draws the timeline of plot, with details, zoom and pan', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
-    const bars = page.locator('#timeline rect.bar');
-    const started = records.filter((r) => r.startTickMs !== null);
-    assert.equal(await bars.count(), started.length);
-    // The same rows in the same order as the SVG of plot.
-    const plotPids = [...run('plot', hostile).matchAll(/<g><title>[^\n]*?  pid (\d+)  parent/g)].map((m) => Number(m[1]));
-    const pagePids = await page.$$eval('#timeline rect.bar', (rs) => rs.map((r) => r.dataset.row));
-    const rowPids = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent)
-      .timeline.rows.map((row) => row.record));
-    assert.deepEqual(pagePids.map((k) => records[rowPids[k]].processId), plotPids);
+    const timeline = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timeline);
+    // Every record is drawn in a row or listed as not drawable, once.
+    const placed = timeline.rows.flatMap((row) => row.members.map((m) => m.record)).concat(timeline.apart.map((a) => a.record));
+    assert.deepEqual([...placed].sort((a, b) => a - b), records.map((r) => r.record));
+    assert.equal(await page.locator('#timeline rect.hit').count(), timeline.rows.length);
+    assert.equal(await page.locator('#timeline ul.apart li').count(), timeline.apart.length);
+    // The rows of plot's SVG, in the same order.
+    const plotRows = [...run('plot', hostile).matchAll(/<g><title>([^\n]*)\n/g)].map((m) => m[1].replace(/ under parent \d+$/, ''));
+    const unescape = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
+    assert.deepEqual(await page.$$eval('#timeline text.name', (ts) => ts.map((t) => t.textContent)), plotRows.map(unescape));
 
-    const target = records.find((r) => r.commandLine.includes("onerror"));
-    const k = rowPids.findIndex((i) => records[i].processId === target.processId);
-    await page.hover(`#timeline rect.bar[data-row="${k}"]`);
+    const target = records.find((r) => r.commandLine.includes('onerror'));
+    const k = timeline.rows.findIndex((row) => row.members.some((m) => m.record === target.record));
+    await page.hover(`#timeline rect.hit[data-row="${k}"]`);
     assert.ok((await page.textContent('#timeline .details')).includes(target.commandLine));
-    await page.click(`#timeline rect.bar[data-row="${k}"]`);
-    await page.hover('#timeline rect.bar[data-row="0"]');
+    await page.click(`#timeline rect.hit[data-row="${k}"]`);
+    await page.hover('#timeline rect.hit[data-row="0"]');
     assert.ok((await page.textContent('#timeline .details')).includes(target.commandLine), 'a click keeps the details');
 
     const ticks = () => page.$$eval('#timeline .tick', (ts) => ts.map((t) => t.textContent));
@@ -197,18 +198,20 @@ describe('the page of one report', () => {
     await page.click('#timeline button:text-is("Zoom in")');
     const zoomed = await ticks();
     assert.notDeepEqual(zoomed, whole);
-    const x = () => page.$eval('#timeline rect.bar[data-row="0"]', (r) => Number(r.getAttribute('x')) + Number(r.getAttribute('width')));
-    const before = await x();
+    const markX = () => page.$eval('#timeline rect.mark', (r) => Number(r.getAttribute('x')));
+    await page.click('#timeline button:text-is("Whole time")');
+    const before = await markX();
     const box = await page.locator('#timeline .chart svg').nth(1).boundingBox();
     await page.mouse.move(box.x + box.width * 0.7, box.y + 30);
     await page.mouse.down();
     await page.mouse.move(box.x + box.width * 0.5, box.y + 30, { steps: 4 });
     await page.mouse.up();
-    assert.ok((await x()) < before - 50, 'a drag to the left moves the bars left');
+    assert.ok((await markX()) < before - 50, 'a drag to the left moves the marks left');
     await page.keyboard.down('Control');
-    await page.mouse.wheel(0, 400);
+    await page.mouse.wheel(0, -400);
     await page.keyboard.up('Control');
-    assert.notDeepEqual(await ticks(), zoomed, 'Ctrl + wheel zooms');
+    const wheeled = await ticks();
+    assert.notDeepEqual(wheeled, whole, 'Ctrl + wheel zooms');
     await page.dblclick('#timeline .chart svg >> nth=1', { position: { x: box.width * 0.6, y: 40 } });
     assert.deepEqual(await ticks(), whole);
     await clean();

@@ -37,119 +37,192 @@ function gridStep(span) {
     for (const s of [1, 2, 5]) if (span / (s * decade) <= 12) return s * decade;
 }
 
+// What a row of the timeline holds, for the details panel.
+function describeRow(row) {
+  if (row.members.length === 1) return describe(records[row.members[0].record]);
+  const first = records[row.members[0].record];
+  const shown = row.members.slice(0, 25);
+  return [
+    el('b', {}, `${row.name} under parent ${first.ppid}`),
+    el('dl', {}, el('dt', {}, 'starts'), el('dd', {}, row.startText),
+      el('dt', {}, 'CPU'), el('dd', {}, isNA(row.cpuMs) ? NA : `${ms(row.cpuMs)} in all` + (row.cpuUnknown ? ` (${row.cpuUnknown} not measured)` : '')),
+      el('dt', {}, 'image path'), el('dd', {}, first.path || NA)),
+    el('ul', { class: 'members' }, ...shown.map((m) => el('li', {},
+      `pid ${records[m.record].pid} · start ${ms(m.startMs)} · CPU ${ms(m.cpuMs)} · `, el('span', { class: 'command' }, records[m.record].command)))),
+    row.members.length > shown.length ? el('div', { class: 'note' }, `... and ${row.members.length - shown.length} more`) : '',
+  ];
+}
+
+// The timeline of plot: a row per process (siblings of one image and parent
+// collapsed), with its name, start, CPU time and what tells it from rows of
+// the same image; a mark at each start and a bar of CPU time from there, on
+// a time axis that zooms and pans.
 function timelinePart() {
   const t = data.timeline;
-  const rowH = 14, barH = 10, labelW = 330, axisH = 24, indent = 10, maxIndent = 16;
-  const details = el('div', { class: 'details' }, el('span', { class: 'note' }, 'Point at a bar for its process; click to keep it here.'));
-  const axis = svgEl('svg', { height: axisH });
-  const rowsSvg = svgEl('svg', { height: rowH * t.rows.length + 4 });
-  const chart = el('div', { class: 'chart' }, axis, rowsSvg);
-  let view = [0, t.endMs];
-  let pinned = null;
-  let chosen = null;
+  const rowH = 14, axisH = 20, left = 12, indentPx = 10, maxIndent = 12, colPx = 6.63;
+  const textPx = (s) => [...s].length * colPx;
+  const cpuText = (row) => (isNA(row.cpuMs) ? NA : `${row.cpuMs}${row.cpuUnknown ? '+n/a' : ''}`);
+  const indent = (row) => indentPx * Math.min(row.depth, maxIndent);
+  let nameW = textPx('process'), startW = textPx('start, s'), cpuW = textPx('CPU, ms'), distinctW = 0;
+  for (const row of t.rows) {
+    nameW = Math.max(nameW, indent(row) + textPx(row.name));
+    startW = Math.max(startW, textPx(row.startText));
+    cpuW = Math.max(cpuW, textPx(cpuText(row)));
+    if (row.distinct) distinctW = Math.max(distinctW, textPx(row.distinct), textPx('differs by'));
+  }
+  nameW = Math.min(nameW, 34 * colPx);
+  distinctW = Math.min(distinctW, 36 * colPx);
+  const startRight = left + nameW + 12 + startW, cpuRight = startRight + 12 + cpuW, distinctLeft = cpuRight + 12;
+  const chartLeft = distinctLeft + distinctW + 14;
 
-  const width = () => Math.max(720, chart.clientWidth - 2);
-  const x = (ms, w) => labelW + ((ms - view[0]) / (view[1] - view[0])) * (w - labelW - 12);
-  const timeAt = (px, w) => view[0] + ((px - labelW) / (w - labelW - 12)) * (view[1] - view[0]);
+  const details = el('div', { class: 'details' }, el('span', { class: 'note' }, 'Point at a row for its processes; click to keep them here.'));
+  const axis = svgEl('svg', { height: axisH });
+  const rowsH = rowH * t.rows.length + 2;
+  const rowsSvg = svgEl('svg', { height: rowsH });
+  const chart = el('div', { class: 'chart' }, axis, rowsSvg);
+  const whole = [t.fromMs, t.untilMs];
+  let view = whole;
+  let pinned = null, chosen = null;
+
+  const width = () => Math.max(chartLeft + 300, chart.clientWidth);
+  const chartRight = (w) => w - 24;
+  const x = (v, w) => chartLeft + ((v - view[0]) / (view[1] - view[0])) * (chartRight(w) - chartLeft);
+  const timeAt = (px, w) => view[0] + ((px - chartLeft) / (chartRight(w) - chartLeft)) * (view[1] - view[0]);
+  const inside = (v) => v >= view[0] && v <= view[1];
 
   function show(k) {
     if (chosen) chosen.classList.remove('chosen');
-    chosen = k === null ? null : rowsSvg.querySelector(`rect.bar[data-row="${k}"]`);
+    chosen = rowsSvg.querySelector(`rect.hit[data-row="${k}"]`);
     if (chosen) chosen.classList.add('chosen');
-    if (k === null) return;
-    details.replaceChildren(...describe(records[t.rows[k].record]),
-      el('div', { class: 'pinned' }, pinned === k ? 'kept (click again to let go)' : ''));
+    details.replaceChildren(...describeRow(t.rows[k]),
+      el('div', { class: 'pinned' }, pinned === k ? 'kept (click the row again to let go)' : ''));
   }
+
+  // The labels stay; the grid, marks and bars follow the view.
+  const labels = [];
+  t.rows.forEach((row, k) => {
+    const y = rowH * k, base = y + rowH - 3.5;
+    if (k % 2 === 1) labels.push(svgEl('rect', { class: 'band', x: 0, y, width: '100%', height: rowH }));
+    labels.push(svgEl('text', { class: row.context ? 'name context' : 'name', x: left + indent(row), y: base, 'clip-path': 'url(#name-column)' },
+      (row.depth > maxIndent ? `(${row.depth}) ` : '') + row.name));
+    labels.push(svgEl('text', { class: 'num', x: startRight, y: base }, row.startText));
+    labels.push(svgEl('text', { class: 'num', x: cpuRight, y: base }, cpuText(row)));
+    if (row.distinct) labels.push(svgEl('text', { class: 'muted', x: distinctLeft, y: base, 'clip-path': 'url(#distinct-column)' }, row.distinct));
+  });
+  const defs = svgEl('defs', {},
+    svgEl('clipPath', { id: 'name-column' }, svgEl('rect', { x: 0, y: 0, width: left + nameW, height: rowsH })),
+    svgEl('clipPath', { id: 'distinct-column' }, svgEl('rect', { x: distinctLeft, y: 0, width: distinctW, height: rowsH })));
+  const chartClip = svgEl('rect', { x: chartLeft, y: 0, height: rowsH });
+  defs.append(svgEl('clipPath', { id: 'chart-area' }, chartClip));
+  const moving = svgEl('g', { 'clip-path': 'url(#chart-area)' });
+  const hits = t.rows.map((_, k) => svgEl('rect', { class: 'hit', 'data-row': k, x: 0, y: rowH * k, width: '100%', height: rowH }));
+  rowsSvg.append(defs, ...labels, moving, ...hits);
 
   function render() {
     const w = width();
     axis.setAttribute('width', w);
     rowsSvg.setAttribute('width', w);
-    const span = view[1] - view[0];
-    const step = gridStep(span);
+    chartClip.setAttribute('width', chartRight(w) - chartLeft + 6);
+    const step = gridStep(view[1] - view[0]);
     const decimals = Math.max(0, Math.ceil(-Math.log10(step / 1000)));
     const grid = [];
     for (let g = Math.ceil(view[0] / step) * step; g <= view[1]; g += step) grid.push(g);
-    axis.replaceChildren(...grid.map((g) => svgEl('text', { class: 'tick', x: x(g, w), y: 16 }, `${(g / 1000).toFixed(decimals)} s`)));
-    const chartH = rowH * t.rows.length + 4;
-    const clip = svgEl('clipPath', { id: 'bars-area' }, svgEl('rect', { x: labelW, y: 0, width: w - labelW, height: chartH }));
-    const labelClip = svgEl('clipPath', { id: 'labels-area' }, svgEl('rect', { x: 0, y: 0, width: labelW - 6, height: chartH }));
-    const bands = [], labels = [], bars = [];
+    axis.replaceChildren(
+      ...[['process', left, 'start'], ['start, s', startRight, 'end'], ['CPU, ms', cpuRight, 'end']]
+        .concat(distinctW ? [['differs by', distinctLeft, 'start']] : [])
+        .map(([text, at, anchor]) => svgEl('text', { class: 'heading', x: at, y: 14, 'text-anchor': anchor }, text)),
+      ...grid.map((g) => svgEl('text', { class: 'tick', x: x(g, w), y: 14 }, `${(g / 1000).toFixed(decimals)} s`)));
+    const shapes = grid.map((g) => svgEl('line', { class: 'grid', x1: x(g, w), x2: x(g, w), y1: 0, y2: rowsH }));
     t.rows.forEach((row, k) => {
-      const r = records[row.record];
-      const y = rowH * k;
-      if (k % 2 === 1) bands.push(svgEl('rect', { class: 'band', x: 0, y, width: w, height: rowH }));
-      labels.push(svgEl('text', { class: row.negative ? 'label negative' : 'label', x: 8 + indent * Math.min(row.depth, maxIndent), y: y + rowH - 3 },
-        nameOf(r) + (row.negative ? ' !' : '')));
-      const x0 = Math.max(labelW - 1, x(r.start, w));
-      const x1 = x(t.endMs, w);
-      if (x1 < labelW) return;
-      const bar = svgEl('rect', { class: row.negative ? 'bar negative' : 'bar', 'data-row': k, x: x0, y: y + (rowH - barH) / 2, width: Math.max(1, x1 - x0), height: barH });
-      bar.style.fill = row.fill;
-      bars.push(bar);
+      const y = rowH * k, lone = row.members.length === 1;
+      for (const m of row.members)
+        if (!isNA(m.cpuMs) && m.cpuMs > 0 && inside(m.startMs)) {
+          const x0 = x(m.startMs, w);
+          shapes.push(svgEl('rect', { class: lone ? 'cpu' : 'cpu collapsed', x: x0, y: y + 4, height: 6,
+            width: Math.max(1, x(m.startMs + m.cpuMs, w) - x0) }));
+        }
+      if (isNA(row.cpuMs) && inside(row.firstStartMs))
+        shapes.push(svgEl('text', { class: 'na', x: x(row.firstStartMs, w) + 4, y: y + rowH - 3.5 }, NA));
+      const markClass = row.context ? 'mark context' : 'mark';
+      if (!lone && row.lastStartMs > row.firstStartMs) {
+        const xa = x(row.firstStartMs, w), xb = x(row.lastStartMs, w);
+        shapes.push(svgEl('rect', { class: markClass, x: xa, y: y + 6.5, width: Math.max(0.5, xb - xa), height: 1 }));
+      }
+      let lastX = -1;
+      for (const m of row.members) {
+        if (!inside(m.startMs)) continue;
+        const mx = x(m.startMs, w);
+        if (mx - lastX < 0.5) continue;
+        lastX = mx;
+        shapes.push(svgEl('rect', lone ? { class: markClass, x: mx - 1, y: y + 1, width: 2, height: 12 }
+          : { class: markClass, x: mx - 0.5, y: y + 2, width: 1, height: 10 }));
+      }
     });
-    const lines = grid.map((g) => svgEl('line', { class: 'grid', x1: x(g, w), x2: x(g, w), y1: 0, y2: chartH }));
-    const end = svgEl('line', { class: 'end', x1: x(t.endMs, w), x2: x(t.endMs, w), y1: 0, y2: chartH });
-    rowsSvg.replaceChildren(svgEl('defs', {}, clip, labelClip), ...bands,
-      svgEl('g', { 'clip-path': 'url(#labels-area)' }, ...labels),
-      svgEl('g', { 'clip-path': 'url(#bars-area)' }, ...lines, end, ...bars));
-    chosen = null;
+    if (!isNA(t.collectionMs) && inside(t.collectionMs))
+      shapes.push(svgEl('line', { class: 'collection', x1: x(t.collectionMs, w), x2: x(t.collectionMs, w), y1: 0, y2: rowsH }));
+    moving.replaceChildren(...shapes);
     if (pinned !== null) show(pinned);
   }
 
-  function zoom(factor, atMs) {
-    const span = Math.min(Math.max((view[1] - view[0]) * factor, 10), t.endMs * 4);
-    const f = (atMs - view[0]) / (view[1] - view[0]);
-    view = [atMs - f * span, atMs + (1 - f) * span];
+  function zoom(factor, at) {
+    const span = Math.min(Math.max((view[1] - view[0]) * factor, 10), (whole[1] - whole[0]) * 8);
+    const f = (at - view[0]) / (view[1] - view[0]);
+    view = [at - f * span, at + (1 - f) * span];
     render();
   }
   const middle = () => (view[0] + view[1]) / 2;
+  const reset = () => { view = whole; render(); };
 
   chart.addEventListener('wheel', (e) => {
-    if (!e.ctrlKey && e.target.closest('svg') !== axis) return;  // a plain wheel scrolls the rows
+    if (!e.ctrlKey && !axis.contains(e.target)) return;  // a plain wheel scrolls the rows
     e.preventDefault();
     const px = e.clientX - chart.getBoundingClientRect().left;
-    zoom(Math.exp(e.deltaY * 0.002), px > labelW ? timeAt(px, width()) : middle());
+    zoom(Math.exp(e.deltaY * 0.002), px > chartLeft ? timeAt(px, width()) : middle());
   }, { passive: false });
 
   let drag = null;
   rowsSvg.addEventListener('pointerdown', (e) => { drag = { x: e.clientX, view, moved: false }; });
-  window.addEventListener('pointerup', () => { drag = null; rowsSvg.classList.remove('dragging'); });
+  window.addEventListener('pointerup', () => { setTimeout(() => { drag = null; }); rowsSvg.classList.remove('dragging'); });
   window.addEventListener('pointermove', (e) => {
     if (!drag) return;
     const dx = e.clientX - drag.x;
     if (Math.abs(dx) < 3 && !drag.moved) return;
     drag.moved = true;
     rowsSvg.classList.add('dragging');
-    const perPx = (drag.view[1] - drag.view[0]) / (width() - labelW - 12);
+    const perPx = (drag.view[1] - drag.view[0]) / (chartRight(width()) - chartLeft);
     view = [drag.view[0] - dx * perPx, drag.view[1] - dx * perPx];
     render();
   });
+  const rowOf = (e) => (e.target.dataset && e.target.dataset.row !== undefined ? Number(e.target.dataset.row) : null);
   rowsSvg.addEventListener('pointerover', (e) => {
-    const k = e.target.dataset && e.target.dataset.row;
-    if (k !== undefined && pinned === null && !drag) show(Number(k));
+    const k = rowOf(e);
+    if (k !== null && pinned === null && !drag) show(k);
   });
   rowsSvg.addEventListener('click', (e) => {
-    if (drag && drag.moved) return;
-    const k = e.target.dataset && e.target.dataset.row;
-    if (k === undefined) return;
-    pinned = pinned === Number(k) ? null : Number(k);
-    show(Number(k));
+    const k = rowOf(e);
+    if (k === null || (drag && drag.moved)) return;
+    pinned = pinned === k ? null : k;
+    show(k);
   });
-  rowsSvg.addEventListener('dblclick', () => { view = [0, t.endMs]; render(); });
+  rowsSvg.addEventListener('dblclick', reset);
   window.addEventListener('resize', render);
 
-  const legend = el('span', { class: 'legend note' }, 'CPU time (shade, log scale):',
-    ...t.legend.map((fill) => { const s = el('span', { class: 'shade' }); s.style.background = fill; return s; }),
-    `0 to ${ms(t.maxCpuMs)}; grey: not measured; red outline: negative start tick; dashed line: collection`);
-  const unmeasured = records.length - t.rows.length;
+  const legend = el('div', { class: 'legend note' },
+    el('span', { class: 'key mark-key' }), 'start of a process',
+    el('span', { class: 'key cpu-key' }), 'CPU time it used, drawn to the time scale from its start',
+    el('span', { class: 'key na-key' }, NA), 'CPU time not measured',
+    el('span', { class: 'key collapsed-key' }), '×N: N processes of one image and parent, CPU column their total',
+    el('span', { class: 'key collection-key' }), 'collection of the report');
+  const apart = t.apart.length === 0 ? [] : [
+    el('h3', {}, `Not drawn: ${t.apart.length} ${t.apart.length === 1 ? 'process' : 'processes'} without a start time that can be placed on the axis`),
+    el('ul', { class: 'apart' }, ...t.apart.map((a) => el('li', {}, `${a.name} · ${a.why} · pid ${records[a.record].pid}`))),
+  ];
   const part = section('timeline', 'Timeline',
     el('div', { class: 'toolbar' },
       button('Zoom in', () => zoom(0.5, middle())), button('Zoom out', () => zoom(2, middle())),
-      button('Whole time', () => { view = [0, t.endMs]; render(); }),
-      el('span', { class: 'note' }, 'Ctrl + wheel (or wheel over the axis): zoom; drag: pan; double-click: whole time.'
-        + (unmeasured ? ` ${unmeasured} processes without a start time are not drawn.` : ''))),
-    el('div', { class: 'timeline' }, chart, details), legend);
+      button('Whole time', reset),
+      el('span', { class: 'note' }, 'Ctrl + wheel (or wheel over the axis): zoom; drag: pan; double-click: whole time.')),
+    legend, details, chart, ...apart);
   requestAnimationFrame(render);
   return part;
 }
