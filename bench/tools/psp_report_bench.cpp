@@ -2,6 +2,7 @@
 // (bytes and reports per second, with the time cat takes to read the same
 // files beside it) and how much memory psp-report summary needs for them.
 //   bench_psp_report [reports=1000] [records=300]
+// PSP_BENCH_KEEP=1 keeps the corpus (its folder is printed), e.g. for a profiler.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,8 @@
 #include <vector>
 
 #include "report/report_reader.h"
-#include "tests/support/report_bytes.h"
 #include "tests/tools/fixture_reports.h"
+#include "tests/tools/fleet_reports.h"
 #include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/summary_command.h"
 
@@ -27,28 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-std::vector<uint8_t> Encode(const psp::report::Report& r) {
-  psp::test::ReportBytes b;
-  b.Header(r.header.recordCount, r.header.collectError, r.header.collectTickMs, r.header.collectTime);
-  for (const auto& x : r.records) {
-    psp::test::ReportBytes::Block k;
-    k.pid = x.processId;
-    k.ppid = x.parentProcessId;
-    k.stage = x.failureStage;
-    k.error = x.lastError;
-    k.startTick = x.startTickMs;
-    k.cpu = x.cpuTimeMs;
-    k.readOps = x.readOperations;
-    k.writeOps = x.writeOperations;
-    k.readBytes = x.readBytes;
-    k.writeBytes = x.writeBytes;
-    k.image = x.imagePath;
-    k.command = x.commandLine;
-    b.Record(k);
-  }
-  return b.bytes();
 }
 
 struct Child {
@@ -112,7 +91,7 @@ int main(int argc, char** argv) {
 
   uint64_t totalBytes = 0;
   for (int i = 0; i < reports; ++i) {
-    const auto bytes = Encode(psp::test::SyntheticBoot(static_cast<uint64_t>(i) + 1, records));
+    const auto bytes = psp::test::EncodeReport(psp::test::SyntheticBoot(static_cast<uint64_t>(i) + 1, records));
     char name[32];
     std::snprintf(name, sizeof name, "r%05d.dat", i);
     std::ofstream(dir / name, std::ios::binary)
@@ -164,6 +143,6 @@ int main(int argc, char** argv) {
   const Child help = Measure(program + " --help");
   std::printf("psp-report --help, for scale: peak memory %ld KiB\n", help.maxRssKiB);
 
-  fs::remove_all(dir);
+  if (!std::getenv("PSP_BENCH_KEEP")) fs::remove_all(dir); else std::printf("kept %s\n", dir.c_str());
   return 0;
 }

@@ -120,29 +120,40 @@ int main(int argc, char** argv) {
     }
   });
 
-  auto* jsonCmd = app.add_subcommand("json", "Every record as JSON Lines, with its header fields");
-  jsonCmd->add_option("FILE", files, "Report files or folders of them")->required();
-  jsonCmd->callback([&] {
-    code = EachReport(files, [](const std::string& path, const psp::report::Report& r) {
-      WriteJsonLines(path, r, std::cout);
+  const std::map<std::string, ExportTable> tables{{"records", ExportTable::kRecords},
+                                                  {"reports", ExportTable::kReports}};
+  ExportTable table = ExportTable::kRecords;
+  for (const auto& [name, format] : {std::pair{"json", ExportFormat::kJson}, std::pair{"csv", ExportFormat::kCsv}}) {
+    auto* cmd = app.add_subcommand(name, format == ExportFormat::kJson
+                                             ? "Every record (or report) as JSON Lines, null for absent values"
+                                             : "Every record (or report) as CSV, an empty field for absent values");
+    cmd->add_option("FILE", files, "Report files or folders of them")->required();
+    cmd->add_option("--table", table, "records (one row per record, the default) or reports (one row per file)")
+        ->transform(CLI::CheckedTransformer(tables));
+    cmd->callback([&, format] {
+      TableExport exporter(table, format, std::cout);
+      code = EachReport(files, [&](const std::string& path, const psp::report::Report& r) { exporter.Add(path, r); });
     });
-  });
+  }
 
-  auto* csvCmd = app.add_subcommand("csv", "Every record as CSV, with its header fields");
-  csvCmd->add_option("FILE", files, "Report files or folders of them")->required();
-  csvCmd->callback([&] {
-    WriteCsvHeader(std::cout);
-    code = EachReport(files, [](const std::string& path, const psp::report::Report& r) {
-      WriteCsvRows(path, r, std::cout);
-    });
-  });
+  auto* schemaCmd = app.add_subcommand("schema", "CREATE TABLE statements (DuckDB) for what json and csv write");
+  schemaCmd->callback([&] { std::cout << SchemaSql(); });
 
   auto* summaryCmd = app.add_subcommand("summary", "Per image name across many reports");
   summaryCmd->add_option("FILE", files, "Report files or folders of them")->required();
+  SummaryOptions summaryOptions;
+  summaryCmd->add_option("--sort", summaryOptions.sort,
+                         "Order: start (median start, earliest first), cpu (median CPU, largest first), "
+                         "count (reports, most first)")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, SummarySort>{
+          {"start", SummarySort::kStart}, {"cpu", SummarySort::kCpu}, {"count", SummarySort::kCount}}));
+  summaryCmd->add_option("--top", summaryOptions.top, "Only the first N images after sorting");
+  summaryCmd->add_option("--min-reports", summaryOptions.minReports, "Only images seen in at least N reports");
+  summaryCmd->add_option("--grep", summaryOptions.grep, "Only images whose name holds TEXT (any case)");
   summaryCmd->callback([&] {
     Summary summary;
     code = EachReport(files, [&](const std::string&, const psp::report::Report& r) { summary.Add(r); });
-    summary.Print(std::cout);
+    summary.Print(summaryOptions, std::cout);
   });
 
   try {
