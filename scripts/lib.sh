@@ -8,7 +8,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest
           mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
-          nlohmann-json3-dev libcli11-dev libxml2-utils librsvg2-bin python3)
+          nlohmann-json3-dev libcli11-dev libutf8proc-dev dpkg-dev libxml2-utils librsvg2-bin python3)
 
 log() { printf '== %s\n' "$*" >&2; }
 
@@ -26,8 +26,40 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# Unpacks Debian's source package PACKAGE at VERSION into DEST, once. apt
+# downloads and checks it (signed index, hashes) from a list of deb-src
+# entries of its own, so the machine's apt setup stays as it is.
+debian_source() {
+  local package=$1 version=$2 dest=$3
+  [ "$(cat "$dest/.debian-version" 2>/dev/null)" = "$version" ] && return 0
+  log "fetching Debian's source of $package $version"
+  local work="$ROOT/build/sources/apt" codename
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  rm -rf "$work" "$dest"
+  mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/download"
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  printf 'deb-src [signed-by=%s] %s main\n' \
+    "$keyring" "http://deb.debian.org/debian $codename" \
+    "$keyring" "http://deb.debian.org/debian $codename-updates" \
+    "$keyring" "http://security.debian.org/debian-security $codename-security" >"$work/sources.list"
+  local apt=(apt-get -qq -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+             -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache")
+  [ "$(id -u)" -ne 0 ] || apt+=(-o APT::Sandbox::User=root)
+  "${apt[@]}" update
+  (cd "$work/download" && "${apt[@]}" source --download-only "$package=$version" >/dev/null)
+  # apt has checked the files against the signed index; the maintainer's own
+  # signature of the .dsc would need the Debian keyring on top.
+  dpkg-source --no-check -x "$work/download/${package}_${version#*:}.dsc" "$dest" >/dev/null
+  echo "$version" >"$dest/.debian-version"
+}
+
 build_preset() {
   local preset=$1; shift
+  if [ "$preset" = win64 ]; then
+    # psp-report's Windows build compiles the utf8proc that the host links.
+    debian_source utf8proc "$(dpkg-query -W -f='${source:Version}' libutf8proc-dev)" \
+      "$ROOT/build/sources/utf8proc"
+  fi
   log "configure and build: $preset"
   cmake --preset "$preset" -DPSP_WERROR=ON "$@" >/dev/null
   cmake --build --preset "$preset"

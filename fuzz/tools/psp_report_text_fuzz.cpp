@@ -39,7 +39,7 @@ void CheckText(const uint8_t* data, size_t size) {
   Check(!HasControl(printable, false));
   const std::string utf8 = psp::tool::ToUtf8(text);
   Check(nlohmann::json::accept(nlohmann::json(utf8).dump()));
-  const std::string cut = psp::tool::CutToCodePoints(printable, size % 17);
+  const std::string cut = psp::tool::FitToWidth(printable, size % 17);
   Check(psp::tool::PrintableFromBytes(cut) == cut);
 }
 

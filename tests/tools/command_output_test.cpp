@@ -92,7 +92,7 @@ TEST(ShowCommand, TextsAreEscapedAndCut) {
   ShowOptions narrow;
   narrow.width = 40;
   for (const auto& line : Lines(ShowText(LoadFixture("boot_300.dat"), narrow)))
-    EXPECT_LE(CountCodePoints(line), 40u) << line;
+    EXPECT_LE(DisplayWidth(line), 40u) << line;
 }
 
 TEST(ShowCommand, SortTopAndGrep) {

@@ -46,12 +46,60 @@ TEST(Utf8Text, BytesAreMadeValidAndPrintable) {
   for (const auto& [in, want] : cases) EXPECT_EQ(PrintableFromBytes(in), want) << in;
 }
 
-TEST(Utf8Text, CutsOnCodePointsAndMarksTheCut) {
-  EXPECT_EQ(CutToCodePoints("abcdef", 6), "abcdef");
-  EXPECT_EQ(CutToCodePoints("abcdef", 4), "abc~");
-  EXPECT_EQ(CutToCodePoints("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9~");
-  EXPECT_EQ(CutToCodePoints("\xF0\x9F\x98\x80xyz", 2), "\xF0\x9F\x98\x80~");
-  EXPECT_EQ(CountCodePoints("\xC3\xA9\xF0\x9F\x98\x80" "a"), 3u);
+// Columns as a terminal shows them: one per grapheme cluster, two for wide
+// East Asian characters and emoji, none for what only joins or marks.
+TEST(Utf8Text, DisplayWidthCountsColumnsOfGraphemeClusters) {
+  const std::pair<const char*, size_t> cases[] = {
+      {"", 0},
+      {"svchost.exe", 11},
+      {"\\u001b[0m", 9},                                // escaped controls are plain text
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6},    // 日本語
+      {"\xED\x95\x9C\xEA\xB8\x80", 4},                // 한글
+      {"e\xCC\x81", 1},                               // e + combining acute
+      {"a\xCC\x81\xCC\xA3" "b", 2},                   // two marks on one letter
+      {"\xF0\x9F\x98\x80", 2},                        // 😀
+      {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 2},        // 👍 with a skin tone
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 2},  // family (ZWJ)
+      {"\xE2\x9D\xA4\xEF\xB8\x8F", 2},                // ❤ with emoji presentation
+      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2},        // flag: two regional indicators
+      {"a\xE2\x80\x8B" "b", 2},                       // zero-width space
+      {"\xEF\xBF\xBD", 1},                            // U+FFFD
+  };
+  for (const auto& [text, width] : cases) EXPECT_EQ(DisplayWidth(text), width) << text;
+}
+
+TEST(Utf8Text, FitsToColumnsBetweenClustersAndMarksTheCut) {
+  struct Case {
+    const char* text;
+    size_t columns;
+    const char* fitted;
+  };
+  const Case cases[] = {
+      {"abcdef", 6, "abcdef"},
+      {"abcdef", 4, "abc~"},
+      {"abcdef", 1, "~"},
+      {"abcdef", 0, ""},
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 5, "\xE6\x97\xA5\xE6\x9C\xAC~"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 4, "\xE6\x97\xA5~"},  // half a wide character is none
+      {"e\xCC\x81" "e\xCC\x81" "e\xCC\x81", 3, "e\xCC\x81" "e\xCC\x81" "e\xCC\x81"},
+      {"e\xCC\x81" "e\xCC\x81" "e\xCC\x81", 2, "e\xCC\x81~"},      // the accent stays with its letter
+      {"\xF0\x9F\x98\x80xyz", 3, "\xF0\x9F\x98\x80~"},
+      {"\xF0\x9F\x98\x80xyz", 2, "~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.columns));
+    const std::string fitted = FitToWidth(c.text, c.columns);
+    EXPECT_EQ(fitted, c.fitted);
+    EXPECT_LE(DisplayWidth(fitted), c.columns);
+  }
+}
+
+TEST(Utf8Text, PadsToColumnsNotCodePoints) {
+  EXPECT_EQ(PadToWidth("\xE6\x97\xA5\xE6\x9C\xAC", 6, Align::kRight), "  \xE6\x97\xA5\xE6\x9C\xAC");
+  EXPECT_EQ(PadToWidth("e\xCC\x81", 3), "e\xCC\x81  ");
+  EXPECT_EQ(PadToWidth("\xF0\x9F\x98\x80", 3), "\xF0\x9F\x98\x80 ");
+  EXPECT_EQ(PadToWidth("toolong", 3), "toolong");
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, size
           std::ostream& out) {
   const ReportDiff diff = DiffReports(oldReport, newReport);
   auto line = [&](std::string s) {
-    if (width != 0) s = CutToCodePoints(s, width);
+    if (width != 0) s = FitToWidth(s, width);
     out << s << '\n';
   };
   auto startOf = [](const report::ReportRecord& r) {

@@ -66,7 +66,7 @@ double CpuFraction(int64_t cpuMs, int64_t maxCpuMs) {
 
 std::string CutLabel(const std::string& s, double room) {
   const auto fits = static_cast<size_t>(std::max(1.0, room / kCharWidth));
-  return CutToCodePoints(s, fits);
+  return FitToWidth(s, fits);
 }
 
 }  // namespace

@@ -77,10 +77,7 @@ Row CellsOf(const report::ReportRecord& r) {
 }
 
 std::string Pad(const std::string& s, size_t width, bool right) {
-  const size_t n = CountCodePoints(s);
-  if (n >= width) return s;
-  const std::string fill(width - n, ' ');
-  return right ? fill + s : s + fill;
+  return PadToWidth(s, width, right ? Align::kRight : Align::kLeft);
 }
 
 void PrintHeader(const report::Report& report, std::ostream& out) {
@@ -117,10 +114,10 @@ void Show(const report::Report& report, const ShowOptions& options, std::ostream
     if (StartMs(*r) && HasNegativeStart(*r)) ++negative;
   }
   std::vector<size_t> widths(kColumnCount);
-  for (size_t c = 0; c < kColumnCount; ++c) widths[c] = CountCodePoints(kColumns[c].title);
+  for (size_t c = 0; c < kColumnCount; ++c) widths[c] = DisplayWidth(kColumns[c].title);
   for (const Row& row : rows)
     for (size_t c = 0; c + 1 < kColumnCount; ++c)
-      widths[c] = std::max(widths[c], CountCodePoints(row[c]));
+      widths[c] = std::max(widths[c], DisplayWidth(row[c]));
 
   auto printLine = [&](const Row& cells) {
     std::string line;
@@ -129,7 +126,7 @@ void Show(const report::Report& report, const ShowOptions& options, std::ostream
       line += c + 1 < kColumnCount ? Pad(cells[c], widths[c], kColumns[c].rightAligned) : cells[c];
     }
     line.erase(line.find_last_not_of(' ') + 1);
-    if (options.width != 0) line = CutToCodePoints(line, options.width);
+    if (options.width != 0) line = FitToWidth(line, options.width);
     out << line << '\n';
   };
   out << '\n';

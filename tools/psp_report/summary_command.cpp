@@ -85,8 +85,7 @@ std::string Cell(const Quantiles& q, double at) {
 }
 
 std::string Right(const std::string& s, size_t width) {
-  const size_t n = CountCodePoints(s);
-  return n >= width ? s : std::string(width - n, ' ') + s;
+  return PadToWidth(s, width, Align::kRight);
 }
 
 }  // namespace

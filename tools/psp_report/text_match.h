@@ -1,5 +1,5 @@
 #pragma once
-// Finding text in records, the way people type it: any letter case.
+// Finding text the way people type it: any letter case, in any script.
 #include <string>
 #include <string_view>
 
@@ -7,10 +7,15 @@
 
 namespace psp::tool {
 
-// ASCII letters folded to lower case; other bytes unchanged.
-std::string FoldCase(std::string_view text);
+// UTF-8 in its Unicode case-folded form (utf8proc: full case folding, then
+// composed), so "ΩMEGA" and "ωmega", "STRASSE" and "straße" fold alike.
+// Bytes that are not valid UTF-8 fold only their ASCII letters.
+std::string FoldCase(std::string_view utf8);
 
-// Whether the image path or the command line contains needle, in any case.
+// Whether text holds needle, both folded.
+bool ContainsFolded(std::string_view text, std::string_view needle);
+
+// Whether the image path or the command line holds needle, in any case.
 bool RecordMatches(const report::ReportRecord& r, std::string_view needle);
 
 }  // namespace psp::tool

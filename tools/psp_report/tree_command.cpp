@@ -56,7 +56,7 @@ void Tree(const report::Report& report, size_t width, std::ostream& out) {
     if (shown > 0) line += last ? "└─ " : "├─ ";
     if (row.depth > kMaxIndent) line += "(depth " + std::to_string(row.depth) + ") ";
     line += Describe(report.records[row.record]);
-    if (width != 0) line = CutToCodePoints(line, width);
+    if (width != 0) line = FitToWidth(line, width);
     out << line << '\n';
   }
 }

@@ -1,5 +1,8 @@
 #include "tools/psp_report/utf8_text.h"
 
+#include <utf8proc.h>
+
+#include <algorithm>
 #include <cstdint>
 
 namespace psp::tool {
@@ -106,25 +109,75 @@ std::string PrintableFromBytes(std::string_view bytes) {
   return out;
 }
 
-size_t CountCodePoints(std::string_view utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
+namespace {
+
+constexpr char32_t kEmojiPresentation = 0xFE0F;
+bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Calls visit(bytes, columns) for each grapheme cluster of valid UTF-8. A
+// cluster is as wide as its widest code point; emoji presentation (U+FE0F)
+// and a pair of regional indicators (a flag) make it two columns.
+template <typename Visit>
+void ForEachCluster(std::string_view utf8, Visit&& visit) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+  const auto size = static_cast<utf8proc_ssize_t>(utf8.size());
+  utf8proc_int32_t previous = -1;
+  utf8proc_int32_t state = 0;
+  utf8proc_ssize_t clusterStart = 0;
+  size_t columns = 0;
+  for (utf8proc_ssize_t at = 0; at < size;) {
+    utf8proc_int32_t c = 0;
+    utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &c);
+    if (length <= 0) {  // not valid UTF-8 after all: one byte, one column
+      length = 1;
+      c = static_cast<utf8proc_int32_t>(kReplacement);
+    }
+    if (previous >= 0 && utf8proc_grapheme_break_stateful(previous, c, &state)) {
+      visit(utf8.substr(static_cast<size_t>(clusterStart), static_cast<size_t>(at - clusterStart)), columns);
+      clusterStart = at;
+      columns = 0;
+    }
+    size_t width = static_cast<size_t>(std::max(0, utf8proc_charwidth(c)));
+    if (c == kEmojiPresentation || (IsRegionalIndicator(static_cast<char32_t>(c)) && previous >= 0 &&
+                                    IsRegionalIndicator(static_cast<char32_t>(previous)) && columns != 0))
+      width = 2;
+    columns = std::min<size_t>(2, std::max(columns, width));
+    previous = c;
+    at += length;
+  }
+  if (clusterStart < size) visit(utf8.substr(static_cast<size_t>(clusterStart)), columns);
 }
 
-std::string CutToCodePoints(std::string_view utf8, size_t maxPoints) {
-  if (CountCodePoints(utf8) <= maxPoints) return std::string(utf8);
-  if (maxPoints == 0) return "";
-  size_t points = 0;
-  size_t i = 0;
-  for (; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-      if (points == maxPoints - 1) break;
-      ++points;
+}  // namespace
+
+size_t DisplayWidth(std::string_view utf8) {
+  size_t total = 0;
+  ForEachCluster(utf8, [&](std::string_view, size_t columns) { total += columns; });
+  return total;
+}
+
+std::string FitToWidth(std::string_view utf8, size_t columns) {
+  if (DisplayWidth(utf8) <= columns) return std::string(utf8);
+  if (columns == 0) return "";
+  std::string out;
+  size_t used = 0;
+  bool full = false;
+  ForEachCluster(utf8, [&](std::string_view cluster, size_t width) {
+    if (full || used + width > columns - 1) {
+      full = true;
+      return;
     }
-  }
-  return std::string(utf8.substr(0, i)) + "~";
+    out += cluster;
+    used += width;
+  });
+  return out + "~";
+}
+
+std::string PadToWidth(std::string_view utf8, size_t columns, Align align) {
+  const size_t width = DisplayWidth(utf8);
+  if (width >= columns) return std::string(utf8);
+  const std::string fill(columns - width, ' ');
+  return align == Align::kRight ? fill + std::string(utf8) : std::string(utf8) + fill;
 }
 
 }  // namespace psp::tool

@@ -1,5 +1,7 @@
 #pragma once
-// UTF-16 text from reports turned into UTF-8 that is always valid.
+// UTF-16 text from reports turned into UTF-8 that is always valid, and that
+// text measured and cut in terminal columns.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,11 +18,18 @@ std::string ToPrintableUtf8(std::u16string_view text);
 // as ToPrintableUtf8 does: each invalid byte becomes U+FFFD.
 std::string PrintableFromBytes(std::string_view bytes);
 
-// The number of code points in valid UTF-8 (what a terminal shows as columns,
-// near enough for cutting lines).
-size_t CountCodePoints(std::string_view utf8);
+// The columns a terminal gives valid UTF-8, one grapheme cluster at a time
+// (utf8proc's widths): wide East Asian characters and emoji take two, a base
+// with combining marks one, zero-width characters none.
+size_t DisplayWidth(std::string_view utf8);
 
-// Cuts valid UTF-8 to at most maxPoints code points; a cut line ends in "~".
-std::string CutToCodePoints(std::string_view utf8, size_t maxPoints);
+// Cuts valid UTF-8 to at most columns columns, between grapheme clusters, so
+// an accent never loses its letter; a cut text ends in "~".
+std::string FitToWidth(std::string_view utf8, size_t columns);
+
+enum class Align { kLeft, kRight };
+// Fills valid UTF-8 with spaces to columns columns (text already as wide or
+// wider stays as it is).
+std::string PadToWidth(std::string_view utf8, size_t columns, Align align = Align::kLeft);
 
 }  // namespace psp::tool
