@@ -125,21 +125,32 @@ int main(int argc, char** argv) {
   std::printf("summary, in process:  %7.3f s  %8.1f MB/s  %8.0f reports/s\n", s, mb / s, reports / s);
 
   const std::string program = std::string("'") + PSP_REPORT_PROGRAM + "'";
-  for (const char* command : {"summary", "json", "csv"}) {
-    const Child c = Measure(program + " " + command + " " + quoted);
-    std::printf("psp-report %-8s   %7.3f s  %8.1f MB/s  %8.0f reports/s  peak memory %ld KiB%s\n", command,
-                c.seconds, mb / c.seconds, reports / c.seconds, c.maxRssKiB,
-                c.exitCode == 0 ? "" : "  (failed)");
+  // Each command beside cat, as a share of cat's throughput on the same files.
+  std::printf("%-30s %7s %10s %8s %13s\n", "", "time", "MB/s", "of cat", "peak memory");
+  for (const char* command : {"summary", "csv", "json", "csv --table reports", "json --table reports",
+                              "compare"}) {
+    const std::string args = std::string(command) == "compare" ? "compare " + quoted + " " + quoted
+                                                                : std::string(command) + " " + quoted;
+    const Child c = Measure(program + " " + args);
+    std::printf("psp-report %-20s %6.3fs %10.1f %7.0f%% %10ld KiB%s\n", command, c.seconds, mb / c.seconds,
+                100 * cat / c.seconds, c.maxRssKiB, c.exitCode == 0 ? "" : "  (failed)");
   }
-  // Memory of summary over a tenth of the corpus, to show it does not grow with it.
-  std::string some;
-  for (int i = 0; i < reports / 10; ++i) {
+  // Memory over a tenth of the corpus and over the corpus three times over,
+  // to show that it does not grow with the number of files.
+  std::string tenth, thrice;
+  for (int i = 0; i < reports; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/r%05d.dat", i);
-    some += " " + quoted + name;
+    if (i < reports / 10) tenth += " " + quoted + name;
   }
-  const Child tenth = Measure(program + " summary" + some);
-  std::printf("psp-report summary of %d reports: peak memory %ld KiB\n", reports / 10, tenth.maxRssKiB);
+  for (int k = 0; k < 3; ++k) thrice += " " + quoted;
+  for (const char* command : {"summary", "json", "compare"}) {
+    const bool pair = std::string(command) == "compare";
+    const Child few = Measure(program + " " + command + (pair ? tenth + " --b" + tenth : tenth));
+    const Child many = Measure(program + " " + command + (pair ? thrice + " --b" + thrice : thrice));
+    std::printf("psp-report %-8s peak memory: %ld KiB over %d files, %ld KiB over %d\n", command, few.maxRssKiB,
+                reports / 10, many.maxRssKiB, 3 * reports);
+  }
   const Child help = Measure(program + " --help");
   std::printf("psp-report --help, for scale: peak memory %ld KiB\n", help.maxRssKiB);
 

@@ -50,8 +50,13 @@ size_t AppendWideRun(std::u16string_view s, size_t i, std::string& out, Convert 
   return end;
 }
 
-bool JsonPlain(char32_t c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
-bool CsvPlain(char32_t c) { return c >= 0x20 && c < 0x7F && c != '"'; }
+// As types, not functions, so that the run loops inline them.
+struct JsonPlain {
+  bool operator()(char32_t c) const { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+};
+struct CsvPlain {
+  bool operator()(char32_t c) const { return c >= 0x20 && c < 0x7F && c != '"'; }
+};
 
 void AppendJsonSpecial(char32_t c, std::string& out) {
   switch (c) {
@@ -71,7 +76,7 @@ void AppendJsonSpecial(char32_t c, std::string& out) {
 void AppendJsonText(std::u16string_view s, std::string& out) {
   out.push_back('"');
   for (size_t i = 0; i < s.size();) {
-    i = AppendPlainRun(s, i, out, JsonPlain);
+    i = AppendPlainRun(s, i, out, JsonPlain{});
     if (i == s.size()) break;
     if (s[i] >= 0x80) {
       i = AppendWideRun(s, i, out, ToUtf8);
@@ -86,7 +91,7 @@ void AppendJsonText(std::u16string_view s, std::string& out) {
 void AppendJsonUtf8(std::string_view s, std::string& out) {
   out.push_back('"');
   for (char c : s) {
-    if (JsonPlain(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80)
+    if (JsonPlain{}(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80)
       out.push_back(c);
     else
       AppendJsonSpecial(static_cast<unsigned char>(c), out);
@@ -100,7 +105,7 @@ void AppendJsonUtf8(std::string_view s, std::string& out) {
 void AppendCsvText(std::u16string_view s, std::string& out) {
   out.push_back('"');
   for (size_t i = 0; i < s.size();) {
-    i = AppendPlainRun(s, i, out, CsvPlain);
+    i = AppendPlainRun(s, i, out, CsvPlain{});
     if (i == s.size()) break;
     if (s[i] >= 0x80) {
       i = AppendWideRun(s, i, out, ToPrintableUtf8);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/psp_report/compare_command.h"
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
 #include "tools/psp_report/plot_command.h"
@@ -138,6 +139,26 @@ int main(int argc, char** argv) {
 
   auto* schemaCmd = app.add_subcommand("schema", "CREATE TABLE statements (DuckDB) for what json and csv write");
   schemaCmd->callback([&] { std::cout << SchemaSql(); });
+
+  auto* compareCmd = app.add_subcommand("compare", "Two fleets side by side: what moved, with a 95% interval");
+  std::string groupA, groupB;
+  CompareOptions compare;
+  compareCmd->add_option("A", groupA, "First group: a folder of reports, or a file listing them")->required();
+  compareCmd->add_option("B", groupB, "Second group, the same way")->required();
+  compareCmd->add_option("--min-delta", compare.minDelta, "List only shifts larger than N (ms, or a count)")
+      ->check(CLI::NonNegativeNumber);
+  compareCmd->add_option("--min-reports", compare.minReports, "Compare only figures found in N reports of each group")
+      ->check(CLI::PositiveNumber);
+  compareCmd->add_option("--resamples", compare.resamples, "Bootstrap resamples")->check(CLI::Range(100, 100000));
+  compareCmd->add_option("--seed", compare.seed, "Seed of the resampling (the same seed, the same intervals)");
+  compareCmd->add_flag("--json", compare.json, "The changes as one JSON document");
+  compareCmd->callback([&] {
+    FleetFigures a, b;
+    const int codeA = ForEachReport(ExpandGroup(groupA), std::cerr, [&](const std::string&, const psp::report::Report& r) { a.Add(r); });
+    const int codeB = ForEachReport(ExpandGroup(groupB), std::cerr, [&](const std::string&, const psp::report::Report& r) { b.Add(r); });
+    code = std::max(codeA, codeB);
+    PrintComparison(CompareFleets(a, b, compare), compare, std::cout);
+  });
 
   auto* summaryCmd = app.add_subcommand("summary", "Per image name across many reports");
   summaryCmd->add_option("FILE", files, "Report files or folders of them")->required();

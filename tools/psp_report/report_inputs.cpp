@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "tools/psp_report/text_match.h"
@@ -36,6 +37,23 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& args) {
   return out;
 }
 
+std::vector<std::string> ExpandGroup(const std::string& arg) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path path(arg);
+  if (fs::is_directory(path, ec) || FoldCase(path.extension().string()) == ".dat") return ExpandInputs({arg});
+  std::ifstream list(path);
+  if (!list) return {arg};
+  std::vector<std::string> named;
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const fs::path entry(line);
+    named.push_back(entry.is_absolute() ? line : (path.parent_path() / entry).string());
+  }
+  return ExpandInputs(named);
+}
+
 std::string ErrorLine(const std::string& path, const report::ReadError& error) {
   return PrintableFromBytes(path) + ": " + error.what + " at byte " + std::to_string(error.offset);
 }
@@ -43,13 +61,29 @@ std::string ErrorLine(const std::string& path, const report::ReadError& error) {
 int ForEachReport(const std::vector<std::string>& paths, std::ostream& errors,
                   const ReportSink& onReport) {
   int code = kExitOk;
+  // The file's bytes and the decoded records keep their memory from one file
+  // to the next: most records then decode without an allocation.
+  std::vector<uint8_t> bytes;
   report::Report rep;
   for (const std::string& path : paths) {
-    if (auto e = report::ReadReportFile(path, rep)) {
+    size_t count = 0;
+    auto e = report::ReadFileBytes(path, bytes);
+    if (!e)
+      e = report::ParseReport(
+          bytes, [&](const report::ReportHeader& h) { rep.header = h; },
+          [&](const report::ReportRecord& r) {
+            if (count < rep.records.size())
+              rep.records[count] = r;
+            else
+              rep.records.push_back(r);
+            ++count;
+          });
+    if (e) {
       errors << ErrorLine(path, *e) << '\n';
       code = kExitBadReport;
       continue;
     }
+    rep.records.resize(count);
     onReport(path, rep);
   }
   return code;
