@@ -1,5 +1,8 @@
 #include "report/report_reader.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "common/byte_order.h"
@@ -9,6 +12,10 @@ namespace psp::report {
 namespace {
 
 ReadError Fault(std::string what, uint64_t offset) { return ReadError{std::move(what), offset}; }
+
+ReadError SystemFault(const char* what, int error) {
+  return ReadError{std::string(what) + ": " + std::strerror(error), 0, error};
+}
 
 // Decodes one text field at pos; advances pos past it.
 std::optional<ReadError> ReadText(std::span<const uint8_t> bytes, uint64_t& pos,
@@ -119,8 +126,18 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out
 
 std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,
                                        uint64_t maxBytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fault("cannot open file", 0);
+  namespace fs = std::filesystem;
+  fs::path file;
+  try {
+    file = fs::path(std::u8string(path.begin(), path.end()));
+  } catch (const std::exception&) {  // Windows: names are UTF-16, this one has no such form
+    return SystemFault("cannot open", EINVAL);
+  }
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) return ReadError{"is a folder, not a report file", 0, EISDIR};
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return SystemFault("cannot open", errno != 0 ? errno : EIO);
   // Read in large pieces: a byte-wise copy costs more than decoding.
   out.clear();
   constexpr size_t kPiece = 1 << 16;
@@ -135,7 +152,7 @@ std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint
     out.resize(have + static_cast<size_t>(in.gcount()));
     if (!in) break;
   }
-  if (in.bad()) return Fault("cannot read file", 0);
+  if (in.bad()) return SystemFault("cannot read", errno != 0 ? errno : EIO);
   if (out.size() > maxBytes) {
     out.clear();
     return Fault("file longer than " + std::to_string(maxBytes) + " bytes", maxBytes);

@@ -42,10 +42,13 @@ struct Report {
   std::vector<ReportRecord> records;
 };
 
-// What is wrong with a file, and the byte offset where it was found.
+// What is wrong with a file, and the byte offset where it was found. When the
+// file itself could not be opened or read, systemError is the C library's
+// errno for it (what ends with its text) and the offset means nothing.
 struct ReadError {
   std::string what;
   uint64_t offset = 0;
+  int systemError = 0;
 };
 
 using HeaderSink = std::function<void(const ReportHeader&)>;
@@ -62,8 +65,9 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out
 // File positions are 32-bit signed values, so no report is longer than this.
 inline constexpr uint64_t kMaxReportBytes = 0x7FFFFFFF;
 
-// Reads a file into memory; a file that cannot be read is an error at offset 0,
-// one longer than maxBytes (a device, a pipe, a huge file) an error at maxBytes.
+// Reads the file at path (UTF-8) into memory. A folder, or a file that cannot
+// be opened or read, is an error with the system's reason; one longer than
+// maxBytes (a device, a pipe, a huge file) an error at maxBytes.
 std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,
                                        uint64_t maxBytes = kMaxReportBytes);
 std::optional<ReadError> ReadReportFile(const std::string& path, Report& out);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   const double cat = TimeShell("cat " + quoted + "/*.dat >/dev/null");
   std::printf("cat:                  %7.3f s  %8.1f MB/s\n", cat, mb / cat);
 
-  const auto paths = psp::tool::ExpandInputs({dir.string()});
+  const auto paths = psp::tool::ExpandInputs({dir.string()}, std::cerr);
   size_t decoded = 0;
   auto start = Clock::now();
   std::ofstream devnull("/dev/null");
@@ -125,31 +126,45 @@ int main(int argc, char** argv) {
   std::printf("summary, in process:  %7.3f s  %8.1f MB/s  %8.0f reports/s\n", s, mb / s, reports / s);
 
   const std::string program = std::string("'") + PSP_REPORT_PROGRAM + "'";
+  // compare takes a group from a list file: the first and the second half.
+  auto writeList = [&](const std::string& name, int from, int to, int times) {
+    std::ofstream list(dir / name);
+    for (int k = 0; k < times; ++k)
+      for (int i = from; i < to; ++i) {
+        char file[32];
+        std::snprintf(file, sizeof file, "r%05d.dat", i);
+        list << (dir / file).string() << '\n';
+      }
+    return "'" + (dir / name).string() + "'";
+  };
+  const std::string halves = writeList("first.txt", 0, reports / 2, 1) + " " +
+                             writeList("second.txt", reports / 2, reports, 1);
+
   // Each command beside cat, as a share of cat's throughput on the same files.
-  std::printf("%-30s %7s %10s %8s %13s\n", "", "time", "MB/s", "of cat", "peak memory");
+  std::printf("%-31s %7s %10s %8s %14s\n", "", "time", "MB/s", "of cat", "peak memory");
   for (const char* command : {"summary", "csv", "json", "csv --table reports", "json --table reports",
                               "compare"}) {
-    const std::string args = std::string(command) == "compare" ? "compare " + quoted + " " + quoted
-                                                                : std::string(command) + " " + quoted;
-    const Child c = Measure(program + " " + args);
+    const bool pair = std::string(command) == "compare";
+    const Child c = Measure(program + " " + command + " " + (pair ? halves : quoted));
     std::printf("psp-report %-20s %6.3fs %10.1f %7.0f%% %10ld KiB%s\n", command, c.seconds, mb / c.seconds,
                 100 * cat / c.seconds, c.maxRssKiB, c.exitCode == 0 ? "" : "  (failed)");
   }
-  // Memory over a tenth of the corpus and over the corpus three times over,
-  // to show that it does not grow with the number of files.
-  std::string tenth, thrice;
-  for (int i = 0; i < reports; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/r%05d.dat", i);
-    if (i < reports / 10) tenth += " " + quoted + name;
-  }
-  for (int k = 0; k < 3; ++k) thrice += " " + quoted;
+  // Memory over a tenth of the corpus, over it three times and twelve times:
+  // summary and the exports hold one report at a time (summary's bins fill up
+  // to their bound, then stay), compare one figure per image and report.
+  const std::string tenth = writeList("tenth.txt", 0, reports / 10, 1);
+  const std::string thrice = writeList("thrice.txt", 0, reports, 3);
+  const std::string twelve = writeList("twelve.txt", 0, reports, 12);
   for (const char* command : {"summary", "json", "compare"}) {
     const bool pair = std::string(command) == "compare";
-    const Child few = Measure(program + " " + command + (pair ? tenth + " --b" + tenth : tenth));
-    const Child many = Measure(program + " " + command + (pair ? thrice + " --b" + thrice : thrice));
-    std::printf("psp-report %-8s peak memory: %ld KiB over %d files, %ld KiB over %d\n", command, few.maxRssKiB,
-                reports / 10, many.maxRssKiB, 3 * reports);
+    std::printf("psp-report %-8s peak memory", command);
+    for (const auto& [list, files] : {std::pair{tenth, reports / 10}, std::pair{thrice, 3 * reports},
+                                      std::pair{twelve, 12 * reports}}) {
+      if (pair && files > 3 * reports) continue;
+      const Child c = Measure(program + " " + command + " " + (pair ? list + " " + list : "$(cat " + list + ")"));
+      std::printf("  %ld KiB over %d files", c.maxRssKiB, files);
+    }
+    std::printf("\n");
   }
   const Child help = Measure(program + " --help");
   std::printf("psp-report --help, for scale: peak memory %ld KiB\n", help.maxRssKiB);

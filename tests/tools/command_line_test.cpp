@@ -1,21 +1,62 @@
 // psp-report's command line, run as a separate process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/tools/tool_test_support.h"
 
 namespace psp::test {
 namespace {
 
-TEST(CommandLine, BadArgumentsAreUsageErrors) {
-  EXPECT_EQ(RunTool({}).exitCode, 1);
-  EXPECT_EQ(RunTool({"show"}).exitCode, 1);
-  EXPECT_EQ(RunTool({"show", FixturePath("boot_a.dat"), "--sort", "size"}).exitCode, 1);
-  EXPECT_EQ(RunTool({"frobnicate"}).exitCode, 1);
-  EXPECT_EQ(RunTool({"--help"}).exitCode, 0);
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string out;  // a part of standard output, if any is expected
+  std::string err;  // a part of standard error
+  std::string stdoutPath = "";
+};
+
+TEST(CommandLine, EveryMistakeIsNamedWithItsReason) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "no reports");
+  const std::string boot = FixturePath("boot_a.dat");
+  const CommandLineCase cases[] = {
+      {"nothing", {}, 1, "", "a command is required: show, tree, diff"},
+      {"unknown command", {"frobnicate"}, 1, "", "psp-report: unknown command \"frobnicate\"; the commands are: show,"},
+      {"help", {"help"}, 0, "Usage: psp-report [OPTIONS] SUBCOMMAND", ""},
+      {"help of a command", {"help", "show"}, 0, "Usage: psp-report show [OPTIONS] FILE", ""},
+      {"help of no command", {"help", "frobnicate"}, 1, "", "unknown command \"frobnicate\""},
+      {"--help", {"--help"}, 0, "Subcommands:", ""},
+      {"--version", {"--version"}, 0, "psp-report 2.0, reads report format 3\n", ""},
+      {"file missing from the line", {"show"}, 1, "", "FILE is required"},
+      {"unknown sort", {"show", boot, "--sort", "size"}, 1, "", "--sort: \"size\" is none of start, cpu, read, write"},
+      {"negative top", {"show", boot, "--top", "-1"}, 1, "", "--top: Value -1 not in range 0 to 4294967295"},
+      {"width not a number", {"show", boot, "--width", "wide"}, 1, "", "--width"},
+      {"missing file", {"show", dir / "missing.dat"}, 2, "", dir / "missing.dat: cannot open: No such file or directory\n"},
+      {"folder for a file", {"show", dir.path().string()}, 2, "", dir.path().string() + ": is a folder, not a report file\n"},
+      {"folder for a file in diff", {"diff", boot, dir.path().string()}, 2, "", ": is a folder, not a report file\n"},
+      {"folder without reports", {"summary", dir / "no reports"}, 0, "0 reports",
+       dir / "no reports: warning: no report (.dat file) in this folder\n"},
+      {"full disk", {"show", boot}, 2, "", "psp-report: cannot write the output: No space left on device\n", "/dev/full"},
+      {"full disk for a file", {"plot", boot, "-o", "/dev/full"}, 2, "", "/dev/full: cannot write: No space left on device\n"},
+      {"output folder missing", {"plot", boot, "-o", dir / "no/such/folder.svg"}, 2, "",
+       "folder.svg: cannot write: No such file or directory\n"},
+  };
+  for (const CommandLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = RunTool(c.args, c.stdoutPath);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(run.err.find("rror"), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST(CommandLine, OptionsReachTheCommands) {
-  const ToolRun show = RunTool({"show", FixturePath("boot_a.dat"), "--sort", "write", "--top", "2", "--grep", ".EXE"});
+  const ToolRun show = RunTool({"show", FixturePath("boot_a.dat"), "--sort", "WRITE", "--top", "2", "--grep", ".EXE"});
   ASSERT_EQ(show.exitCode, 0) << show.err;
   const auto lines = Lines(show.out);
   ASSERT_GE(lines.size(), 4u);
@@ -28,7 +69,6 @@ TEST(CommandLine, OptionsReachTheCommands) {
   ASSERT_EQ(plot.exitCode, 0) << plot.err;
   EXPECT_TRUE(IsWellFormedXml(dir / "p.svg"));
   EXPECT_NE(ReadText(dir / "p.svg").find(">12 s</text>"), std::string::npos);
-  EXPECT_EQ(RunTool({"plot", FixturePath("stages.dat"), "-o", dir / "no/such/folder.svg"}).exitCode, 1);
 }
 
 }  // namespace

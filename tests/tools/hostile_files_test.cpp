@@ -145,7 +145,7 @@ TEST(HostileFiles, ValidFilesOfTheSameCallAreStillProcessed) {
   const auto errors = Lines(json.err);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], dir / "b.dat" + ": truncated header (4 of 96 bytes) at byte 4");
-  EXPECT_EQ(errors[1], missing + ": cannot open file at byte 0");
+  EXPECT_EQ(errors[1], missing + ": cannot open: No such file or directory");
 
   const ToolRun csv = RunTool({"csv", dir.path().string()});
   EXPECT_EQ(csv.exitCode, 2);
@@ -166,7 +166,7 @@ TEST(HostileFiles, FileNamesCannotDriveTheTerminal) {
   const ToolRun run = RunTool({"show", evil});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
-  EXPECT_NE(run.err.find("evil\\u001b]0;owned\\u0007.dat: cannot open file"), std::string::npos);
+  EXPECT_NE(run.err.find("evil\\u001b]0;owned\\u0007.dat: cannot open: "), std::string::npos);
 }
 
 TEST(HostileFiles, EndlessInputsStopAtTheLongestReport) {

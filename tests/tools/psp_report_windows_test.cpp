@@ -23,6 +23,26 @@ TEST(PspReportOnWindows, ShowsAReport) {
   EXPECT_NE(r.output.find("OpenProcess (5)"), std::string::npos);
 }
 
+// Arguments arrive as UTF-16 and are searched with Unicode case folding.
+TEST(PspReportOnWindows, FindsTextTypedInAnyCaseAndScript) {
+  const ProcessResult r = Tool(L"show " + Quote(Fixture(L"stages.dat")) + L" --grep CAF\u00C9.EXE --width 0");
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0u) << r.output;
+  EXPECT_NE(r.output.find("1 of 13 records shown"), std::string::npos) << r.output;
+}
+
+TEST(PspReportOnWindows, SaysWhyAFileCannotBeRead) {
+  const ProcessResult missing = Tool(L"show " + Quote(Fixture(L"missing.dat")));
+  ASSERT_TRUE(missing.finished);
+  EXPECT_EQ(missing.exitCode, 2u);
+  EXPECT_NE(missing.output.find("missing.dat: cannot open: No such file or directory"), std::string::npos)
+      << missing.output;
+  const ProcessResult folder = Tool(L"show " + Quote(PSP_TOOL_FIXTURES_W));
+  ASSERT_TRUE(folder.finished);
+  EXPECT_EQ(folder.exitCode, 2u);
+  EXPECT_NE(folder.output.find(": is a folder, not a report file"), std::string::npos) << folder.output;
+}
+
 TEST(PspReportOnWindows, NamesABrokenFileAndGoesOn) {
   TempDir dir;
   const char junk[] = "not a report";

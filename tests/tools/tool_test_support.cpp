@@ -56,11 +56,12 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-ToolRun RunTool(const std::vector<std::string>& args) {
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdoutPath) {
   ScratchDir dir;
   std::string command = ShellQuote(PSP_REPORT_PROGRAM);
   for (const std::string& a : args) command += " " + ShellQuote(a);
-  command += " >" + ShellQuote(dir / "out") + " 2>" + ShellQuote(dir / "err") + " </dev/null";
+  command += " >" + ShellQuote(stdoutPath.empty() ? dir / "out" : stdoutPath) + " 2>" + ShellQuote(dir / "err") +
+             " </dev/null";
   ToolRun run;
   run.exitCode = ExitCodeOf(std::system(command.c_str()));
   run.out = ReadText(dir / "out");

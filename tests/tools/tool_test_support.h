@@ -35,8 +35,9 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
-// Runs psp-report with the arguments (each passed as one word).
-ToolRun RunTool(const std::vector<std::string>& args);
+// Runs psp-report with the arguments (each passed as one word); its standard
+// output goes to stdoutPath when one is given (e.g. "/dev/full").
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdoutPath = "");
 
 std::vector<std::string> Lines(const std::string& text);
 

@@ -3,12 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iostream>
+#include <memory>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
 #include <unordered_map>
 
+#include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
@@ -168,6 +172,39 @@ void PrintComparison(const Comparison& c, const CompareOptions& options, std::os
   out << "shift: B's median less A's (nearest rank); start: an image's earliest start in a report, cpu: the\n"
          "CPU time of all its processes; n: reports with the figure. About 1 in 20 unchanged figures falls\n"
          "outside its interval by chance: --min-delta keeps those small ones out.\n";
+}
+
+namespace {
+
+struct CompareCommandOptions {
+  std::string a, b;
+  CompareOptions compare;
+};
+
+}  // namespace
+
+void AddCompareCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<CompareCommandOptions>();
+  CompareOptions& c = options->compare;
+  auto* command = app.add_subcommand("compare", "Two fleets side by side: what moved, with a 95% interval");
+  command->add_option("A", options->a, "First group: a folder of reports, or a file that lists them")->required();
+  command->add_option("B", options->b, "Second group, the same way")->required();
+  command->add_option("--min-delta", c.minDelta, "List only shifts larger than N (ms, or a count; default 0)")
+      ->check(CLI::Range(int64_t{0}, int64_t{kMaxCount}));
+  command->add_option("--min-reports", c.minReports, "Compare only figures found in N reports of each group (default 5)")
+      ->check(CLI::Range(uint64_t{1}, uint64_t{kMaxCount}));
+  command->add_option("--resamples", c.resamples, "Bootstrap resamples (default 1000)")
+      ->check(CLI::Range(uint32_t{100}, uint32_t{100000}));
+  command->add_option("--seed", c.seed, "Seed of the resampling: the same seed, the same intervals (default 1)");
+  command->add_flag("--json", c.json, "The changes as one JSON document");
+  command->callback([options, &exitCode] {
+    FleetFigures a, b;
+    auto add = [](FleetFigures& f) { return [&f](const std::string&, const report::Report& r) { f.Add(r); }; };
+    const int codeA = ForEachReport(ExpandGroup(options->a, std::cerr), std::cerr, add(a));
+    const int codeB = ForEachReport(ExpandGroup(options->b, std::cerr), std::cerr, add(b));
+    exitCode = codeA != kExitOk ? codeA : codeB;
+    PrintComparison(CompareFleets(a, b, options->compare), options->compare, std::cout);
+  });
 }
 
 }  // namespace psp::tool

@@ -15,6 +15,10 @@
 #include "tools/psp_report/compare_statistics.h"
 #include "tools/psp_report/image_names.h"
 
+namespace CLI {
+class App;
+}
+
 namespace psp::tool {
 
 struct CompareOptions {
@@ -67,5 +71,9 @@ struct Comparison {
 Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const CompareOptions& options);
 
 void PrintComparison(const Comparison& c, const CompareOptions& options, std::ostream& out);
+
+// "compare A B": the command line of CompareFleets; the code it exits with
+// goes to exitCode.
+void AddCompareCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool

@@ -1,11 +1,15 @@
 #include "tools/psp_report/diff_command.h"
 
 #include <algorithm>
+#include <iostream>
+#include <memory>
 #include <map>
 #include <string>
 #include <utility>
 
+#include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/text_match.h"
 #include "tools/psp_report/utf8_text.h"
 
@@ -122,6 +126,30 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, size
   if (diff.oldUnnamed != 0 || diff.newUnnamed != 0)
     line("without image path or command line (not compared): " + std::to_string(diff.oldUnnamed) +
          " old, " + std::to_string(diff.newUnnamed) + " new");
+}
+
+namespace {
+
+struct DiffCommandOptions {
+  std::string oldFile;
+  std::string newFile;
+  std::optional<size_t> width;
+};
+
+}  // namespace
+
+void AddDiffCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<DiffCommandOptions>();
+  auto* command = app.add_subcommand("diff", "What changed between two reports of one machine");
+  command->add_option("OLD", options->oldFile, "Earlier report")->required();
+  command->add_option("NEW", options->newFile, "Later report")->required();
+  AddWidthOption(*command, options->width);
+  command->callback([options, &exitCode] {
+    const auto a = LoadReport(options->oldFile, std::cerr);
+    const auto b = LoadReport(options->newFile, std::cerr);
+    if (!a || !b) return void(exitCode = kExitBadReport);
+    Diff(*a, *b, WidthOrTerminal(options->width), std::cout);
+  });
 }
 
 }  // namespace psp::tool

@@ -7,6 +7,10 @@
 
 #include "report/report_reader.h"
 
+namespace CLI {
+class App;
+}
+
 namespace psp::tool {
 
 // A process of both reports, matched by image path (any case) and command
@@ -30,5 +34,8 @@ ReportDiff DiffReports(const report::Report& oldReport, const report::Report& ne
 
 void Diff(const report::Report& oldReport, const report::Report& newReport, size_t width,
           std::ostream& out);
+
+// "diff OLD NEW": the command line of Diff; the code it exits with goes to exitCode.
+void AddDiffCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool

@@ -1,10 +1,14 @@
 #include "tools/psp_report/export_command.h"
 
 #include <charconv>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
@@ -336,6 +340,40 @@ std::string SchemaSql() {
     sql += ");\n";
   }
   return sql;
+}
+
+namespace {
+
+struct ExportCommandOptions {
+  std::vector<std::string> files;
+  ExportTable table = ExportTable::kRecords;
+};
+
+void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
+  auto options = std::make_shared<ExportCommandOptions>();
+  const bool json = format == ExportFormat::kJson;
+  auto* command = app.add_subcommand(json ? "json" : "csv",
+                                     json ? "Records or reports as JSON Lines, null for what is absent"
+                                          : "Records or reports as CSV, an empty field for what is absent");
+  command->add_option("FILE", options->files, "Report files or folders of them")->required();
+  command->add_option("--table", options->table,
+                      "records: one row per record (the default); reports: one row per file, whatever it holds")
+      ->transform(OneOf<ExportTable>({{"records", ExportTable::kRecords}, {"reports", ExportTable::kReports}}));
+  command->callback([options, &exitCode, format] {
+    TableExport exporter(options->table, format, std::cout);
+    exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
+                             [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); });
+  });
+}
+
+}  // namespace
+
+void AddJsonCommand(CLI::App& app, int& exitCode) { AddExportCommand(app, exitCode, ExportFormat::kJson); }
+void AddCsvCommand(CLI::App& app, int& exitCode) { AddExportCommand(app, exitCode, ExportFormat::kCsv); }
+
+void AddSchemaCommand(CLI::App& app, int&) {
+  auto* command = app.add_subcommand("schema", "CREATE TABLE statements (DuckDB) for what json and csv write");
+  command->callback([] { std::cout << SchemaSql(); });
 }
 
 }  // namespace psp::tool

@@ -8,6 +8,10 @@
 #include "tools/psp_report/export_tables.h"
 #include "tools/psp_report/image_names.h"
 
+namespace CLI {
+class App;
+}
+
 namespace psp::tool {
 
 enum class ExportFormat { kJson, kCsv };
@@ -40,5 +44,12 @@ class TableExport {
 
 // CREATE TABLE statements for DuckDB, one per table, with the columns' types.
 std::string SchemaSql();
+
+// "json FILE|DIR..." and "csv FILE|DIR...": the command lines of the two
+// exports; the code they exit with goes to exitCode.
+void AddJsonCommand(CLI::App& app, int& exitCode);
+void AddCsvCommand(CLI::App& app, int& exitCode);
+// "schema": SchemaSql.
+void AddSchemaCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool

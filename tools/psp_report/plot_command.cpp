@@ -7,6 +7,8 @@
 
 #include "tools/psp_report/process_tree.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/command_line.h"
+#include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
@@ -201,6 +203,31 @@ void Plot(const report::Report& report, const PlotOptions& options, std::ostream
   out << "<text x=\"340\" y=\"" << Num(ly + 9) << "\">0 to " << maxCpu
       << " ms; grey: not measured; red outline: negative start tick; dashed line: collection</text>\n"
       << "</g>\n</svg>\n";
+}
+
+namespace {
+
+struct PlotCommandOptions {
+  std::string file;
+  std::string output;
+  double untilSeconds = 0;
+};
+
+}  // namespace
+
+void AddPlotCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<PlotCommandOptions>();
+  auto* command = app.add_subcommand("plot", "A timeline of start-up as SVG");
+  command->add_option("FILE", options->file, "Report file")->required();
+  command->add_option("-o,--output", options->output, "SVG file to write (default: standard output)");
+  command->add_option("--until", options->untilSeconds, "End the time axis at SECONDS from boot (default: the collection)")
+      ->check(CLI::PositiveNumber);
+  command->callback([options, &exitCode] {
+    const auto report = LoadReport(options->file, std::cerr);
+    if (!report) return void(exitCode = kExitBadReport);
+    const PlotOptions plot{options->file, static_cast<uint64_t>(options->untilSeconds * 1000)};
+    exitCode = WriteOutput(options->output, [&](std::ostream& out) { Plot(*report, plot, out); });
+  });
 }
 
 }  // namespace psp::tool

@@ -7,6 +7,10 @@
 
 #include "report/report_reader.h"
 
+namespace CLI {
+class App;
+}
+
 namespace psp::tool {
 
 struct PlotOptions {
@@ -21,5 +25,8 @@ void Plot(const report::Report& report, const PlotOptions& options, std::ostream
 
 // Text made safe inside XML content and attribute values.
 std::string XmlEscape(std::string_view utf8);
+
+// "plot FILE": the command line of Plot; the code it exits with goes to exitCode.
+void AddPlotCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool

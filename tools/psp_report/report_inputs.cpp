@@ -9,18 +9,28 @@
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
+namespace {
 
-std::vector<std::string> ExpandInputs(const std::vector<std::string>& args) {
-  namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+std::string Utf8Of(const fs::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& args, std::ostream& warnings) {
   std::vector<std::string> out;
   for (const std::string& arg : args) {
     std::error_code ec;
-    if (!fs::is_directory(arg, ec)) {
+    const fs::path folder(std::u8string(arg.begin(), arg.end()));
+    if (!fs::is_directory(folder, ec)) {
       out.push_back(arg);
       continue;
     }
     std::vector<std::string> found;
-    fs::directory_iterator it(arg, ec), end;
+    fs::directory_iterator it(folder, ec), end;
     if (ec) {
       out.push_back(arg);
       continue;
@@ -29,33 +39,44 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& args) {
       if (ec) break;
       const fs::path& p = it->path();
       // Copies from Windows machines may carry the name in any case.
-      if (FoldCase(p.extension().string()) == ".dat" && it->is_regular_file(ec)) found.push_back(p.string());
+      if (FoldCase(Utf8Of(p.extension())) == ".dat" && it->is_regular_file(ec)) found.push_back(Utf8Of(p));
     }
+    if (found.empty()) warnings << PrintableFromBytes(arg) << ": warning: no report (.dat file) in this folder\n";
     std::sort(found.begin(), found.end());
     out.insert(out.end(), found.begin(), found.end());
   }
   return out;
 }
 
-std::vector<std::string> ExpandGroup(const std::string& arg) {
-  namespace fs = std::filesystem;
+std::vector<std::string> ExpandGroup(const std::string& arg, std::ostream& warnings) {
   std::error_code ec;
-  const fs::path path(arg);
-  if (fs::is_directory(path, ec) || FoldCase(path.extension().string()) == ".dat") return ExpandInputs({arg});
+  const fs::path path(std::u8string(arg.begin(), arg.end()));
+  if (fs::is_directory(path, ec) || FoldCase(Utf8Of(path.extension())) == ".dat") return ExpandInputs({arg}, warnings);
   std::ifstream list(path);
   if (!list) return {arg};
   std::vector<std::string> named;
   for (std::string line; std::getline(list, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    const fs::path entry(line);
-    named.push_back(entry.is_absolute() ? line : (path.parent_path() / entry).string());
+    const fs::path entry(std::u8string(line.begin(), line.end()));
+    named.push_back(entry.is_absolute() ? line : Utf8Of(path.parent_path() / entry));
   }
-  return ExpandInputs(named);
+  return ExpandInputs(named, warnings);
 }
 
 std::string ErrorLine(const std::string& path, const report::ReadError& error) {
-  return PrintableFromBytes(path) + ": " + error.what + " at byte " + std::to_string(error.offset);
+  std::string line = PrintableFromBytes(path) + ": " + error.what;
+  if (error.systemError == 0) line += " at byte " + std::to_string(error.offset);
+  return line;
+}
+
+std::optional<report::Report> LoadReport(const std::string& path, std::ostream& errors) {
+  report::Report report;
+  if (auto e = report::ReadReportFile(path, report)) {
+    errors << ErrorLine(path, *e) << '\n';
+    return std::nullopt;
+  }
+  return report;
 }
 
 int ForEachReport(const std::vector<std::string>& paths, std::ostream& errors,

@@ -2,6 +2,7 @@
 // The report files a command works on: folders stand for the ".dat" files in
 // them, each file is read and checked whole before a command sees it.
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,30 +13,35 @@ namespace psp::tool {
 
 // Exit codes of every command.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 1;      // bad arguments, or an output that cannot be written
-inline constexpr int kExitBadReport = 2;  // at least one input is not a valid report
+inline constexpr int kExitUsage = 1;      // bad arguments
+inline constexpr int kExitBadReport = 2;  // at least one input is not a valid report, or cannot be read
+inline constexpr int kExitOutputFailed = 2;  // the output could not be written (a file fault, as above)
 
-// Arguments as given, each folder replaced by its ".dat" files (any case) in
-// name order.
-// A folder that cannot be listed stays in the list, so reading it reports it.
-std::vector<std::string> ExpandInputs(const std::vector<std::string>& args);
+// Arguments (UTF-8) as given, each folder replaced by its ".dat" files (any
+// case) in name order. A folder without any gets a warning line on warnings;
+// one that cannot be listed stays in the list, so reading it reports it.
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& args, std::ostream& warnings);
 
 // One group of reports named by one argument: a folder (its ".dat" files),
 // a report file (".dat", any case), or a text file that lists report files
 // or folders, one a line; relative paths in a list are taken from the list's
 // own folder. A list that cannot be read stays as it is, so reading it
 // reports it.
-std::vector<std::string> ExpandGroup(const std::string& arg);
+std::vector<std::string> ExpandGroup(const std::string& arg, std::ostream& warnings);
 
 // Reads each file; a valid report goes to onReport, an invalid one gets one
-// line on errors ("FILE: what at byte N"). Returns kExitOk when every file was
-// valid, kExitBadReport otherwise. Only one report is in memory at a time.
+// line on errors (ErrorLine). Returns kExitOk when every file was valid,
+// kExitBadReport otherwise. Only one report is in memory at a time.
 using ReportSink = std::function<void(const std::string& path, const report::Report&)>;
 int ForEachReport(const std::vector<std::string>& paths, std::ostream& errors,
                   const ReportSink& onReport);
 
-// The line ForEachReport writes for a file that is not a valid report (the
-// file name made printable).
+// Reads one report; on a fault writes its line to errors and gives nothing.
+std::optional<report::Report> LoadReport(const std::string& path, std::ostream& errors);
+
+// The line for a file that is not a valid report, its name made printable:
+// "FILE: what at byte N", or "FILE: what" when the file itself could not be
+// opened or read (what then holds the system's reason).
 std::string ErrorLine(const std::string& path, const report::ReadError& error);
 
 }  // namespace psp::tool

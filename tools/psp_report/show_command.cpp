@@ -1,10 +1,14 @@
 #include "tools/psp_report/show_command.h"
 
 #include <algorithm>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/text_match.h"
 #include "tools/psp_report/utf8_text.h"
 
@@ -137,6 +141,40 @@ void Show(const report::Report& report, const ShowOptions& options, std::ostream
   out << shown.size() << " of " << report.records.size() << " records shown\n";
   if (negative != 0)
     out << "! " << negative << " record(s) with a negative start tick: that start cannot be right\n";
+}
+
+namespace {
+
+struct ShowCommandOptions {
+  std::string file;
+  std::optional<size_t> width;
+  ShowOptions show;
+};
+
+}  // namespace
+
+void AddShowCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<ShowCommandOptions>();
+  auto* command = app.add_subcommand("show", "The header and a table of records in start order");
+  command->add_option("FILE", options->file, "Report file")->required();
+  const std::vector<std::pair<std::string, SortKey>> sortKeys{
+      {"start", SortKey::kStart}, {"cpu", SortKey::kCpu}, {"read", SortKey::kRead}, {"write", SortKey::kWrite}};
+  command->add_option("--sort", options->show.sort, "Order: start (earliest first), cpu, read or write (largest first)")
+      ->type_name("KEY")
+      ->transform(OneOf(sortKeys));
+  command->add_option("--top", options->show.top, "Only the first N records after sorting (0: all)")
+      ->type_name("N")
+      ->check(CLI::Range(size_t{0}, kMaxCount));
+  command->add_option("--grep", options->show.grep, "Only records whose image path or command line holds TEXT (any case)")
+      ->type_name("TEXT");
+  AddWidthOption(*command, options->width);
+  command->callback([options, &exitCode] {
+    const auto report = LoadReport(options->file, std::cerr);
+    if (!report) return void(exitCode = kExitBadReport);
+    ShowOptions show = options->show;
+    show.width = WidthOrTerminal(options->width);
+    Show(*report, show, std::cout);
+  });
 }
 
 }  // namespace psp::tool

@@ -6,6 +6,10 @@
 
 #include "report/report_reader.h"
 
+namespace CLI {
+class App;
+}
+
 namespace psp::tool {
 
 enum class SortKey { kStart, kCpu, kRead, kWrite };
@@ -18,5 +22,8 @@ struct ShowOptions {
 };
 
 void Show(const report::Report& report, const ShowOptions& options, std::ostream& out);
+
+// "show FILE": the command line of Show; the code it exits with goes to exitCode.
+void AddShowCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool

@@ -1,9 +1,13 @@
 #include "tools/psp_report/summary_command.h"
 
 #include <algorithm>
+#include <iostream>
+#include <memory>
 #include <optional>
 
+#include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/text_match.h"
 #include "tools/psp_report/utf8_text.h"
 
@@ -109,6 +113,37 @@ void Summary::Print(const SummaryOptions& options, std::ostream& out) const {
   out << "times in ms; p50 is the median, p90 the 90th percentile (nearest rank); FAILED: records with\n"
          "a failure stage; N/A: records without a start time (or with a negative one) or without CPU\n"
          "time, left out of those figures; ~ marks values binned to within 0.4%\n";
+}
+
+namespace {
+
+struct SummaryCommandOptions {
+  std::vector<std::string> files;
+  SummaryOptions summary;
+};
+
+}  // namespace
+
+void AddSummaryCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<SummaryCommandOptions>();
+  SummaryOptions& s = options->summary;
+  auto* command = app.add_subcommand("summary", "Per image name across many reports");
+  command->add_option("FILE", options->files, "Report files or folders of them")->required();
+  command->add_option("--sort", s.sort,
+                      "start: median start, earliest first (the default); cpu: median CPU, largest first; "
+                      "count: reports, most first")
+      ->transform(OneOf<SummarySort>(
+          {{"start", SummarySort::kStart}, {"cpu", SummarySort::kCpu}, {"count", SummarySort::kCount}}));
+  command->add_option("--top", s.top, "Only the first N images after sorting")->check(CLI::Range(size_t{0}, kMaxCount));
+  command->add_option("--min-reports", s.minReports, "Only images seen in at least N reports")
+      ->check(CLI::Range(uint64_t{0}, uint64_t{kMaxCount}));
+  command->add_option("--grep", s.grep, "Only images whose name holds TEXT (any case)");
+  command->callback([options, &exitCode] {
+    Summary summary;
+    exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
+                             [&](const std::string&, const report::Report& r) { summary.Add(r); });
+    summary.Print(options->summary, std::cout);
+  });
 }
 
 }  // namespace psp::tool

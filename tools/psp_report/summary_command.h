@@ -13,6 +13,10 @@
 #include "tools/psp_report/image_names.h"
 #include "tools/psp_report/quantiles.h"
 
+namespace CLI {
+class App;
+}
+
 namespace psp::tool {
 
 enum class SummarySort { kStart, kCpu, kCount };
@@ -59,5 +63,9 @@ class Summary {
   uint64_t reports_ = 0;
   uint64_t unnamed_ = 0;
 };
+
+// "summary FILE|DIR...": the command line of Summary; the code it exits with
+// goes to exitCode.
+void AddSummaryCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool

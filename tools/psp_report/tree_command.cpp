@@ -1,11 +1,16 @@
 #include "tools/psp_report/tree_command.h"
 
 #include <algorithm>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/psp_report/command_line.h"
 #include "tools/psp_report/process_tree.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
@@ -59,6 +64,27 @@ void Tree(const report::Report& report, size_t width, std::ostream& out) {
     if (width != 0) line = FitToWidth(line, width);
     out << line << '\n';
   }
+}
+
+namespace {
+
+struct TreeCommandOptions {
+  std::string file;
+  std::optional<size_t> width;
+};
+
+}  // namespace
+
+void AddTreeCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<TreeCommandOptions>();
+  auto* command = app.add_subcommand("tree", "The processes by parent, with start time and CPU");
+  command->add_option("FILE", options->file, "Report file")->required();
+  AddWidthOption(*command, options->width);
+  command->callback([options, &exitCode] {
+    const auto report = LoadReport(options->file, std::cerr);
+    if (!report) return void(exitCode = kExitBadReport);
+    Tree(*report, WidthOrTerminal(options->width), std::cout);
+  });
 }
 
 }  // namespace psp::tool

@@ -1,0 +1,52 @@
+#include "tools/psp_report/boot_landmarks.h"
+
+#include <string>
+
+#include "tools/psp_report/record_view.h"
+#include "tools/psp_report/text_match.h"
+
+namespace psp::tool {
+namespace {
+
+constexpr uint64_t kFileTimeUnitsPerMs = 10000;
+
+std::optional<uint64_t> BootTime(const report::ReportHeader& h) {
+  if (h.collectTime == 0 || h.collectTickMs > h.collectTime / kFileTimeUnitsPerMs) return std::nullopt;
+  return h.collectTime - h.collectTickMs * kFileTimeUnitsPerMs;
+}
+
+// A start that counts: taken, and not below zero.
+std::optional<int64_t> UsableStart(const report::ReportRecord& r) {
+  const auto start = StartMs(r);
+  if (!start || *start < 0) return std::nullopt;
+  return start;
+}
+
+void KeepFirst(Landmark& mark, int64_t start, size_t record) {
+  if (!mark.startMs || start < *mark.startMs) mark = {start, record};
+}
+
+void KeepLast(Landmark& mark, int64_t start, size_t record) {
+  if (!mark.startMs || start > *mark.startMs) mark = {start, record};
+}
+
+}  // namespace
+
+BootLandmarks FindBootLandmarks(const report::Report& report) {
+  BootLandmarks out;
+  out.bootTime = BootTime(report.header);
+  out.processes = report.records.size();
+  for (size_t i = 0; i < report.records.size(); ++i) {
+    const report::ReportRecord& r = report.records[i];
+    if (r.failureStage != 0) ++out.failedRecords;
+    const auto start = UsableStart(r);
+    if (!start) continue;
+    KeepLast(out.lastStart, *start, i);
+    const std::string name = FoldCase(ImageName(r));
+    for (size_t k = 0; k < kLandmarkImages.size(); ++k)
+      if (name == kLandmarkImages[k]) KeepFirst(out.landmarks[k], *start, i);
+  }
+  return out;
+}
+
+}  // namespace psp::tool

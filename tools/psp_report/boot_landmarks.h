@@ -1,0 +1,40 @@
+#pragma once
+// The landmarks of one start-up: when the machine booted, when each of the
+// system's start-up programs first started, when the last process started.
+// Plain values of one report, for the boot command, exports and pages.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "report/report_reader.h"
+
+namespace psp::tool {
+
+// The programs of a Windows start-up, in the order they come up.
+inline constexpr std::array<std::string_view, 8> kLandmarkImages = {
+    "smss.exe", "csrss.exe", "wininit.exe", "services.exe",
+    "lsass.exe", "winlogon.exe", "userinit.exe", "explorer.exe"};
+
+struct Landmark {
+  std::optional<int64_t> startMs;  // ms from boot; none when no such process has a start time
+  std::optional<size_t> record;    // the record it comes from
+};
+
+struct BootLandmarks {
+  // FILETIME (UTC) of the boot: collection time minus the uptime then; none
+  // when the report has no collection time (0) or one before its uptime.
+  std::optional<uint64_t> bootTime;
+  // The first start of each of kLandmarkImages, in that order. Image names
+  // match in any case; negative start ticks, which cannot be right, and
+  // records without a start time do not count.
+  std::array<Landmark, kLandmarkImages.size()> landmarks;
+  Landmark lastStart;         // the latest start of any process, counted the same way
+  size_t processes = 0;       // records in the report
+  size_t failedRecords = 0;   // records with a failure stage
+};
+
+BootLandmarks FindBootLandmarks(const report::Report& report);
+
+}  // namespace psp::tool
