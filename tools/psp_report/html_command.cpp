@@ -64,6 +64,40 @@ json RecordsJson(const report::Report& report, const std::vector<size_t>& parent
   return records;
 }
 
+// The landmarks' names as the pages show them: the images, then "last start".
+std::vector<std::string> LandmarkNames() {
+  std::vector<std::string> names(kLandmarkImages.begin(), kLandmarkImages.end());
+  names.push_back("last start");
+  return names;
+}
+
+std::vector<Landmark> LandmarkList(const BootLandmarks& b) {
+  std::vector<Landmark> list(b.landmarks.begin(), b.landmarks.end());
+  list.push_back(b.lastStart);
+  return list;
+}
+
+json LandmarksJson(const report::Report& report) {
+  const BootLandmarks b = FindBootLandmarks(report);
+  json out = json::array();
+  out.push_back({{"name", "boot"}, {"text", b.bootTime ? UtcDate(*b.bootTime) : "n/a"},
+                 {"detail", "collection time less the uptime then"}});
+  const std::vector<std::string> names = LandmarkNames();
+  const std::vector<Landmark> marks = LandmarkList(b);
+  for (size_t k = 0; k < marks.size(); ++k) {
+    json mark = {{"name", k < kLandmarkImages.size() ? names[k] + " first started" : names[k]},
+                 {"ms", Maybe(marks[k].startMs)}};
+    if (marks[k].record) {
+      const report::ReportRecord& r = report.records[*marks[k].record];
+      mark["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
+    }
+    out.push_back(std::move(mark));
+  }
+  out.push_back({{"name", "records with a failure stage"},
+                 {"text", std::to_string(b.failedRecords) + " of " + std::to_string(b.processes)}});
+  return out;
+}
+
 // [record, depth] in tree order: each process followed by what it launched.
 json TreeJson(const report::Report& report) {
   json rows = json::array();
@@ -135,6 +169,7 @@ void WriteReportPage(const std::string& file, const report::Report& report, std:
   const std::vector<size_t> parents = FindParents(report);
   json data = {
       {"header", HeaderJson(file, report)},
+      {"landmarks", LandmarksJson(report)},
       {"records", RecordsJson(report, parents)},
       {"tree", TreeJson(report)},
       {"timeline", TimelineJson(report)},
@@ -144,17 +179,30 @@ void WriteReportPage(const std::string& file, const report::Report& report, std:
 
 void FleetPage::Add(const std::string& file, const report::Report& report) {
   summary_.Add(report);
-  reports_.push_back({PrintableFromBytes(file), report.header.collectTime, report.header.collectTickMs,
-                      report.records.size(), report.header.collectError});
+  ReportRow row{PrintableFromBytes(file), report.header.collectTime, report.header.collectTickMs,
+                report.header.collectError, FindBootLandmarks(report)};
+  const std::vector<Landmark> marks = LandmarkList(row.landmarks);
+  for (size_t k = 0; k < marks.size(); ++k)
+    if (marks[k].startMs) landmarkMs_[k].Add(*marks[k].startMs);
+  reports_.push_back(std::move(row));
 }
 
 void FleetPage::Write(std::ostream& out) const {
+  const std::vector<std::string> names = LandmarkNames();
+  json landmarks = json::array();
+  for (size_t k = 0; k < names.size(); ++k) {
+    const Quantiles& q = landmarkMs_[k];
+    landmarks.push_back({{"name", names[k]}, {"reports", q.count()}, {"p50", Maybe(q.At(0.5))},
+                         {"p90", Maybe(q.At(0.9))}, {"approximate", q.approximate()}});
+  }
   json images = json::array();
-  for (const ImageSummary* s : summary_.Sorted())
+  for (const ImageSummary* s : summary_.Rows())
     images.push_back({
         {"name", s->name},
         {"reports", s->reports},
         {"records", s->records},
+        {"failed", s->failed},
+        {"missing", s->missing},
         {"startP50", Maybe(s->startMs.At(0.5))},
         {"startP90", Maybe(s->startMs.At(0.9))},
         {"cpuP50", Maybe(s->cpuMs.At(0.5))},
@@ -162,15 +210,24 @@ void FleetPage::Write(std::ostream& out) const {
         {"approximate", s->startMs.approximate() || s->cpuMs.approximate()},
     });
   json reports = json::array();
-  for (const ReportRow& r : reports_)
+  for (const ReportRow& r : reports_) {
+    json marks = json::array();
+    for (const Landmark& m : LandmarkList(r.landmarks)) marks.push_back(Maybe(m.startMs));
     reports.push_back({
         {"file", r.file},
         {"collectTimeUtc", UtcDate(r.collectTime)},
+        {"bootTimeUtc", r.landmarks.bootTime ? json(UtcDate(*r.landmarks.bootTime)) : json(nullptr)},
         {"collectTickMs", r.collectTickMs},
-        {"records", r.records},
+        {"records", r.landmarks.processes},
+        {"failed", r.landmarks.failedRecords},
         {"collectError", r.collectError},
+        {"landmarks", marks},
     });
-  WritePage(kFleetPage, {{"reports", reports}, {"images", images}}, out);
+  }
+  WritePage(kFleetPage,
+            {{"landmarkNames", names}, {"landmarks", landmarks}, {"reports", reports}, {"images", images},
+             {"unnamedRecords", summary_.unnamed()}},
+            out);
 }
 
 namespace {

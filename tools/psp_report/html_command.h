@@ -2,12 +2,15 @@
 // "html": pages that open in any browser, offline: one report to explore
 // (timeline, records, tree) or many reports summed up (the fleet). A page is
 // one file; its data is JSON in a data block, shown by the page's own script.
+#include <array>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/boot_landmarks.h"
+#include "tools/psp_report/quantiles.h"
 #include "tools/psp_report/summary_command.h"
 
 namespace CLI {
@@ -34,11 +37,14 @@ class FleetPage {
     std::string file;
     uint64_t collectTime = 0;
     uint64_t collectTickMs = 0;
-    uint64_t records = 0;
     int32_t collectError = 0;
+    BootLandmarks landmarks;
   };
   Summary summary_;
   std::vector<ReportRow> reports_;
+  // Over the reports that have each: the start of each landmark image, then
+  // of the last process.
+  std::array<Quantiles, kLandmarkImages.size() + 1> landmarkMs_;
 };
 
 // "html FILE" (one report's page) or "html DIR|FILE..." (the fleet's page);

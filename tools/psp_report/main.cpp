@@ -7,6 +7,7 @@
 #include "report/report_format.h"
 
 #include "tools/psp_report/command_line.h"
+#include "tools/psp_report/compare_command.h"
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
 #include "tools/psp_report/html_command.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
   AddHtmlCommand(app, exitCode);
   AddJsonCommand(app, exitCode);
   AddCsvCommand(app, exitCode);
+  AddSchemaCommand(app, exitCode);
   AddSummaryCommand(app, exitCode);
+  AddCompareCommand(app, exitCode);
   return RunCommandLine(app, argc, argv, exitCode);
 }

@@ -47,13 +47,14 @@ function section(id, title, ...children) {
 
 // A table sortable by each column (numbers largest first on the first click,
 // texts A to Z; n/a always last) and filtered by text in any cell.
-// columns: [{key, label, num, show(value, row)}]; show gives the cell's text.
+// columns: [{key, label, num, wrap, show(value, row)}]; show gives the cell's
+// text; only wrap columns (long texts) break across lines.
 function sortableTable(columns, rows, { sortKey = null, descending = false, placeholder = 'Filter' } = {}) {
   const texts = rows.map((row) =>
     columns.map((c) => (isNA(row[c.key]) ? NA : c.show ? c.show(row[c.key], row) : String(row[c.key]))));
   const search = texts.map((cells) => cells.join('\n').toLowerCase());
   const trs = rows.map((row, i) => el('tr', {}, ...columns.map((c, k) => {
-    const classes = [c.num ? 'num' : 'text'];
+    const classes = [c.num ? 'num' : c.wrap ? 'text wrap' : 'text'];
     if (isNA(row[c.key])) classes.push('na');
     return el('td', { class: classes.join(' ') }, texts[i][k]);
   })));
@@ -94,11 +95,11 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     el('div', { class: 'table-wrap' }, el('table', { class: 'data' }, el('thead', {}, el('tr', {}, ...headers)), body)));
 }
 
-// The start-up landmarks: name, value in ms (or n/a) and what it rests on.
+// Landmark cards: a name, a value (text, or ms) and what it rests on.
 function landmarkCards(landmarks) {
   return el('div', { class: 'landmarks' }, ...landmarks.map((m) =>
     el('div', { class: 'landmark' },
       el('div', { class: 'name' }, m.name),
-      el('div', { class: 'value' }, isNA(m.ms) ? NA : ms(m.ms)),
+      el('div', { class: 'value' }, m.text !== undefined ? m.text : ms(m.ms)),
       el('div', { class: 'detail' }, m.detail || ''))));
 }

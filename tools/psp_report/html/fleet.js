@@ -1,30 +1,48 @@
 // The page of many reports: the fleet's landmarks, each report, each image.
 const approx = (row) => (row.approximate ? '~' : '');
-document.title = `Start-up of ${data.reports.length} reports`;
+const quantile = (v, row) => approx(row) + grouped(v);
+const reportCount = data.reports.length;
+document.title = `Start-up of ${reportCount} reports`;
 page.append(
-  el('h1', {}, `Start-up of ${grouped(data.reports.length)} reports`),
+  el('h1', {}, `Start-up of ${grouped(reportCount)} reports`),
   el('div', { class: 'facts' },
     el('span', {}, 'image names ', el('b', {}, grouped(data.images.length))),
-    el('span', {}, 'records ', el('b', {}, grouped(data.reports.reduce((n, r) => n + r.records, 0))))),
-  el('nav', {}, ...['reports', 'images'].map((id) => el('a', { href: `#${id}` }, id))));
+    el('span', {}, 'records ', el('b', {}, grouped(data.reports.reduce((n, r) => n + r.records, 0)))),
+    el('span', {}, 'records without an image path ', el('b', {}, grouped(data.unnamedRecords)))),
+  el('nav', {}, ...['landmarks', 'reports', 'images'].map((id) => el('a', { href: `#${id}` }, id))));
 
-if (data.landmarks && data.landmarks.length) page.append(section('landmarks', 'Start-up landmarks', landmarkCards(data.landmarks)));
+page.append(section('landmarks', 'Start-up landmarks',
+  el('p', { class: 'note' }, 'When each start-up program first started, and the last start of any process, in ms from boot (also in the columns of the reports below): the median (p50) and the 90th percentile (p90) over the reports that have it.'),
+  landmarkCards(data.landmarks.map((m) => ({
+    name: m.name,
+    text: isNA(m.p50) ? NA : `${approx(m)}${ms(m.p50)}`,
+    detail: isNA(m.p50) ? `in no report` : `p90 ${approx(m)}${ms(m.p90)} · in ${grouped(m.reports)} of ${grouped(reportCount)} reports`,
+  })))));
 
+// Each report's landmarks as columns of its own.
+const reportRows = data.reports.map((r) => {
+  const row = { ...r };
+  r.landmarks.forEach((v, k) => { row[`landmark${k}`] = v; });
+  return row;
+});
 page.append(section('reports', 'Reports', sortableTable([
   { key: 'file', label: 'File' },
-  { key: 'collectTimeUtc', label: 'Collected' },
-  { key: 'collectTickMs', label: 'Uptime then ms', num: true, show: grouped },
+  { key: 'bootTimeUtc', label: 'Booted' },
+  { key: 'collectTickMs', label: 'Uptime then', num: true, show: grouped },
   { key: 'records', label: 'Records', num: true, show: grouped },
-  { key: 'collectError', label: 'Enumeration error', num: true },
-], data.reports, { placeholder: 'Filter: file, date...' })));
+  { key: 'failed', label: 'Failed', num: true, show: grouped },
+  { key: 'collectError', label: 'Enum. error', num: true },
+  ...data.landmarkNames.map((name, k) => ({ key: `landmark${k}`, label: name.replace(/\.exe$/, ''), num: true, show: grouped })),
+], reportRows, { placeholder: 'Filter: file, date...' })));
 
-const quantile = (v, row) => approx(row) + grouped(v);
 page.append(section('images', 'Images',
-  el('p', { class: 'note' }, 'Times in ms; p50 is the median, p90 the 90th percentile (nearest rank); ~ marks values binned to within 0.4%.'),
+  el('p', { class: 'note' }, 'Times in ms; p50 is the median, p90 the 90th percentile (nearest rank); failed: records with a failure stage; n/a: records without a start time (or with a negative one) or without CPU time, left out of those figures; ~ marks values binned to within 0.4%.'),
   sortableTable([
     { key: 'name', label: 'Image' },
     { key: 'reports', label: 'Reports', num: true, show: grouped },
     { key: 'records', label: 'Records', num: true, show: grouped },
+    { key: 'failed', label: 'Failed', num: true, show: grouped },
+    { key: 'missing', label: 'n/a', num: true, show: grouped },
     { key: 'startP50', label: 'Start p50', num: true, show: quantile },
     { key: 'startP90', label: 'Start p90', num: true, show: quantile },
     { key: 'cpuP50', label: 'CPU p50', num: true, show: quantile },

@@ -14,7 +14,7 @@ function headerPart() {
       fact('records', grouped(header.recordCount)),
       fact('enumeration error', String(header.collectError), header.collectError !== 0),
       fact('format version', String(header.formatVersion))),
-    el('nav', {}, ...['timeline', 'records', 'tree'].map((id) => el('a', { href: `#${id}` }, id))),
+    el('nav', {}, ...['landmarks', 'timeline', 'records', 'tree'].map((id) => el('a', { href: `#${id}` }, id))),
   ];
 }
 
@@ -240,7 +240,7 @@ function recordsPart() {
     { key: 'readBytes', label: 'Read', num: true, show: humanBytes },
     { key: 'writeBytes', label: 'Written', num: true, show: humanBytes },
     { key: 'failure', label: 'Failure' },
-    { key: 'command', label: 'Command line' },
+    { key: 'command', label: 'Command line', wrap: true },
   ];
   return section('records', 'Records',
     sortableTable(columns, records, { placeholder: 'Filter: image, command line, pid...' }));
@@ -273,5 +273,5 @@ function treePart() {
 }
 
 page.append(...headerPart());
-if (data.landmarks && data.landmarks.length) page.append(section('landmarks', 'Start-up landmarks', landmarkCards(data.landmarks)));
+page.append(section('landmarks', 'Start-up landmarks', landmarkCards(data.landmarks)));
 page.append(timelinePart(), recordsPart(), treePart());
