@@ -43,6 +43,7 @@ json RecordsJson(const report::Report& report, const std::vector<size_t>& parent
   json records = json::array();
   for (size_t i = 0; i < report.records.size(); ++i) {
     const report::ReportRecord& r = report.records[i];
+    const bool texts = MeasuresOf(r).start;
     records.push_back({
         {"record", i},
         {"pid", r.processId},
@@ -56,9 +57,11 @@ json RecordsJson(const report::Report& report, const std::vector<size_t>& parent
         {"readBytes", Maybe(ReadBytes(r))},
         {"writeBytes", Maybe(WriteBytes(r))},
         {"failure", StageWithError(r)},
-        {"image", ImageName(r)},
-        {"path", ToPrintableUtf8(r.imagePath)},
-        {"command", ToPrintableUtf8(r.commandLine)},
+        // A process that could not be read has no texts (n/a); one that was
+        // read can have empty ones.
+        {"image", texts ? json(ImageName(r)) : json(nullptr)},
+        {"path", texts ? json(ToPrintableUtf8(r.imagePath)) : json(nullptr)},
+        {"command", texts ? json(ToPrintableUtf8(r.commandLine)) : json(nullptr)},
     });
   }
   return records;

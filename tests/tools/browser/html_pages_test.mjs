@@ -18,7 +18,9 @@ execFileSync(process.env.PSP_BROWSER_WRITER, [work]);
 const run = (...args) => execFileSync(tool, args, { encoding: 'utf8' });
 const hostile = join(work, 'hostile.dat');
 // The tool's own JSON Lines export is what the page is checked against.
+// Texts of processes that could not be read are null there, n/a on the page.
 const records = run('json', hostile).trim().split('\n').map((line) => JSON.parse(line));
+const text = (v) => v ?? '';
 run('html', hostile, '-o', join(work, 'boot.html'));
 run('html', join(work, 'fleet'), '-o', join(work, 'fleet.html'));
 
@@ -76,10 +78,10 @@ describe('the page of one report', () => {
     const commands = await cellTexts(page, 0, 'command');
     const images = await cellTexts(page, 0, 'image');
     for (const r of records) {
-      if (/pwned|&lt;|\u2028/.test(r.commandLine)) assert.ok(commands.includes(r.commandLine), r.commandLine);
-      if (/pwned|&lt;|\u2028/.test(r.imageName)) assert.ok(images.includes(r.imageName), r.imageName);
+      if (/pwned|&lt;|\u2028/.test(text(r.commandLine))) assert.ok(commands.includes(r.commandLine), r.commandLine);
+      if (/pwned|&lt;|\u2028/.test(text(r.imageName))) assert.ok(images.includes(r.imageName), r.imageName);
     }
-    assert.equal(records.filter((r) => /pwned|&lt;|\u2028/.test(r.commandLine + r.imageName)).length, 12);
+    assert.equal(records.filter((r) => /pwned|&lt;|\u2028/.test(text(r.commandLine) + text(r.imageName))).length, 12);
     assert.match(await page.title(), /hostile\.dat/);
     await clean();
   });
@@ -111,7 +113,8 @@ describe('the page of one report', () => {
     for (const key of keys) {
       await sortBy(page, key);
       const order = (await cellTexts(page, 0, 'record')).map(Number);
-      const values = order.map((i) => records[i][field[key]]);
+      // No failure is an empty cell, not a missing one.
+      const values = order.map((i) => (key === 'failure' ? text(records[i].failureStageName) : records[i][field[key]]));
       // Compared in the page, so texts follow the browser's own collation.
       const fault = await page.evaluate((vs) => {
         const nulls = vs.findIndex((v) => v === null);
@@ -135,7 +138,7 @@ describe('the page of one report', () => {
     for (const needle of ['svchost', '<script>', 'PWNED', '\u2028', 'no such text anywhere']) {
       await filter.fill(needle);
       const want = records.filter((r) =>
-        [r.imageName, r.commandLine].some((t) => t.toLowerCase().includes(needle.toLowerCase()))).length;
+        [r.imageName, r.commandLine].some((t) => text(t).toLowerCase().includes(needle.toLowerCase()))).length;
       assert.equal(await tableRows(page, 'records'), want, needle);
     }
     await filter.fill('');
@@ -149,6 +152,8 @@ describe('the page of one report', () => {
     const row = (pid) => cells.find((c) => c[2] === String(pid));
     const notOpened = records.find((r) => r.failureStage === 1);
     assert.deepEqual(row(notOpened.processId).slice(4, 10), Array(6).fill('n/a'));
+    assert.equal(row(notOpened.processId)[1], 'n/a', 'image');
+    assert.equal(row(notOpened.processId).at(-1), 'n/a', 'command line');
     const noTimes = records.find((r) => r.failureStage === 21);
     assert.equal(row(noTimes.processId)[5], 'n/a');
     assert.notEqual(row(noTimes.processId)[4], 'n/a');
@@ -165,7 +170,7 @@ describe('the page of one report', () => {
     assert.equal(await visible(), roots);
     await page.click('#tree button:text-is("Unfold all")');
     assert.equal(await visible(), records.length);
-    const hostileNode = records.find((r) => r.commandLine.includes('data block'));
+    const hostileNode = records.find((r) => text(r.commandLine).includes('data block'));
     const texts = await nodes.allTextContents();
     assert.ok(texts.some((t) => t.includes(hostileNode.commandLine) && t.includes(`start ${hostileNode.startTickMs.toLocaleString('en-US')} ms`)));
     await clean();
@@ -184,7 +189,7 @@ describe('the page of one report', () => {
     const unescape = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
     assert.deepEqual(await page.$$eval('#timeline text.name', (ts) => ts.map((t) => t.textContent)), plotRows.map(unescape));
 
-    const target = records.find((r) => r.commandLine.includes('onerror'));
+    const target = records.find((r) => text(r.commandLine).includes('onerror'));
     const k = timeline.rows.findIndex((row) => row.members.some((m) => m.record === target.record));
     await page.hover(`#timeline rect.hit[data-row="${k}"]`);
     assert.ok((await page.textContent('#timeline .details')).includes(target.commandLine));
@@ -241,7 +246,7 @@ describe('the page of a fleet', () => {
     const imageCount = Number(summary[0].match(/(\d+) image names/)[1]);
     assert.equal(await tableRows(page, 'images'), imageCount);
     const names = await cellTexts(page, 1, 'name');
-    assert.ok(names.includes(records.find((r) => r.imageName.includes('onerror')).imageName));
+    assert.ok(names.includes(records.find((r) => text(r.imageName).includes('onerror')).imageName));
 
     await page.click('#reports th[data-key="records"] button');
     const counts = (await cellTexts(page, 0, 'records')).map((t) => Number(t.replace(/,/g, '')));

@@ -2,6 +2,8 @@
 const records = data.records;
 const header = data.header;
 const nameOf = (r) => r.image || '(no image)';
+// A text that was read may be empty; one that was not is n/a.
+const shownText = (v) => (isNA(v) ? NA : v || '(empty)');
 
 function headerPart() {
   document.title = `Start-up: ${header.file}`;
@@ -26,7 +28,7 @@ function describe(r) {
     ['start', ms(r.start) + (r.negativeStart ? ' (negative start tick: cannot be right)' : '')],
     ['CPU', ms(r.cpu)], ['reads', `${grouped(r.readOps)} ops, ${humanBytes(r.readBytes)}`],
     ['writes', `${grouped(r.writeOps)} ops, ${humanBytes(r.writeBytes)}`],
-    ['failure', r.failure || 'none'], ['image path', r.path || NA], ['command line', r.command || NA],
+    ['failure', r.failure || 'none'], ['image path', shownText(r.path)], ['command line', shownText(r.command)],
   ];
   return [el('b', {}, nameOf(r)), el('dl', {}, ...rows.flatMap(([k, v]) => [el('dt', {}, k), el('dd', {}, v)]))];
 }
@@ -46,9 +48,9 @@ function describeRow(row) {
     el('b', {}, `${row.name} under parent ${first.ppid}`),
     el('dl', {}, el('dt', {}, 'starts'), el('dd', {}, row.startText),
       el('dt', {}, 'CPU'), el('dd', {}, isNA(row.cpuMs) ? NA : `${ms(row.cpuMs)} in all` + (row.cpuUnknown ? ` (${row.cpuUnknown} not measured)` : '')),
-      el('dt', {}, 'image path'), el('dd', {}, first.path || NA)),
+      el('dt', {}, 'image path'), el('dd', {}, shownText(first.path))),
     el('ul', { class: 'members' }, ...shown.map((m) => el('li', {},
-      `pid ${records[m.record].pid} · start ${ms(m.startMs)} · CPU ${ms(m.cpuMs)} · `, el('span', { class: 'command' }, records[m.record].command)))),
+      `pid ${records[m.record].pid} · start ${ms(m.startMs)} · CPU ${ms(m.cpuMs)} · `, el('span', { class: 'command' }, records[m.record].command ?? '')))),
     row.members.length > shown.length ? el('div', { class: 'note' }, `... and ${row.members.length - shown.length} more`) : '',
   ];
 }
@@ -255,7 +257,7 @@ function treePart() {
       el('span', { class: 'name' }, nameOf(r)),
       el('span', { class: 'facts-inline' }, `pid ${r.pid} · start ${ms(r.start)}${r.negativeStart ? ' !' : ''} · CPU ${ms(r.cpu)}`
         + (r.failure ? ` · ${r.failure}` : '')),
-      el('span', { class: 'command' }, r.command));
+      el('span', { class: 'command' }, r.command ?? ''));
     open.length = depth + 1;
     const branch = el('details', { open: '' }, el('summary', {}, node));
     open[depth].append(branch);
