@@ -2,7 +2,7 @@
 // from:  write_browser_reports <folder>
 //   <folder>/hostile.dat     a boot whose image names and command lines try to
 //                            break out of the page (markup, quotes, U+2028...)
-//   <folder>/fleet/*.dat     twelve boots of one kind of machine, hostile.dat
+//   <folder>/fleet/*.dat     a generated fleet of 24 machines, hostile.dat
 //                            among them
 #include <algorithm>
 #include <cstdio>
@@ -10,13 +10,12 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/report_bytes.h"
 #include "tests/tools/fixture_reports.h"
+#include "tests/tools/fleet_reports.h"
 
 namespace {
 
 using psp::report::Report;
-using psp::test::ReportBytes;
 
 // Each sets window.pwned if it ever runs.
 const char16_t* const kHostileImages[] = {
@@ -35,31 +34,6 @@ const char16_t* const kHostileCommands[] = {
     u"x.exe \u2028window.pwned='U+2028'\u2029 \U0001F600 caf\u00e9",
     u"x.exe <iframe srcdoc=\"<script>parent.pwned='iframe'</script>\"></iframe>",
 };
-
-std::vector<uint8_t> Encode(const Report& report) {
-  ReportBytes bytes;
-  bytes.Header(static_cast<uint32_t>(report.records.size()), report.header.collectError,
-               report.header.collectTickMs, report.header.collectTime);
-  for (const auto& r : report.records) {
-    ReportBytes::Block b;
-    b.pid = r.processId;
-    b.ppid = r.parentProcessId;
-    b.stage = r.failureStage;
-    b.error = r.lastError;
-    b.startTick = r.startTickMs;
-    b.cpu = r.cpuTimeMs;
-    b.readOps = r.readOperations;
-    b.writeOps = r.writeOperations;
-    b.readBytes = r.readBytes;
-    b.writeBytes = r.writeBytes;
-    b.serviceStart = r.serviceStartTime;
-    b.serviceExtra = r.serviceExtra;
-    b.image = r.imagePath;
-    b.command = r.commandLine;
-    bytes.Record(b);
-  }
-  return bytes.bytes();
-}
 
 Report Hostile() {
   Report report = psp::test::SyntheticBoot(11, 80);
@@ -82,7 +56,7 @@ Report Hostile() {
 }
 
 bool Write(const std::filesystem::path& path, const Report& report) {
-  const std::vector<uint8_t> bytes = Encode(report);
+  const std::vector<uint8_t> bytes = psp::test::EncodeReport(report);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (out.flush()) return true;
@@ -103,11 +77,9 @@ int main(int argc, char** argv) {
   Report hostile = Hostile();
   std::stable_sort(hostile.records.begin(), hostile.records.end(),
                    [](const auto& a, const auto& b) { return a.startTickMs < b.startTickMs; });
-  bool ok = Write(folder / "hostile.dat", hostile) && Write(folder / "fleet" / "hostile.dat", hostile);
-  for (uint32_t k = 1; k <= 11 && ok; ++k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "boot_%02u.dat", k);
-    ok = Write(folder / "fleet" / name, psp::test::SyntheticBoot(100 + k, 150 + 20 * k));
-  }
-  return ok ? 0 : 1;
+  psp::test::FleetSpec fleet;
+  fleet.seed = 3;
+  fleet.machines = 24;
+  psp::test::WriteFleet(fleet, (folder / "fleet").string());
+  return Write(folder / "hostile.dat", hostile) && Write(folder / "fleet" / "hostile.dat", hostile) ? 0 : 1;
 }
