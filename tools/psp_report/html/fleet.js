@@ -19,13 +19,23 @@ page.append(section('landmarks', 'Start-up landmarks',
     detail: isNA(m.p50) ? `in no report` : `p90 ${approx(m)}${ms(m.p90)} · in ${grouped(m.reports)} of ${grouped(reportCount)} reports`,
   })))));
 
-// Each report's landmarks as columns of its own.
+// The folder all files share is said once; each report's landmarks are
+// columns of their own.
+const folderOf = (f) => f.slice(0, Math.max(f.lastIndexOf('/'), f.lastIndexOf('\\')) + 1);
+const commonPrefix = data.reports.map((r) => r.file).reduce((a, f) => {
+  let n = 0;
+  while (n < a.length && a[n] === f[n]) ++n;
+  return a.slice(0, n);
+}, data.reports.length ? folderOf(data.reports[0].file) : '');
+const shared = folderOf(commonPrefix);
 const reportRows = data.reports.map((r) => {
-  const row = { ...r };
+  const row = { ...r, file: r.file.slice(shared.length) };
   r.landmarks.forEach((v, k) => { row[`landmark${k}`] = v; });
   return row;
 });
-page.append(section('reports', 'Reports', sortableTable([
+page.append(section('reports', 'Reports',
+  shared ? el('p', { class: 'note' }, 'Files in ', el('b', {}, shared)) : '',
+  sortableTable([
   { key: 'file', label: 'File' },
   { key: 'bootTimeUtc', label: 'Booted' },
   { key: 'collectTickMs', label: 'Uptime then', num: true, show: grouped },
@@ -33,7 +43,7 @@ page.append(section('reports', 'Reports', sortableTable([
   { key: 'failed', label: 'Failed', num: true, show: grouped },
   { key: 'collectError', label: 'Enum. error', num: true },
   ...data.landmarkNames.map((name, k) => ({ key: `landmark${k}`, label: name.replace(/\.exe$/, ''), num: true, show: grouped })),
-], reportRows, { placeholder: 'Filter: file, date...' })));
+  ], reportRows, { placeholder: 'Filter: file, date...' })));
 
 page.append(section('images', 'Images',
   el('p', { class: 'note' }, 'Times in ms; p50 is the median, p90 the 90th percentile (nearest rank); failed: records with a failure stage; n/a: records without a start time (or with a negative one) or without CPU time, left out of those figures; ~ marks values binned to within 0.4%.'),

@@ -23,14 +23,16 @@ function headerPart() {
 // What one process is, for the details panel.
 function describe(r) {
   const parent = isNA(r.parent) ? '' : ` (${nameOf(records[r.parent])})`;
-  const rows = [
-    ['pid', String(r.pid)], ['parent pid', `${r.ppid}${parent}`],
-    ['start', ms(r.start) + (r.negativeStart ? ' (negative start tick: cannot be right)' : '')],
-    ['CPU', ms(r.cpu)], ['reads', `${grouped(r.readOps)} ops, ${humanBytes(r.readBytes)}`],
-    ['writes', `${grouped(r.writeOps)} ops, ${humanBytes(r.writeBytes)}`],
-    ['failure', r.failure || 'none'], ['image path', shownText(r.path)], ['command line', shownText(r.command)],
-  ];
-  return [el('b', {}, nameOf(r)), el('dl', {}, ...rows.flatMap(([k, v]) => [el('dt', {}, k), el('dd', {}, v)]))];
+  const pair = (k, v) => [el('dt', {}, k), el('dd', {}, v)];
+  const wide = (k, v) => [el('dt', {}, k), el('dd', { class: 'wide' }, v)];
+  return [el('b', {}, nameOf(r)), el('dl', {},
+    ...pair('pid', String(r.pid)), ...pair('parent pid', `${r.ppid}${parent}`),
+    ...pair('start', ms(r.start) + (r.negativeStart ? ' (negative start tick: cannot be right)' : '')),
+    ...pair('CPU', ms(r.cpu)),
+    ...pair('reads', `${grouped(r.readOps)} ops, ${humanBytes(r.readBytes)}`),
+    ...pair('writes', `${grouped(r.writeOps)} ops, ${humanBytes(r.writeBytes)}`),
+    ...pair('failure', r.failure || 'none'), el('dt', {}), el('dd', {}),
+    ...wide('image path', shownText(r.path)), ...wide('command line', shownText(r.command)))];
 }
 
 // A grid step in ms giving at most about 12 lines over the span.
