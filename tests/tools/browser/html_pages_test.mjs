@@ -222,6 +222,24 @@ describe('the page of one report', () => {
     await clean();
   });
 
+  test('puts the rows of a large report into the table as they are scrolled to', async () => {
+    const large = join(work, 'large.dat');
+    const cpus = run('json', large).trim().split('\n').map((line) => JSON.parse(line).cpuTimeMs);
+    run('html', large, '-o', join(work, 'large.html'));
+    const { page, clean } = await open(join(work, 'large.html'));
+    assert.equal(await page.textContent('#records .toolbar .note'), `${cpus.length} of ${cpus.length} rows`);
+    assert.equal(await tableRows(page, 'records'), 500);
+    await sortBy(page, 'cpu');
+    const first = (await cellTexts(page, 0, 'cpu'))[0];
+    assert.equal(Number(first.replace(/,/g, '')), Math.max(...cpus), 'sorted over every row, not the ones shown');
+    for (const want of [1000, cpus.length]) {
+      await page.$eval('#records .table-wrap', (w) => { w.scrollTop = w.scrollHeight; });
+      await page.waitForFunction((n) => document.querySelectorAll('#records tbody tr').length === n, want);
+    }
+    assert.equal(await page.textContent('#records .more'), '');
+    await clean();
+  });
+
   test('loads clean for every committed fixture', async () => {
     const dirs = [process.env.PSP_TOOL_FIXTURES, join(process.env.PSP_TOOL_FIXTURES, 'real_runs')];
     for (const dir of dirs)

@@ -4,6 +4,7 @@
 //                            break out of the page (markup, quotes, U+2028...)
 //   <folder>/fleet/*.dat     a generated fleet of 24 machines, hostile.dat
 //                            among them
+//   <folder>/large.dat       a boot of 1200 processes
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -81,5 +82,7 @@ int main(int argc, char** argv) {
   fleet.seed = 3;
   fleet.machines = 24;
   psp::test::WriteFleet(fleet, (folder / "fleet").string());
-  return Write(folder / "hostile.dat", hostile) && Write(folder / "fleet" / "hostile.dat", hostile) ? 0 : 1;
+  const bool ok = Write(folder / "hostile.dat", hostile) && Write(folder / "fleet" / "hostile.dat", hostile) &&
+                  Write(folder / "large.dat", psp::test::SyntheticBoot(5, 1200));
+  return ok ? 0 : 1;
 }

@@ -68,31 +68,47 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     return th;
   });
   const body = el('tbody');
+  const byKey = Object.fromEntries(columns.map((c) => [c.key, c]));
   const count = el('span', { class: 'note' });
   const filter = el('input', { type: 'search', placeholder });
   filter.addEventListener('input', render);
 
   function compare(a, b) {
-    const c = columns.find((col) => col.key === sortKey);
+    const c = byKey[sortKey];
     const va = rows[a][c.key], vb = rows[b][c.key];
     if (isNA(va) || isNA(vb)) return isNA(va) - isNA(vb) || a - b;
     const order = c.num ? va - vb : String(va).localeCompare(String(vb));
     return (descending ? -order : order) || a - b;
   }
+  // Rows go into the table some hundreds at a time, as the reader scrolls
+  // to them: laying out many thousands at once takes seconds.
+  const batch = 500;
+  let shown = [], placed = 0;
+  const more = el('div', { class: 'note more' });
+  const wrap = el('div', { class: 'table-wrap' }, el('table', { class: 'data' }, el('thead', {}, el('tr', {}, ...headers)), body), more);
+  function place() {
+    const next = shown.slice(placed, placed + batch);
+    body.append(...next.map((i) => trs[i]));
+    placed += next.length;
+    more.textContent = placed < shown.length ? `${shown.length - placed} more rows below` : '';
+  }
+  new IntersectionObserver((seen) => { if (seen.some((e) => e.isIntersecting) && placed < shown.length) place(); },
+    { root: wrap, rootMargin: '400px' }).observe(more);
+
   function render() {
     const needle = filter.value.toLowerCase();
-    const shown = rows.map((_, i) => i).filter((i) => search[i].includes(needle));
+    shown = rows.map((_, i) => i).filter((i) => search[i].includes(needle));
     if (sortKey !== null) shown.sort(compare);
-    body.replaceChildren(...shown.map((i) => trs[i]));
+    body.replaceChildren();
+    placed = 0;
+    place();
     for (const th of headers)
       if (th.dataset.key === sortKey) th.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
       else th.removeAttribute('aria-sort');
     count.textContent = `${shown.length} of ${rows.length} rows`;
   }
   render();
-  return el('div', {},
-    el('div', { class: 'toolbar' }, filter, count),
-    el('div', { class: 'table-wrap' }, el('table', { class: 'data' }, el('thead', {}, el('tr', {}, ...headers)), body)));
+  return el('div', {}, el('div', { class: 'toolbar' }, filter, count), wrap);
 }
 
 // Landmark cards: a name, a value (text, or ms) and what it rests on.
