@@ -23,7 +23,8 @@ function svgEl(tag, attributes, ...children) {
 
 const NA = 'n/a';
 const isNA = (v) => v === null || v === undefined;
-const grouped = (v) => (isNA(v) ? NA : v.toLocaleString('en-US'));
+const thousands = new Intl.NumberFormat('en-US');  // one formatter: toLocaleString makes one per call
+const grouped = (v) => (isNA(v) ? NA : thousands.format(v));
 const ms = (v) => (isNA(v) ? NA : `${grouped(v)} ms`);
 
 // 1536 -> "1.5 KiB", as the terminal commands write it.
