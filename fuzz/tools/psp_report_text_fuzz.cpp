@@ -45,19 +45,24 @@ void CheckText(const uint8_t* data, size_t size) {
 
 void CheckCommands(const psp::report::Report& r) {
   using namespace psp::tool;
-  std::ostringstream show, tree, diff, plot, json, csv, summary;
+  std::ostringstream show, tree, diff, plot, plotTree, json, csv, summary;
   ShowOptions options;
   options.width = 80;
   Show(r, options, show);
   Tree(r, {}, tree);
   Diff(r, r, {}, diff);
   Plot(r, {"fuzz"}, plot);
+  PlotOptions asTree{"fuzz"};
+  asTree.timeline.order = TimelineOrder::kTree;
+  asTree.timeline.expand = r.records.size() % 2 == 1;
+  asTree.timeline.top = r.records.size() % 5;
+  Plot(r, asTree, plotTree);
   WriteJsonLines("fuzz", r, json);
   WriteCsvRows("fuzz", r, csv);
   Summary s;
   s.Add(r);
   s.Print(summary);
-  for (const std::ostringstream* text : {&show, &tree, &diff, &csv, &summary})
+  for (const std::ostringstream* text : {&show, &tree, &diff, &plot, &plotTree, &csv, &summary})
     Check(!HasControl(text->str(), true));
   std::istringstream lines(json.str());
   size_t n = 0;

@@ -133,6 +133,14 @@ TEST(Plot, RecordsWithoutADrawableStartAreListedBelow) {
   EXPECT_FALSE(Has(PlotText(LoadFixture("boot_a.dat")), "Not drawn"));
 }
 
+TEST(Plot, NothingToDrawIsSaidNotDrawn) {
+  const std::string svg = PlotText(LoadFixture("empty.dat"));
+  EXPECT_TRUE(Has(svg, ">no process drawn; collected 2026-12-23 06:00:00 UTC at uptime 00:01:01.000 (61.000 s); "
+                       "collection error 24</text>"));
+  EXPECT_FALSE(Has(svg, "class=\"axis\""));
+  EXPECT_FALSE(Has(svg, "class=\"legend\""));
+}
+
 TEST(Plot, TheWindowOfARealRunIsItsStarts) {
   // Starts between 3275.3 s and 3276.6 s, collected at 3276.7 s: the axis
   // spans the starts, not the hour before them.
@@ -169,6 +177,7 @@ TEST(PlotCommandLine, BadWindowsAreRefusedWithAReason) {
       {{"--from", "7", "--until", "7"}, "must come before"},
       {{"--from", "4000", "--until", "collection"}, "must come before --until 3723.004 s (the collection)"},
       {{"--top", "x"}, "top"},
+      {{"--min-cpu", "-3"}, "--min-cpu: Value -3 not in range 0 to 4294967295"},
       {{"--order", "size"}, "order"},
       {{"--from", "6", "--until", "9"}, ""},
       {{"--until", "collection", "--order", "tree", "--expand"}, ""},
@@ -202,6 +211,7 @@ TEST(PlotCommandLine, OptionsReachThePicture) {
   EXPECT_TRUE(Has(expanded, ">-k netsvcs</text>"));
   const std::string grep = test::RunTool({"plot", boot, "--grep", "SVCHOST", "--expand", "--top", "3"}).out;
   EXPECT_EQ(Count(grep, "<g><title>svchost.exe"), 3u);
+  EXPECT_EQ(Count(grep, ">svchost.exe</text>"), 3u);  // the widest name is not cut
   EXPECT_TRUE(Has(grep, "297 left out by --grep SVCHOST --top 3"));
   const std::string tree = test::RunTool({"plot", boot, "--order", "tree"}).out;
   EXPECT_TRUE(Has(tree, "as a tree"));

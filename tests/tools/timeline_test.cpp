@@ -173,9 +173,9 @@ TEST(Timeline, SiblingsOfOneImageCollapseUnlessExpanded) {
 }
 
 TEST(Timeline, ImagesCollapseInAnyCaseAndOnlyUnderOneParent) {
-  // Two services.exe processes, id 600 reused, under one parent id: one row,
-  // and the children of both one row under it. Roots of one image under
-  // other parent ids are not siblings.
+  // Two services.exe processes, id 600 reused, under one parent id: one row.
+  // Their svchost.exe children are two groups of siblings, one per parent.
+  // Roots of one image under other parent ids are not siblings.
   const report::Report rep = Boot({
       Rec(600, 500, 1000, 1, "services.exe"),
       Rec(700, 600, 1100, 1, "svchost.exe"),
@@ -191,10 +191,13 @@ TEST(Timeline, ImagesCollapseInAnyCaseAndOnlyUnderOneParent) {
   std::vector<std::pair<std::string, size_t>> shape;
   for (const TimelineRow& row : t.rows) shape.push_back({row.name, row.depth});
   EXPECT_EQ(shape, (std::vector<std::pair<std::string, size_t>>{{"services.exe \u00d72", 0},
-                                                                {"svchost.exe \u00d73", 1},
+                                                                {"svchost.exe \u00d72", 1},
+                                                                {"svchost.exe", 1},
                                                                 {"tool.exe", 0},
                                                                 {"tool.exe", 0}}));
-  EXPECT_EQ(t.rows[1].members.size(), 3u);
+  EXPECT_EQ(t.rows[1].members.front().processId, 700u);
+  EXPECT_EQ(t.rows[1].members.back().processId, 710u);
+  EXPECT_EQ(t.rows[2].members.front().processId, 720u);
 }
 
 TEST(Timeline, NegativeAndMissingStartsStayApart) {
@@ -265,12 +268,18 @@ TEST(Timeline, SelectionKeepsAncestorsInTreeOrder) {
   TimelineOptions topTree = top;
   topTree.order = TimelineOrder::kTree;
   topTree.expand = true;
+  TimelineOptions topInWindow = top;
+  topInWindow.top = 1;
+  topInWindow.from = Bound("4");
+  topInWindow.until = Bound("8");
   const Case cases[] = {
       {"grep", grep, {"svchost.exe \u00d72"}, 6},
       {"grep, tree", grepTree, {"services.exe (context)", "svchost.exe \u00d72"}, 6},
       {"min cpu", minCpu, {"services.exe", "svchost.exe", "explorer.exe"}, 5},
       {"top", top, {"services.exe", "explorer.exe"}, 6},
       {"top, tree", topTree, {"services.exe", "explorer.exe"}, 6},
+      // The busiest rows of those inside the window, not of the whole boot.
+      {"top inside a window", topInWindow, {"svchost.exe \u00d74"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

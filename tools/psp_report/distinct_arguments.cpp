@@ -1,6 +1,7 @@
 #include "tools/psp_report/distinct_arguments.h"
 
 #include <algorithm>
+#include <map>
 
 namespace psp::tool {
 namespace {
@@ -54,27 +55,41 @@ ArgumentSets::ArgumentSets(const std::vector<std::string>& commandLines) {
 }
 
 std::vector<std::string> DistinctArguments(const std::vector<ArgumentSets>& entries) {
+  // Which entries have each word: the first choice of every entry comes from
+  // these counts, so only the entries left after it are walked.
+  std::map<std::string, std::vector<size_t>> holders;
+  for (size_t e = 0; e < entries.size(); ++e)
+    for (const std::string& w : entries[e].any) holders[w].push_back(e);
+
   std::vector<std::string> shown(entries.size());
   for (size_t e = 0; e < entries.size(); ++e) {
     const std::vector<std::string>& words = entries[e].common;
-    std::vector<size_t> others;  // entries not yet told apart
-    for (size_t o = 0; o < entries.size(); ++o)
-      if (o != e) others.push_back(o);
     std::vector<bool> chosen(words.size());
+    size_t best = words.size();
+    for (size_t w = 0; w < words.size(); ++w) {
+      const size_t tells = entries.size() - holders[words[w]].size();
+      const size_t bestTells = best == words.size() ? 0 : entries.size() - holders[words[best]].size();
+      if (tells > bestTells || (tells == bestTells && tells > 0 && Preferred(words, w, best))) best = w;
+    }
+    if (best == words.size()) continue;  // every word is everyone's (or there are no others)
+    chosen[best] = true;
+    std::vector<size_t> others;  // entries not yet told apart
+    for (size_t o : holders[words[best]])
+      if (o != e) others.push_back(o);
     while (!others.empty()) {
-      size_t best = words.size(), bestCount = 0;
+      size_t next = words.size(), nextCount = 0;
       for (size_t w = 0; w < words.size(); ++w) {
         if (chosen[w]) continue;
         const size_t count = static_cast<size_t>(std::count_if(
             others.begin(), others.end(), [&](size_t o) { return !entries[o].any.count(words[w]); }));
-        if (count > bestCount || (count == bestCount && count > 0 && Preferred(words, w, best))) {
-          best = w;
-          bestCount = count;
+        if (count > nextCount || (count == nextCount && count > 0 && Preferred(words, w, next))) {
+          next = w;
+          nextCount = count;
         }
       }
-      if (bestCount == 0) break;
-      chosen[best] = true;
-      std::erase_if(others, [&](size_t o) { return !entries[o].any.count(words[best]); });
+      if (nextCount == 0) break;
+      chosen[next] = true;
+      std::erase_if(others, [&](size_t o) { return !entries[o].any.count(words[next]); });
     }
     std::string text;
     for (size_t w = 0; w < words.size(); ++w) {

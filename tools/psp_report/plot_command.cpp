@@ -74,7 +74,7 @@ void AddPlotCommand(CLI::App& app, int& exitCode) {
   command->add_option("--grep", timeline.grep, "Only processes whose image path or command line holds TEXT, in any case");
   command->add_option("--min-cpu", timeline.minCpuMs, "Only processes that used at least MS of CPU time")
       ->type_name("MS")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(int64_t{0}, int64_t{kMaxCount}));
   command->add_option("--top", options->top, "Only the N rows with the most CPU time (0: all)")
       ->type_name("N")
       ->check(CLI::Range(size_t{0}, kMaxCount));

@@ -44,26 +44,25 @@ std::string NameOf(const report::ReportRecord& r) {
 
 bool Drawable(const report::ReportRecord& r) { return StartMs(r) && !HasNegativeStart(r); }
 
-// Processes of one image launched by one parent row: the unit a row shows.
+// Processes of one image launched by one parent: the unit a row shows.
 struct Group {
   std::vector<size_t> members;  // record indices, start order
   std::vector<size_t> children;  // group indices, by first start
 };
 
-// Groups the records (in start order) that share a parent row: by image
-// name in any case, and for rows without a parent row also by parent id, so
-// that only true siblings meet.
-std::vector<Group> GroupSiblings(const report::Report& report, const std::vector<size_t>& records, bool roots,
-                                 bool expand) {
+// Groups the records (in start order) that are siblings: of one image name
+// in any case, and of one parent (parentKey: the parent record, or for a
+// record without one its parent id).
+std::vector<Group> GroupSiblings(const report::Report& report, const std::vector<size_t>& records,
+                                 const std::vector<uint64_t>& parentKey, bool expand) {
   std::vector<Group> groups;
-  std::map<std::pair<std::string, uint32_t>, size_t> byKey;
+  std::map<std::pair<std::string, uint64_t>, size_t> byKey;
   for (size_t i : records) {
-    const auto& r = report.records[i];
     if (expand) {
       groups.push_back({{i}, {}});
       continue;
     }
-    const std::pair<std::string, uint32_t> key{FoldCase(NameOf(r)), roots ? r.parentProcessId : 0};
+    const std::pair<std::string, uint64_t> key{FoldCase(NameOf(report.records[i])), parentKey[i]};
     const auto [it, fresh] = byKey.try_emplace(key, groups.size());
     if (fresh) groups.emplace_back();
     groups[it->second].members.push_back(i);
@@ -90,25 +89,30 @@ Forest BuildForest(const report::Report& report, bool expand) {
   const std::vector<size_t> parentOf = FindParents(report);
   std::vector<std::vector<size_t>> childrenOf(n);
   std::vector<size_t> rootRecords;
+  std::vector<uint64_t> parentKey(n);  // parent records above the range of ids
   for (size_t i : order) {
     const size_t p = parentOf[i];
-    if (p != kNoParent && Drawable(report.records[p]))
+    if (p != kNoParent && Drawable(report.records[p])) {
       childrenOf[p].push_back(i);
-    else
+      parentKey[i] = (uint64_t{1} << 32) + p;
+    } else {
       rootRecords.push_back(i);
+      parentKey[i] = report.records[i].parentProcessId;
+    }
   }
 
   Forest forest;
-  forest.groups = GroupSiblings(report, rootRecords, true, expand);
+  forest.groups = GroupSiblings(report, rootRecords, parentKey, expand);
   for (size_t g = 0; g < forest.groups.size(); ++g) forest.roots.push_back(g);
-  // Breadth first: a group's children are the children of all its members.
+  // Breadth first: under a row, the children of all its processes, each
+  // group of them siblings.
   for (size_t g = 0; g < forest.groups.size(); ++g) {
     std::vector<size_t> kids;
     for (size_t m : forest.groups[g].members) kids.insert(kids.end(), childrenOf[m].begin(), childrenOf[m].end());
     std::stable_sort(kids.begin(), kids.end(), [&](size_t a, size_t b) {
       return report.records[a].startTickMs < report.records[b].startTickMs;
     });
-    std::vector<Group> made = GroupSiblings(report, kids, false, expand);
+    std::vector<Group> made = GroupSiblings(report, kids, parentKey, expand);
     for (Group& child : made) {
       forest.groups[g].children.push_back(forest.groups.size());
       forest.groups.push_back(std::move(child));
@@ -165,6 +169,24 @@ std::string ApartReason(const report::ReportRecord& r) {
   return "negative start tick (" + std::to_string(r.startTickMs) + " ms)";
 }
 
+// The first and last start of the records kept.
+struct Span {
+  bool empty = true;
+  double first = 0, last = 0;
+};
+
+Span SpanOf(const report::Report& report, const std::vector<std::vector<size_t>>& kept) {
+  Span span;
+  for (const auto& k : kept)
+    for (size_t m : k) {
+      const double s = static_cast<double>(report.records[m].startTickMs);
+      span.first = span.empty ? s : std::min(span.first, s);
+      span.last = span.empty ? s : std::max(span.last, s);
+      span.empty = false;
+    }
+  return span;
+}
+
 double NiceStep(double spanMs, size_t maxCount) {
   static const double kSteps[] = {1,      2,      5,       10,      20,      50,       100,      200,
                                   500,    1000,   2000,    5000,    10000,   15000,    30000,    60000,
@@ -219,7 +241,7 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
   const Forest forest = BuildForest(report, options.expand);
   const size_t groupCount = forest.groups.size();
 
-  // Which processes are selected, then which groups (by CPU time) for top.
+  // The processes that grep and the minimum CPU time select.
   auto selected = [&](size_t i) {
     const auto& r = report.records[i];
     if (!options.grep.empty() && !RecordMatches(r, options.grep)) return false;
@@ -236,50 +258,52 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
     for (size_t m : forest.groups[g].members)
       if (selected(m)) kept[g].push_back(m);
   }
-  auto groupCpu = [&](size_t g) {
-    int64_t sum = 0;
-    for (size_t m : kept[g]) sum += CpuMs(report.records[m]).value_or(0);
-    return sum;
-  };
-  if (options.top) {
-    std::vector<size_t> ranked;
-    for (size_t g = 0; g < groupCount; ++g)
-      if (!kept[g].empty()) ranked.push_back(g);
-    std::stable_sort(ranked.begin(), ranked.end(), [&](size_t a, size_t b) { return groupCpu(a) > groupCpu(b); });
-    for (size_t k = *options.top; k < ranked.size(); ++k) kept[ranked[k]].clear();
-  }
   size_t selectedCount = 0;
   for (const auto& k : kept) selectedCount += k.size();
   t.filteredOut = drawable - selectedCount;
 
-  // The window: as given, or around the selected starts.
-  int64_t first = INT64_MAX, last = INT64_MIN;
-  for (const auto& k : kept)
-    for (size_t m : k) {
-      first = std::min<int64_t>(first, report.records[m].startTickMs);
-      last = std::max<int64_t>(last, report.records[m].startTickMs);
-    }
-  if (first > last) first = last = 0;
-  const double margin = std::max(kMinMarginMs, kMarginFraction * static_cast<double>(last - first));
-  const double autoFrom = std::max(0.0, static_cast<double>(first) - margin);
-  const double autoUntil = static_cast<double>(last) + margin;
+  // A bound that was given leaves out what started beyond it, before top
+  // picks among the rest.
   const double collection = static_cast<double>(report.header.collectTickMs);
-  auto given = [&](const TimeBound& b) { return b.collection ? collection : b.seconds * 1000; };
-  if (options.from) t.fromMs = given(*options.from);
-  if (options.until) t.untilMs = given(*options.until);
-  if (!options.from) t.fromMs = !options.until || autoFrom < t.untilMs ? autoFrom : 0;
-  if (!options.until) t.untilMs = autoUntil > t.fromMs ? autoUntil : t.fromMs + (autoUntil - autoFrom);
-  if (t.untilMs <= t.fromMs) t.untilMs = t.fromMs + 1000;  // only when the options were not checked
-  if (options.from || options.until) {
-    for (auto& k : kept) {
-      const size_t before = k.size();
-      std::erase_if(k, [&](size_t m) {
-        const double s = static_cast<double>(report.records[m].startTickMs);
-        return s < t.fromMs || s > t.untilMs;
-      });
-      t.outsideWindow += before - k.size();
+  auto given = [&](const std::optional<TimeBound>& b, double otherwise) {
+    return !b ? otherwise : b->collection ? collection : b->seconds * 1000;
+  };
+  const double givenFrom = given(options.from, -INFINITY), givenUntil = given(options.until, INFINITY);
+  const Span selection = SpanOf(report, kept);
+  for (auto& k : kept) {
+    const size_t before = k.size();
+    std::erase_if(k, [&](size_t m) {
+      const double s = static_cast<double>(report.records[m].startTickMs);
+      return s < givenFrom || s > givenUntil;
+    });
+    t.outsideWindow += before - k.size();
+  }
+  if (options.top) {
+    auto groupCpu = [&](size_t g) {
+      int64_t sum = 0;
+      for (size_t m : kept[g]) sum += CpuMs(report.records[m]).value_or(0);
+      return sum;
+    };
+    std::vector<size_t> ranked;
+    for (size_t g = 0; g < groupCount; ++g)
+      if (!kept[g].empty()) ranked.push_back(g);
+    std::stable_sort(ranked.begin(), ranked.end(), [&](size_t a, size_t b) { return groupCpu(a) > groupCpu(b); });
+    for (size_t k = *options.top; k < ranked.size(); ++k) {
+      t.filteredOut += kept[ranked[k]].size();
+      kept[ranked[k]].clear();
     }
   }
+
+  // The bounds not given: around the starts drawn (or, when none is, those
+  // selected), on the right side of a given bound.
+  Span drawn = SpanOf(report, kept);
+  if (drawn.empty) drawn = selection;
+  const double margin = std::max(kMinMarginMs, kMarginFraction * (drawn.last - drawn.first));
+  const double autoFrom = std::max(0.0, drawn.first - margin);
+  const double autoUntil = drawn.last + margin;
+  t.fromMs = !options.from ? (!options.until || autoFrom < givenUntil ? autoFrom : 0) : givenFrom;
+  t.untilMs = !options.until ? (autoUntil > t.fromMs ? autoUntil : t.fromMs + (autoUntil - autoFrom)) : givenUntil;
+  if (t.untilMs <= t.fromMs) t.untilMs = t.fromMs + 1000;  // only when the options were not checked
   if (collection >= t.fromMs && collection <= t.untilMs) t.collectionMs = collection;
 
   // Rows: in tree order every kept group with its ancestors; in start order

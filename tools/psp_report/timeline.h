@@ -41,7 +41,9 @@ struct TimelineOptions {
   bool expand = false;      // one row per process, no collapsing
   std::string grep;         // only processes whose image path or command line holds it
   std::optional<int64_t> minCpuMs;  // only processes with at least this CPU time
-  std::optional<size_t> top;        // only the rows with the most CPU time
+  // Only this many rows: those with the most CPU time among the selected
+  // processes that started inside the bounds given.
+  std::optional<size_t> top;
 };
 
 // The reason the options cannot make a window for this report ("" when they
@@ -62,8 +64,8 @@ struct TimelineRow {
   std::vector<TimelineMember> members;
   std::string name;       // "svchost.exe", "msedge.exe ×114", "(no image)"
   std::string startText;  // "4.012 s", or "3.210–9.880 s" for a collapsed row
-  // The shortest part of the command line that tells this row from the
-  // other rows of its image ("-k netsvcs"); "" when nothing does.
+  // The fewest, shortest words of the command line that tell this row from
+  // the other rows of its image ("-k netsvcs"); "" when nothing does.
   std::string distinct;
   size_t depth = 0;      // nesting under TimelineOrder::kTree, else 0
   bool context = false;  // not selected itself: kept as the ancestor of a selected row
@@ -100,8 +102,9 @@ struct Timeline {
 // the given one, or else the first to the last start drawn with a margin.
 Timeline BuildTimeline(const report::Report& report, const TimelineOptions& options);
 
-// Grid lines of the axis: round steps (100 ms, 200 ms, 500 ms, 1 s, ...,
-// days) giving at most maxCount lines inside the window.
+// Grid lines of the axis: round steps (1, 2, 5, ... ms, 1 s, 2 s, 5 s, 10 s,
+// 15 s, 30 s, minutes, hours, days) giving at most maxCount lines inside the
+// window.
 std::vector<double> AxisTicks(double fromMs, double untilMs, size_t maxCount);
 // A tick's text with as many decimals as the step needs: "3275.2 s", "30 s".
 std::string TickText(double ms, double stepMs);

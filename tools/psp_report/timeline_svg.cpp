@@ -46,7 +46,8 @@ std::string Num(double v) {
 std::string Ms(int64_t ms) { return std::to_string(ms) + " ms"; }
 
 std::string Fit(const std::string& text, double px) {
-  return FitToWidth(text, static_cast<size_t>(std::max(1.0, px / kColumnPx)));
+  // Widths are whole columns times kColumnPx; the epsilon keeps them whole.
+  return FitToWidth(text, static_cast<size_t>(std::max(1.0, px / kColumnPx + 1e-6)));
 }
 
 double TextPx(const std::string& s) { return static_cast<double>(DisplayWidth(s)) * kColumnPx; }
@@ -95,7 +96,6 @@ class Canvas {
     const double f = (ms - t_.fromMs) / (t_.untilMs - t_.fromMs);
     return left_ + std::clamp(f, 0.0, 1.0) * (kChartRight - left_);
   }
-  double Left() const { return left_; }
   bool Inside(double ms) const { return ms >= t_.fromMs && ms <= t_.untilMs; }
 
  private:
@@ -119,7 +119,8 @@ std::string RowTitle(const report::Report& report, const TimelineRow& row) {
     if (!stage.empty()) s += "  failure " + stage;
     return s + "\n" + ToPrintableUtf8(first.imagePath) + "\n" + ToPrintableUtf8(first.commandLine);
   }
-  s += " under parent " + std::to_string(first.parentProcessId) + "\nstarts " + row.startText + "  cpu " +
+  s += " under parent " + std::to_string(first.parentProcessId);
+  s += "\nstarts " + row.startText + "  cpu " +
        (row.cpuMs ? Ms(*row.cpuMs) + " in all" : std::string("n/a"));
   if (row.cpuMs && row.cpuUnknown) s += " (" + std::to_string(row.cpuUnknown) + " not measured)";
   s += "\n" + ToPrintableUtf8(first.imagePath);
@@ -330,6 +331,49 @@ double ApartHeight(const std::vector<ApartLine>& lines) {
   return 30 + kRowHeight * static_cast<double>((lines.size() + kApartColumns - 1) / kApartColumns) + 10;
 }
 
+// Column titles, axis labels above the rows, again every kRowsPerBand rows
+// and below them, the grid, the rows, the collection.
+double ChartHeight(const Timeline& t) {
+  const size_t bands = t.rows.empty() ? 0 : (t.rows.size() - 1) / kRowsPerBand;
+  return kBandHeight + kRowHeight * static_cast<double>(t.rows.size()) + kBandHeight * static_cast<double>(bands) +
+         kBandHeight;
+}
+
+void WriteChart(const report::Report& report, const Timeline& t, const Columns& columns, const Canvas& c, double top,
+                std::ostream& out) {
+  const std::vector<double> ticks = AxisTicks(t.fromMs, t.untilMs, kMaxTicks);
+  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : t.untilMs - t.fromMs;
+  const double rowsTop = top + kBandHeight;
+  const double rowsBottom = top + ChartHeight(t) - kBandHeight;
+  out << "<g font-family=\"sans-serif\" font-weight=\"bold\" fill=\"" << kMuted << "\">"
+      << "<text x=\"" << Num(kLeft) << "\" y=\"" << Num(top + 13) << "\">process</text>"
+      << "<text x=\"" << Num(columns.startRight) << "\" y=\"" << Num(top + 13) << "\" text-anchor=\"end\">start, s</text>"
+      << "<text x=\"" << Num(columns.cpuRight) << "\" y=\"" << Num(top + 13) << "\" text-anchor=\"end\">CPU, ms</text>";
+  if (columns.distinctWidth > 0)
+    out << "<text x=\"" << Num(columns.distinctLeft) << "\" y=\"" << Num(top + 13) << "\">differs by</text>";
+  out << "</g>\n<g class=\"grid\" stroke=\"" << kGridColour << "\">";
+  for (double tick : ticks)
+    out << "<line x1=\"" << Num(c.X(tick)) << "\" y1=\"" << Num(rowsTop) << "\" x2=\"" << Num(c.X(tick)) << "\" y2=\""
+        << Num(rowsBottom) << "\"/>";
+  out << "</g>\n";
+  WriteAxisBand(ticks, step, c, top, out);
+  double y = rowsTop;
+  for (size_t k = 0; k < t.rows.size(); ++k) {
+    if (k != 0 && k % kRowsPerBand == 0) {
+      WriteAxisBand(ticks, step, c, y, out);
+      y += kBandHeight;
+    }
+    WriteRow(report, t.rows[k], k, y, columns, c, t, out);
+    y += kRowHeight;
+  }
+  WriteAxisBand(ticks, step, c, rowsBottom, out);
+  if (t.collectionMs)
+    out << "<line x1=\"" << Num(c.X(*t.collectionMs)) << "\" y1=\"" << Num(rowsTop) << "\" x2=\""
+        << Num(c.X(*t.collectionMs)) << "\" y2=\"" << Num(rowsBottom) << "\" stroke=\"" << kCollectionColour
+        << "\" stroke-dasharray=\"4 3\"><title>collection at " << Ms(static_cast<int64_t>(*t.collectionMs))
+        << "</title></line>\n";
+}
+
 }  // namespace
 
 std::string XmlEscape(std::string_view utf8) {
@@ -364,18 +408,10 @@ void WriteTimelineSvg(const report::Report& report, const Timeline& t, const std
                       const std::string& selection, std::ostream& out) {
   const Columns columns = ColumnsFor(t);
   const Canvas c(t, columns);
-  const Drawn drawn = WhatIsDrawn(t, c);
-  const std::vector<double> ticks = AxisTicks(t.fromMs, t.untilMs, kMaxTicks);
-  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : t.untilMs - t.fromMs;
-
   Legend legend(56);
-  if (!t.rows.empty()) FillLegend(t, drawn, legend);
+  FillLegend(t, WhatIsDrawn(t, c), legend);
   const double chartTop = 56 + legend.Height() + 8;
-  const size_t bands = t.rows.empty() ? 0 : (t.rows.size() - 1) / kRowsPerBand;
-  const double rowsTop = chartTop + kBandHeight;
-  const double rowsBottom =
-      rowsTop + kRowHeight * static_cast<double>(t.rows.size()) + kBandHeight * static_cast<double>(bands);
-  const double apartTop = rowsBottom + kBandHeight + 14;
+  const double apartTop = t.rows.empty() ? 56 : chartTop + ChartHeight(t) + 14;
   const std::vector<ApartLine> apart = ApartLines(report, t);
   const double height = apartTop + ApartHeight(apart) + 10;
 
@@ -388,52 +424,24 @@ void WriteTimelineSvg(const report::Report& report, const Timeline& t, const std
   const std::string heading = title.empty() ? "Start-up" : "Start-up: " + PrintableFromBytes(title);
   out << "<text x=\"" << Num(kLeft) << "\" y=\"22\" font-family=\"sans-serif\" font-size=\"15\" font-weight=\"bold\">"
       << XmlEscape(heading) << "</text>\n";
-  std::string sub = std::to_string(t.shown) + (t.shown == 1 ? " process" : " processes") + " in " +
-                    std::to_string(t.rows.size()) + (t.rows.size() == 1 ? " row" : " rows") +
-                    (t.order == TimelineOrder::kTree ? ", as a tree" : ", by start");
-  sub += "; collected " + UtcDate(report.header.collectTime) + " at uptime " + Uptime(report.header.collectTickMs) +
-         " (" + TickText(static_cast<double>(report.header.collectTickMs), 1) + ")";
+  std::string sub = t.rows.empty() ? std::string("no process drawn")
+                                   : std::to_string(t.shown) + (t.shown == 1 ? " process" : " processes") + " in " +
+                                         std::to_string(t.rows.size()) + (t.rows.size() == 1 ? " row" : " rows") +
+                                         (t.order == TimelineOrder::kTree ? ", as a tree" : ", by start");
+  sub += "; collected ";
+  if (report.header.collectTime != 0) sub += UtcDate(report.header.collectTime) + " ";
+  sub += "at uptime " + Uptime(report.header.collectTickMs) + " (" +
+         TickText(static_cast<double>(report.header.collectTickMs), 1) + ")";
+  if (report.header.collectError != 0) sub += "; collection error " + std::to_string(report.header.collectError);
   if (t.filteredOut) sub += "; " + std::to_string(t.filteredOut) + " left out by " + selection;
   if (t.outsideWindow) sub += "; " + std::to_string(t.outsideWindow) + " started outside the window";
   if (!t.apart.empty()) sub += "; " + std::to_string(t.apart.size()) + " not drawn (listed below)";
   out << "<text x=\"" << Num(kLeft) << "\" y=\"40\" font-family=\"sans-serif\" fill=\"" << kMuted << "\">"
       << XmlEscape(sub) << "</text>\n";
-  if (!t.rows.empty()) out << legend.Svg();
-
-  // Column titles, then the grid through every row.
-  out << "<g font-family=\"sans-serif\" font-weight=\"bold\" fill=\"" << kMuted << "\">"
-      << "<text x=\"" << Num(kLeft) << "\" y=\"" << Num(chartTop + 13) << "\">process</text>"
-      << "<text x=\"" << Num(columns.startRight) << "\" y=\"" << Num(chartTop + 13)
-      << "\" text-anchor=\"end\">start, s</text>"
-      << "<text x=\"" << Num(columns.cpuRight) << "\" y=\"" << Num(chartTop + 13) << "\" text-anchor=\"end\">CPU, ms</text>";
-  if (columns.distinctWidth > 0)
-    out << "<text x=\"" << Num(columns.distinctLeft) << "\" y=\"" << Num(chartTop + 13) << "\">differs by</text>";
-  out << "</g>\n";
-  out << "<g class=\"grid\" stroke=\"" << kGridColour << "\">";
-  for (double tick : ticks)
-    out << "<line x1=\"" << Num(c.X(tick)) << "\" y1=\"" << Num(chartTop + kBandHeight) << "\" x2=\"" << Num(c.X(tick))
-        << "\" y2=\"" << Num(rowsBottom) << "\"/>";
-  out << "</g>\n";
-  WriteAxisBand(ticks, step, c, chartTop, out);
-
-  double y = rowsTop;
-  for (size_t k = 0; k < t.rows.size(); ++k) {
-    if (k != 0 && k % kRowsPerBand == 0) {
-      WriteAxisBand(ticks, step, c, y, out);
-      y += kBandHeight;
-    }
-    WriteRow(report, t.rows[k], k, y, columns, c, t, out);
-    y += kRowHeight;
+  if (!t.rows.empty()) {
+    out << legend.Svg();
+    WriteChart(report, t, columns, c, chartTop, out);
   }
-  WriteAxisBand(ticks, step, c, rowsBottom, out);
-  if (t.collectionMs && !t.rows.empty())
-    out << "<line x1=\"" << Num(c.X(*t.collectionMs)) << "\" y1=\"" << Num(rowsTop) << "\" x2=\""
-        << Num(c.X(*t.collectionMs)) << "\" y2=\"" << Num(rowsBottom) << "\" stroke=\"" << kCollectionColour
-        << "\" stroke-dasharray=\"4 3\"><title>collection at " << Ms(static_cast<int64_t>(*t.collectionMs))
-        << "</title></line>\n";
-  if (t.rows.empty())
-    out << "<text x=\"" << Num(c.Left()) << "\" y=\"" << Num(rowsTop + 12) << "\" fill=\"" << kMuted
-        << "\">no process to draw</text>\n";
   if (!apart.empty()) WriteApart(apart, t.apart.size(), apartTop, out);
   out << "</svg>\n";
 }
