@@ -26,6 +26,26 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# The SQL engine test runs DuckDB (from the npm registry) under Debian's
+# nodejs: nodejs and npm come from apt only when the node or npm command is
+# missing (a nodejs that carries its own npm must not get Debian's beside it),
+# then npm installs exactly what the test's lock file lists.
+SQL_ENGINE_TEST="$ROOT/tests/tools/sql_engine"
+ensure_node_packages() {
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    log "installing: nodejs npm"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq nodejs npm >/dev/null
+  fi
+  local lock="$SQL_ENGINE_TEST/package-lock.json" installed="$SQL_ENGINE_TEST/node_modules/.package-lock.json"
+  if [ ! -f "$installed" ] || [ "$lock" -nt "$installed" ]; then
+    log "npm packages of the SQL engine test"
+    (cd "$SQL_ENGINE_TEST" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
 # Unpacks Debian's source package PACKAGE at VERSION into DEST, once. apt
 # downloads and checks it (signed index, hashes) from a list of deb-src
 # entries of its own, so the machine's apt setup stays as it is.

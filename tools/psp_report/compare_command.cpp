@@ -50,7 +50,7 @@ void FleetFigures::Add(const report::Report& report) {
     if (r.imagePath.empty()) continue;
     const ImageNames& n = cache_.Of(r);
     auto [name, added] = names_.try_emplace(n.key, n.shown);
-    if (!added && n.shown < name->second) name->second = n.shown;
+    if (!added && n.shown > name->second) name->second = n.shown;
     Image& image = images[n.key];
     if (const auto start = StartMs(r); start && *start >= 0)
       image.firstStart = image.firstStart ? std::min(*image.firstStart, *start) : *start;
@@ -96,7 +96,7 @@ Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const Com
     const bool image = item.measure == kStart || item.measure == kCpu;
     const auto& names = a.names().count(item.key) ? a.names() : b.names();
     row.name = image ? names.at(item.key) : item.key;
-    if (image && b.names().count(item.key)) row.name = std::min(row.name, b.names().at(item.key));
+    if (image && b.names().count(item.key)) row.name = std::max(row.name, b.names().at(item.key));
     row.unit = image || item.measure == kLastStart ? "ms" : "";
     candidates.push_back(std::move(row));
   }

@@ -43,7 +43,8 @@ class FleetFigures {
   void Add(const report::Report& report);
   uint64_t reports() const { return reports_; }
   const std::map<CompareItem, std::vector<int64_t>>& values() const { return values_; }
-  // The smallest spelling seen of each image, by case-folded name.
+  // Of each image's spellings seen, the last in byte order (as summary), by
+  // case-folded name.
   const std::map<std::string, std::string>& names() const { return names_; }
 
  private:
