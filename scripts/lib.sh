@@ -26,18 +26,29 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# Node.js and the npm packages of the browser tests (playwright-core, which
-# drives the chromium package). Debian's nodejs may bring npm along, and the
-# npm package then conflicts with it: both only when the commands are missing.
-ensure_browser_tests() {
+# The tests that run under nodejs: the SQL engine test (DuckDB) and the
+# browser tests of psp-report html (playwright-core, which drives the chromium
+# package), both from the npm registry. nodejs and npm come from apt only when
+# the node or npm command is missing (a nodejs that carries its own npm must
+# not get Debian's beside it); then npm installs exactly what each test's lock
+# file lists.
+NODE_TESTS=("$ROOT/tests/tools/sql_engine" "$ROOT/tests/tools/browser")
+ensure_node_packages() {
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     log "installing: nodejs npm"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq nodejs npm >/dev/null
   fi
-  npm ci --prefix "$ROOT/tests/tools/browser" --no-audit --no-fund --prefer-offline --loglevel=error >/dev/null
+  local dir
+  for dir in "${NODE_TESTS[@]}"; do
+    local lock="$dir/package-lock.json" installed="$dir/node_modules/.package-lock.json"
+    if [ ! -f "$installed" ] || [ "$lock" -nt "$installed" ]; then
+      log "npm packages of ${dir#"$ROOT"/}"
+      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+  done
 }
 
 # Unpacks Debian's source package PACKAGE at VERSION into DEST, once. apt

@@ -61,14 +61,16 @@ TEST(CompareStatistics, ConstantGroupsGiveAnExactShiftAndResamplingIsRepeatable)
 
 TEST(CompareCommand, FindsThePlantedShiftsAndListsNothingElse) {
   test::FleetSpec after = Spec(12);
-  after.startShiftMs = {{"services.exe", 400}, {"Teams.exe", 3000}};
+  // Shifts that leave the boot's last start where it was: that would be a
+  // change of its own.
+  after.startShiftMs = {{"services.exe", 400}, {"OneDrive.exe", 2000}};
   after.cpuShiftMs = {{"explorer.exe", 1500}};
   CompareOptions options;
   options.minDelta = 150;
   const Comparison c = CompareFleets(Figures(Spec(11)), Figures(after), options);
   EXPECT_EQ(c.aReports, 200u);
   EXPECT_GT(c.compared, 30u);
-  std::map<std::string, int64_t> planted = {{"services.exe start", 400}, {"teams.exe start", 3000},
+  std::map<std::string, int64_t> planted = {{"services.exe start", 400}, {"onedrive.exe start", 2000},
                                             {"explorer.exe cpu", 1500}};
   std::set<std::string> found;
   for (const CompareRow& r : c.rows) {
@@ -85,7 +87,7 @@ TEST(CompareCommand, FindsThePlantedShiftsAndListsNothingElse) {
   EXPECT_EQ(found.size(), planted.size());
   // Largest first.
   ASSERT_EQ(c.rows.size(), 3u);
-  EXPECT_EQ(c.rows[0].name, "Teams.exe");
+  EXPECT_EQ(c.rows[0].name, "OneDrive.exe");
   EXPECT_EQ(c.rows[0].unit, "ms");
 
   // The same fleet against itself: nothing moved.

@@ -85,7 +85,8 @@ std::string MachineId(SplitMix64& rnd) {
   static const char kHex[] = "0123456789abcdef";
   std::string id;
   for (int i = 0; i < 32; ++i) id.push_back(kHex[rnd.Below(16)]);
-  return id + "0002" "00" "1";
+  // The fixed middle, then whether an adapter address went into the digest.
+  return id + "0002" "00" "1" + (rnd.Below(8) == 0 ? "0" : "1");
 }
 
 int32_t Around(SplitMix64& rnd, int32_t middle, int32_t spread) {
@@ -165,7 +166,7 @@ FleetReport Machine(const FleetSpec& spec, uint32_t m, SplitMix64& rnd) {
       ReportRecord* r = add(image.folder, shown, start, cpu, image.arguments);
       latest = std::max(latest, start);
       // Now and then a service process whose times could not be read.
-      if (awkward && fromService && m % 6 == 2 && k == 3) {
+      if (awkward && fromService && m % 6 == 1 && k == 3) {
         r->failureStage = 21;
         r->lastError = 5;
         r->cpuTimeMs = 0;
@@ -177,7 +178,7 @@ FleetReport Machine(const FleetSpec& spec, uint32_t m, SplitMix64& rnd) {
     for (uint64_t k = rnd.Below(3); k > 0; --k)
       add("C:\\Users\\Public\\", "tool" + std::to_string(rnd.Below(100000)) + ".exe",
           Around(rnd, 25000, 5000), static_cast<int64_t>(rnd.Below(200)), "");
-    if (!fromService && m % 4 == 1) {
+    if (!fromService && m % 4 == 2) {
       ReportRecord unopened;
       unopened.processId = pid += 4;
       unopened.parentProcessId = 4;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "tools/psp_report/boot_landmarks.h"
 #include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
 #include "tools/psp_report/report_inputs.h"
@@ -20,6 +21,10 @@ namespace {
 
 constexpr const char* kStart = "start";
 constexpr const char* kCpu = "cpu";
+constexpr const char* kBoot = "boot";
+constexpr const char* kLastStart = "last start";
+constexpr const char* kProcesses = "processes";
+constexpr const char* kFailedRecords = "failed records";
 
 // FNV-1a: a hash that is the same everywhere, so each item's resamples are
 // too, whatever the order or the thread that computes them.
@@ -45,7 +50,7 @@ void FleetFigures::Add(const report::Report& report) {
     if (r.imagePath.empty()) continue;
     const ImageNames& n = cache_.Of(r);
     auto [name, added] = names_.try_emplace(n.key, n.shown);
-    if (!added && n.shown < name->second) name->second = n.shown;
+    if (!added && n.shown > name->second) name->second = n.shown;
     Image& image = images[n.key];
     if (const auto start = StartMs(r); start && *start >= 0)
       image.firstStart = image.firstStart ? std::min(*image.firstStart, *start) : *start;
@@ -55,6 +60,12 @@ void FleetFigures::Add(const report::Report& report) {
     if (image.firstStart) values_[{key, kStart}].push_back(*image.firstStart);
     if (image.cpu) values_[{key, kCpu}].push_back(*image.cpu);
   }
+  // The start-up programs' first starts are their images' starts above; what
+  // the landmarks add is about the boot as a whole.
+  const BootLandmarks boot = FindBootLandmarks(report);
+  if (boot.lastStart.startMs) values_[{kBoot, kLastStart}].push_back(*boot.lastStart.startMs);
+  values_[{kBoot, kProcesses}].push_back(static_cast<int64_t>(boot.processes));
+  values_[{kBoot, kFailedRecords}].push_back(static_cast<int64_t>(boot.failedRecords));
 }
 
 Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const CompareOptions& options) {
@@ -85,8 +96,8 @@ Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const Com
     const bool image = item.measure == kStart || item.measure == kCpu;
     const auto& names = a.names().count(item.key) ? a.names() : b.names();
     row.name = image ? names.at(item.key) : item.key;
-    if (image && b.names().count(item.key)) row.name = std::min(row.name, b.names().at(item.key));
-    row.unit = image ? "ms" : "";
+    if (image && b.names().count(item.key)) row.name = std::max(row.name, b.names().at(item.key));
+    row.unit = image || item.measure == kLastStart ? "ms" : "";
     candidates.push_back(std::move(row));
   }
 

@@ -1,7 +1,8 @@
 #pragma once
 // "compare": two fleets side by side (boots before and after an update, two
 // hardware models). Per image its start (the earliest in a report) and its
-// CPU time (all its processes in a report), per boot landmark its figure:
+// CPU time (all its processes in a report), and of each boot its last start,
+// its number of processes and of failed records:
 // the median in each group, the shift, and a 95% bootstrap interval of the
 // shift over reports. Only changes whose interval excludes 0 and that are
 // larger than the smallest change asked for are listed, largest first.
@@ -31,8 +32,8 @@ struct CompareOptions {
 
 // What is compared: an image's start or CPU time, or a boot landmark.
 struct CompareItem {
-  std::string key;      // case-folded image name, or the landmark's name
-  std::string measure;  // "start", "cpu", or the landmark's figure
+  std::string key;      // case-folded image name, or "boot"
+  std::string measure;  // "start", "cpu"; "last start", "processes", "failed records"
   auto operator<=>(const CompareItem&) const = default;
 };
 
@@ -42,7 +43,8 @@ class FleetFigures {
   void Add(const report::Report& report);
   uint64_t reports() const { return reports_; }
   const std::map<CompareItem, std::vector<int64_t>>& values() const { return values_; }
-  // The smallest spelling seen of each image, by case-folded name.
+  // Of each image's spellings seen, the last in byte order (as summary), by
+  // case-folded name.
   const std::map<std::string, std::string>& names() const { return names_; }
 
  private:

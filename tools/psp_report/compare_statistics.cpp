@@ -13,10 +13,19 @@ size_t RankIndex(size_t count, double q) {
   return std::clamp<size_t>(rank, 1, count) - 1;
 }
 
-int64_t ResampledMedian(std::span<const int64_t> values, SplitMix64& rnd, std::vector<int64_t>& scratch) {
-  scratch.resize(values.size());
-  for (int64_t& v : scratch) v = values[rnd.Below(values.size())];
-  return NearestRank(scratch, 0.5);
+// The median of a resample of sorted values: as many draws as values, with
+// replacement. Since the values are sorted, the median is the value at the
+// rank-th smallest position drawn, found by counting draws per position,
+// which costs less than selecting among the drawn values.
+int64_t ResampledMedian(std::span<const int64_t> sorted, SplitMix64& rnd, std::vector<uint32_t>& draws) {
+  const size_t n = sorted.size();
+  draws.assign(n, 0);
+  for (size_t k = 0; k < n; ++k) ++draws[rnd.Below(n)];
+  const size_t rank = RankIndex(n, 0.5) + 1;
+  size_t seen = 0;
+  for (size_t i = 0; i < n; ++i)
+    if ((seen += draws[i]) >= rank) return sorted[i];
+  return sorted.back();
 }
 
 }  // namespace
@@ -39,13 +48,13 @@ ShiftEstimate BootstrapShift(std::span<const int64_t> a, std::span<const int64_t
   ShiftEstimate e;
   e.aMedian = a[RankIndex(a.size(), 0.5)];
   e.bMedian = b[RankIndex(b.size(), 0.5)];
-  std::vector<int64_t> scratch;
   e.shift = e.bMedian - e.aMedian;
   SplitMix64 rnd(seed);
+  std::vector<uint32_t> draws;
   std::vector<int64_t> shifts(resamples);
   for (int64_t& s : shifts) {
-    const int64_t ma = ResampledMedian(a, rnd, scratch);
-    s = ResampledMedian(b, rnd, scratch) - ma;
+    const int64_t ma = ResampledMedian(a, rnd, draws);
+    s = ResampledMedian(b, rnd, draws) - ma;
   }
   e.low = NearestRank(shifts, 0.025);
   e.high = NearestRank(shifts, 0.975);

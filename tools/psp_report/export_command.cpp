@@ -1,5 +1,6 @@
 #include "tools/psp_report/export_command.h"
 
+#include <array>
 #include <charconv>
 #include <iostream>
 #include <memory>
@@ -246,15 +247,25 @@ ColumnList ColumnsOf(ExportTable table) {
 
 }  // namespace
 
-ReportFacts FactsOf(const std::string& path, const report::Report& report) {
+ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table) {
   ReportFacts f;
   f.file = PrintableFromBytes(path);
   f.upload = ParseUploadCopyName(path);
-  const report::ReportHeader& h = report.header;
-  // The tick count runs from boot; a tick later than the clock is nonsense.
-  if (h.collectTickMs <= h.collectTime / 10000) f.bootTime = h.collectTime - h.collectTickMs * 10000;
-  for (const auto& r : report.records) f.failedRecords += r.failureStage != 0;
+  f.bootTime = BootTime(report.header);
+  if (table == ExportTable::kReports) f.landmarks = FindBootLandmarks(report);
   return f;
+}
+
+const std::string& LandmarkColumn(size_t landmark) {
+  static const auto kNames = [] {
+    std::array<std::string, kLandmarkImages.size()> names;
+    for (size_t k = 0; k < names.size(); ++k) {
+      const std::string_view image = kLandmarkImages[k];
+      names[k] = std::string(image.substr(0, image.find('.'))) + "StartMs";
+    }
+    return names;
+  }();
+  return kNames.at(landmark);
 }
 
 TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& out)
@@ -270,7 +281,7 @@ TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& o
 TableExport::~TableExport() { Finish(); }
 
 void TableExport::Add(const std::string& path, const report::Report& report) {
-  const ReportFacts facts = FactsOf(path, report);
+  const ReportFacts facts = FactsOf(path, report, table_);
   if (table_ == ExportTable::kRecords) {
     AddRecords(facts, report);
   } else if (format_ == ExportFormat::kJson) {

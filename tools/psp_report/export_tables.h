@@ -5,6 +5,9 @@
 // function template over a column writer, so the formats and the CREATE
 // TABLE statements share one list of names, types and values.
 //
+// The landmark columns are those of boot_landmarks.h: each start-up
+// program's first start and the last start of any process, in ms from boot.
+//
 // A column writer has, for each column type, a call taking the column's name
 // and its value, empty for null (a value that was not taken or does not
 // apply):
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/boot_landmarks.h"
 #include "tools/psp_report/image_names.h"
 #include "tools/psp_report/record_view.h"
 #include "tools/psp_report/upload_copy_name.h"
@@ -31,9 +35,12 @@ struct ReportFacts {
   std::string file;  // the path as given, printable
   std::optional<UploadCopyName> upload;
   std::optional<uint64_t> bootTime;  // FILETIME: collection time less the uptime
-  uint64_t failedRecords = 0;        // records with a failure stage
+  BootLandmarks landmarks;           // only for the reports table
 };
-ReportFacts FactsOf(const std::string& path, const report::Report& report);
+ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table);
+
+// "smssStartMs", "csrssStartMs", ...: the column of each of kLandmarkImages.
+const std::string& LandmarkColumn(size_t landmark);
 
 template <typename W>
 void ReportColumns(W& w, const ReportFacts& f, const report::Report& report) {
@@ -48,7 +55,9 @@ void ReportColumns(W& w, const ReportFacts& f, const report::Report& report) {
   w.UInt("uptimeMs", h.collectTickMs);
   w.Int("collectError", h.collectError);
   w.Int("recordCount", h.recordCount);
-  w.Int("failedRecords", static_cast<int64_t>(f.failedRecords));
+  w.Int("failedRecords", static_cast<int64_t>(f.landmarks.failedRecords));
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k) w.Int(LandmarkColumn(k), f.landmarks.landmarks[k].startMs);
+  w.Int("lastStartMs", f.landmarks.lastStart.startMs);
 }
 
 // The report's columns that every one of its records repeats: the key of the

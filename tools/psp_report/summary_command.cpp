@@ -20,7 +20,7 @@ Summary::Entry& Summary::EntryOf(const report::ReportRecord& r) {
   if (byStoredName_.size() >= (1 << 16)) byStoredName_.clear();
   std::string shown = ToPrintableUtf8(stored);
   Entry& e = images_[FoldCase(shown)];
-  if (e.summary.name.empty() || shown < e.summary.name) e.summary.name = std::move(shown);
+  if (e.summary.name.empty() || shown > e.summary.name) e.summary.name = std::move(shown);
   byStoredName_.emplace(std::u16string(stored), &e);
   return e;
 }

@@ -29,7 +29,7 @@ struct SummaryOptions {
 };
 
 struct ImageSummary {
-  std::string name;      // the smallest (byte-wise) spelling seen
+  std::string name;      // of the spellings seen, the last in byte order (lower case wins)
   uint64_t reports = 0;  // reports it appears in
   uint64_t records = 0;
   uint64_t failed = 0;   // records with a failure stage
