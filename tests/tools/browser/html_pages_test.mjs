@@ -164,7 +164,11 @@ describe('the page of one report', () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const nodes = page.locator('#tree .node');
     assert.equal(await nodes.count(), records.length);
-    const roots = run('tree', hostile, '--width', '0').split('\n').filter((l) => l && !/^[│├└ ]/.test(l)).length;
+    // Roots in the tree command's text: no branch glyph where the PROCESS column starts.
+    const [heading, ...lines] = run('tree', hostile, '--width', '0').split('\n').filter(Boolean);
+    const column = heading.indexOf('PROCESS');
+    const roots = lines.filter((l) => !/[│├└ ]/.test(l[column])).length;
+    assert.ok(roots > 0);
     const visible = () => page.$$eval('#tree .node', (ns) => ns.filter((n) => n.checkVisibility()).length);
     await page.click('#tree button:text-is("Fold all")');
     assert.equal(await visible(), roots);

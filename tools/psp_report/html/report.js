@@ -272,7 +272,7 @@ function treePart() {
   const fold = (openAll) => () => { for (const d of root.querySelectorAll('details')) d.open = openAll; };
   return section('tree', 'Tree',
     el('div', { class: 'toolbar' }, button('Unfold all', fold(true)), button('Fold all', fold(false)),
-      el('span', { class: 'note' }, 'What launched what: a parent is the latest process with the parent id that started before its child.')),
+      el('span', { class: 'note' }, 'What launched what, as psp-report tree finds it: process ids are reused, so a parent is the process with the parent id that had started by then.')),
     root);
 }
 
