@@ -76,8 +76,12 @@ TEST(HtmlCommand, OneFileGetsItsPageAndFoldersOrSeveralTheFleets) {
     std::vector<std::string> inputs;
     size_t reports;
   };
+  size_t fixtures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(PSP_TOOL_FIXTURES))
+    fixtures += entry.path().extension() == ".dat";
+  ASSERT_GT(fixtures, 2u);
   const Case fleets[] = {
-      {"a folder", {std::string(PSP_TOOL_FIXTURES)}, 5},
+      {"a folder", {std::string(PSP_TOOL_FIXTURES)}, fixtures},
       {"two files", {boot, FixturePath("boot_b.dat")}, 2},
       {"the same file twice", {boot, boot}, 2},
   };
