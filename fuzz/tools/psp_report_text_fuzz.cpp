@@ -9,6 +9,8 @@
 #include <string>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/boot_command.h"
+#include "tools/psp_report/chain_command.h"
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
 #include "tools/psp_report/plot_command.h"
@@ -45,11 +47,16 @@ void CheckText(const uint8_t* data, size_t size) {
 
 void CheckCommands(const psp::report::Report& r) {
   using namespace psp::tool;
-  std::ostringstream show, tree, diff, plot, plotTree, json, csv, summary;
+  std::ostringstream show, tree, diff, plot, plotTree, json, csv, summary, boot, bootJson, chain, errors;
   ShowOptions options;
   options.width = 80;
   Show(r, options, show);
   Tree(r, {}, tree);
+  Tree(r, {40, "a"}, tree);
+  PrintBoot("fuzz", r, 60, boot);
+  PrintBootJson("fuzz", r, bootJson);
+  Check(nlohmann::json::accept(bootJson.str()));
+  Chain(r, {"", 50}, chain, errors);
   Diff(r, r, {}, diff);
   Plot(r, {"fuzz"}, plot);
   PlotOptions asTree{"fuzz"};
@@ -62,7 +69,7 @@ void CheckCommands(const psp::report::Report& r) {
   Summary s;
   s.Add(r);
   s.Print(summary);
-  for (const std::ostringstream* text : {&show, &tree, &diff, &plot, &plotTree, &csv, &summary})
+  for (const std::ostringstream* text : {&show, &tree, &diff, &plot, &plotTree, &csv, &summary, &boot, &chain})
     Check(!HasControl(text->str(), true));
   std::istringstream lines(json.str());
   size_t n = 0;
