@@ -127,7 +127,7 @@ TEST(Plot, RecordsWithoutADrawableStartAreListedBelow) {
   const std::string svg = PlotText(LoadFixture("stages.dat"));
   EXPECT_TRUE(Has(svg, "Not drawn: 3 processes"));
   EXPECT_TRUE(Has(svg, "early.exe \u00b7 negative start tick (-250 ms) \u00b7 pid 910"));
-  EXPECT_TRUE(Has(svg, "(no image) \u00b7 no start time: OpenProcess (5) \u00b7 pid 900"));
+  EXPECT_TRUE(Has(svg, "(no image) \u00b7 no start time: OpenProcess (5 access denied) \u00b7 pid 900"));
   // The negative start is nowhere on the axis: no row names it.
   EXPECT_FALSE(Has(svg, "<g><title>early.exe"));
   EXPECT_FALSE(Has(PlotText(LoadFixture("boot_a.dat")), "Not drawn"));

@@ -206,8 +206,8 @@ TEST(Timeline, NegativeAndMissingStartsStayApart) {
   std::vector<std::string> apart;
   for (const ApartRecord& a : t.apart) apart.push_back(std::to_string(a.processId) + " " + a.name + ": " + a.why);
   EXPECT_EQ(apart, (std::vector<std::string>{"910 early.exe: negative start tick (-250 ms)",
-                                             "900 (no image): no start time: OpenProcess (5)",
-                                             "904 (no image): no start time: ModulePath (299)"}));
+                                             "900 (no image): no start time: OpenProcess (5 access denied)",
+                                             "904 (no image): no start time: ModulePath (299 partial copy)"}));
   for (const TimelineRow& row : t.rows)
     for (const TimelineMember& m : row.members) {
       EXPECT_GE(m.startMs, 0);
