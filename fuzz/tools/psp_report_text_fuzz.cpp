@@ -50,8 +50,8 @@ void CheckCommands(const psp::report::Report& r) {
   ShowOptions options;
   options.width = 80;
   Show(r, options, show);
-  Tree(r, 0, tree);
-  Diff(r, r, 0, diff);
+  Tree(r, {}, tree);
+  Diff(r, r, {}, diff);
   Plot(r, {"fuzz"}, plot);
   TableExport(ExportTable::kRecords, ExportFormat::kJson, json).Add("fuzz", r);
   TableExport(ExportTable::kRecords, ExportFormat::kCsv, csv).Add("fuzz", r);

@@ -22,7 +22,7 @@ TEST(CommandLine, EveryMistakeIsNamedWithItsReason) {
   std::filesystem::create_directories(dir / "no reports");
   const std::string boot = FixturePath("boot_a.dat");
   const CommandLineCase cases[] = {
-      {"nothing", {}, 1, "", "a command is required: show, tree, diff"},
+      {"nothing", {}, 1, "", "a command is required: show, boot, tree, chain, diff, plot"},
       {"unknown command", {"frobnicate"}, 1, "", "psp-report: unknown command \"frobnicate\"; the commands are: show,"},
       {"help", {"help"}, 0, "Usage: psp-report [OPTIONS] SUBCOMMAND", ""},
       {"help of a command", {"help", "show"}, 0, "Usage: psp-report show [OPTIONS] FILE", ""},
@@ -33,6 +33,10 @@ TEST(CommandLine, EveryMistakeIsNamedWithItsReason) {
       {"unknown sort", {"show", boot, "--sort", "size"}, 1, "", "--sort: \"size\" is none of start, cpu, read, write"},
       {"negative top", {"show", boot, "--top", "-1"}, 1, "", "--top: Value -1 not in range 0 to 4294967295"},
       {"width not a number", {"show", boot, "--width", "wide"}, 1, "", "--width"},
+      {"negative min-delta", {"diff", boot, boot, "--min-delta", "-5"}, 1, "", "--min-delta: Value -5 not in range"},
+      {"diff needs two", {"diff", boot}, 1, "", "NEW is required"},
+      {"chain of nothing", {"chain", boot, "nothing.exe"}, 1, "", "no process in the report is \"nothing.exe\""},
+      {"boot of a missing file", {"boot", dir / "missing.dat"}, 2, "", "missing.dat: cannot open: No such file"},
       {"missing file", {"show", dir / "missing.dat"}, 2, "", dir / "missing.dat: cannot open: No such file or directory\n"},
       {"folder for a file", {"show", dir.path().string()}, 2, "", dir.path().string() + ": is a folder, not a report file\n"},
       {"folder for a file in diff", {"diff", boot, dir.path().string()}, 2, "", ": is a folder, not a report file\n"},

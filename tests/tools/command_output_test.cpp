@@ -9,11 +9,9 @@
 
 #include "tests/tools/fixture_reports.h"
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
 #include "tools/psp_report/plot_command.h"
 #include "tools/psp_report/record_view.h"
-#include "tools/psp_report/show_command.h"
 #include "tools/psp_report/summary_command.h"
 #include "tools/psp_report/utf8_text.h"
 
@@ -22,158 +20,6 @@ namespace {
 
 using test::Lines;
 using test::LoadFixture;
-
-std::string ShowText(const report::Report& r, ShowOptions options = {}) {
-  std::ostringstream out;
-  Show(r, options, out);
-  return out.str();
-}
-
-// The table's lines: from the column titles to the count line.
-std::vector<std::string> TableRows(const std::string& text) {
-  auto lines = Lines(text);
-  std::vector<std::string> rows;
-  bool inTable = false;
-  for (const auto& l : lines) {
-    if (l.rfind("START ms", 0) != std::string::npos && l.find("START ms") < 4) {
-      inTable = true;
-      continue;
-    }
-    if (inTable && l.find(" records shown") != std::string::npos) break;
-    if (inTable) rows.push_back(l);
-  }
-  return rows;
-}
-
-TEST(ShowCommand, HeaderInPeopleTerms) {
-  const std::string text = ShowText(LoadFixture("stages.dat"));
-  EXPECT_NE(text.find("records          13\n"), std::string::npos);
-  EXPECT_NE(text.find("collected at     2026-12-23 06:00:00 UTC\n"), std::string::npos);
-  EXPECT_NE(text.find("uptime then      01:02:03.004 (3723004 ms)\n"), std::string::npos);
-  EXPECT_NE(ShowText(LoadFixture("empty.dat")).find("collection error 24\n"), std::string::npos);
-}
-
-TEST(ShowCommand, MeasuresNotTakenAreNotAvailableNeverZero) {
-  const auto rows = TableRows(ShowText(LoadFixture("stages.dat")));
-  ASSERT_EQ(rows.size(), 13u);
-  auto rowOf = [&](const std::string& pid) {
-    for (const auto& r : rows)
-      if (std::regex_search(r, std::regex("^ *\\S+( !)? +" + pid + " "))) return r;
-    return std::string();
-  };
-  auto words = [](const std::string& s) {
-    std::istringstream in(s);
-    std::vector<std::string> w;
-    for (std::string x; in >> x;) w.push_back(x);
-    return w;
-  };
-  // START PID PPID CPU READops READ WRITEops WRITE FAILURE...
-  const auto opened = words(rowOf("900"));
-  ASSERT_GE(opened.size(), 10u);
-  EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + 10),
-            (std::vector<std::string>{"n/a", "900", "600", "n/a", "n/a", "n/a", "n/a", "n/a", "OpenProcess", "(5)"}));
-  EXPECT_NE(rowOf("904").find("ModulePath (299)"), std::string::npos);
-  const auto io = words(rowOf("920"));
-  EXPECT_EQ(std::vector<std::string>(io.begin(), io.begin() + 8),
-            (std::vector<std::string>{"5000", "920", "600", "33", "n/a", "n/a", "n/a", "n/a"}));
-  const auto times = words(rowOf("930"));
-  EXPECT_EQ(std::vector<std::string>(times.begin(), times.begin() + 10),
-            (std::vector<std::string>{"6000", "930", "600", "n/a", "7", "3.0", "MiB", "2", "512", "B"}));
-  EXPECT_EQ(rowOf("910").rfind("  -250 !", 0), 0u) << rowOf("910");
-  EXPECT_NE(ShowText(LoadFixture("stages.dat")).find("! 1 record(s) with a negative start tick"),
-            std::string::npos);
-}
-
-TEST(ShowCommand, TextsAreEscapedAndCut) {
-  const std::string text = ShowText(LoadFixture("stages.dat"));
-  EXPECT_EQ(text.find('\x1b'), std::string::npos);
-  EXPECT_NE(text.find("caf\xC3\xA9.exe \xEF\xBF\xBD \\u001b[31mred\\u001b[0m\\u0009x \xF0\x9F\x98\x80"),
-            std::string::npos);
-  ShowOptions narrow;
-  narrow.width = 40;
-  for (const auto& line : Lines(ShowText(LoadFixture("boot_300.dat"), narrow)))
-    EXPECT_LE(DisplayWidth(line), 40u) << line;
-}
-
-TEST(ShowCommand, SortTopAndGrep) {
-  const report::Report boot = LoadFixture("boot_300.dat");
-  ShowOptions byCpu;
-  byCpu.sort = SortKey::kCpu;
-  byCpu.top = 5;
-  const auto rows = TableRows(ShowText(boot, byCpu));
-  ASSERT_EQ(rows.size(), 5u);
-  std::vector<int64_t> cpus;
-  for (const auto& r : boot.records) cpus.push_back(r.cpuTimeMs);
-  std::sort(cpus.rbegin(), cpus.rend());
-  for (size_t i = 0; i < 5; ++i) {
-    std::istringstream in(rows[i]);
-    std::string start, pid, ppid, cpu;
-    in >> start >> pid >> ppid >> cpu;
-    EXPECT_EQ(cpu, std::to_string(cpus[i])) << rows[i];
-  }
-
-  ShowOptions grep;
-  grep.grep = "SVCHOST.EXE -k netsvcs";
-  const std::string text = ShowText(boot, grep);
-  size_t expected = 0;
-  for (const auto& r : boot.records)
-    if (std::u16string_view(r.commandLine).find(u"svchost.exe -k netsvcs") != std::u16string_view::npos) ++expected;
-  ASSERT_GT(expected, 0u);
-  EXPECT_EQ(TableRows(text).size(), expected);
-  for (const auto& row : TableRows(text)) EXPECT_NE(row.find("-k netsvcs"), std::string::npos);
-  EXPECT_NE(text.find(std::to_string(expected) + " of 300 records shown"), std::string::npos);
-
-  ShowOptions byRead;
-  byRead.sort = SortKey::kRead;
-  const auto stageRows = TableRows(ShowText(LoadFixture("stages.dat"), byRead));
-  ASSERT_EQ(stageRows.size(), 13u);
-  // Records without counters come last, not as zero.
-  for (size_t i = 10; i < 13; ++i) EXPECT_NE(stageRows[i].find("n/a"), std::string::npos) << stageRows[i];
-}
-
-TEST(DiffCommand, NewGoneAndLargestChangesFirst) {
-  const ReportDiff d = DiffReports(LoadFixture("boot_a.dat"), LoadFixture("boot_b.dat"));
-  const report::Report a = LoadFixture("boot_a.dat"), b = LoadFixture("boot_b.dat");
-  ASSERT_EQ(d.added.size(), 1u);
-  EXPECT_EQ(b.records[d.added[0]].commandLine, u"indexer.exe /background");
-  ASSERT_EQ(d.gone.size(), 1u);
-  EXPECT_EQ(a.records[d.gone[0]].commandLine, u"updater.exe /check");
-  ASSERT_EQ(d.matched.size(), 8u);
-  // explorer.exe moved by 1000 ms although its process id changed.
-  EXPECT_EQ(b.records[d.matched[0].newRecord].commandLine, u"C:\\Windows\\Explorer.EXE");
-  EXPECT_EQ(d.matched[0].startDelta, 1000);
-  EXPECT_EQ(d.matched[1].startDelta, 900);
-  EXPECT_EQ(d.matched[2].startDelta, 100);
-  EXPECT_EQ(d.matched[3].cpuDelta, 400);
-
-  std::ostringstream out;
-  Diff(a, b, 0, out);
-  const std::string text = out.str();
-  EXPECT_NE(text.find("new processes: 1\n  + start 9000 ms  indexer.exe  indexer.exe /background\n"), std::string::npos);
-  EXPECT_NE(text.find("gone processes: 1\n  - start 8000 ms  updater.exe  updater.exe /check\n"), std::string::npos);
-  EXPECT_NE(text.find("  start +1000  cpu 0  explorer.exe"), std::string::npos);
-}
-
-TEST(DiffCommand, AlikeProcessesPairInStartOrderAndUnmeasuredAreApart) {
-  const report::Report stages = LoadFixture("stages.dat");
-  report::Report later = stages;
-  later.records.pop_back();  // later.exe gone
-  const ReportDiff same = DiffReports(stages, stages);
-  EXPECT_TRUE(same.added.empty());
-  EXPECT_TRUE(same.gone.empty());
-  EXPECT_EQ(same.oldUnnamed, 3u);  // two unopened, one with empty texts
-  for (const auto& m : same.matched) {
-    EXPECT_EQ(m.oldRecord, m.newRecord);
-    if (CpuMs(stages.records[m.oldRecord])) {
-      EXPECT_EQ(m.cpuDelta, 0);
-    } else {
-      EXPECT_FALSE(m.cpuDelta);
-    }
-  }
-  const ReportDiff d = DiffReports(stages, later);
-  ASSERT_EQ(d.gone.size(), 1u);
-  EXPECT_EQ(stages.records[d.gone[0]].commandLine, u"later.exe");
-}
 
 TEST(PlotCommand, SvgParsesAndShowsEveryTimedProcess) {
   test::ScratchDir dir;
@@ -342,8 +188,8 @@ TEST(SummaryCommand, NegativeStartsAndMissingTimesStayOutOfTheFigures) {
 
 TEST(RecordView, DatesUptimesAndUnits) {
   EXPECT_EQ(UtcDate(134424803010000000ull), "2026-12-23 06:18:21 UTC");
-  EXPECT_EQ(IsoUtc(125963423990000000ull), "2000-02-29T23:59:59.000Z");
-  EXPECT_EQ(IsoUtc(125963423990049999ull), "2000-02-29T23:59:59.004Z");
+  EXPECT_EQ(IsoUtc(125963423990000000ull), "2000-02-29T23:59:59Z");
+  EXPECT_EQ(IsoUtcMillis(125963423990049999ull), "2000-02-29T23:59:59.004Z");
   EXPECT_EQ(UtcDate(0), "1601-01-01 00:00:00 UTC");
   EXPECT_EQ(Uptime(93784005), "1d 02:03:04.005");
   EXPECT_EQ(HumanBytes(999), "999 B");
@@ -351,6 +197,18 @@ TEST(RecordView, DatesUptimesAndUnits) {
   EXPECT_EQ(HumanBytes(UINT64_MAX), "16 EiB");
   EXPECT_EQ(HumanCount(12345), "12k");
   EXPECT_EQ(HumanCount(1234), "1.2k");
+  // Rounding up to a whole step moves to the next unit.
+  const std::pair<uint64_t, const char*> bytes[] = {
+      {1023, "1023 B"}, {1024, "1.0 KiB"}, {10188, "9.9 KiB"}, {10189, "10 KiB"},
+      {1048575, "1.0 MiB"}, {1048064, "1.0 MiB"}, {1047552, "1023 KiB"}, {1073741823, "1.0 GiB"}};
+  for (const auto& [value, text] : bytes) EXPECT_EQ(HumanBytes(value), text) << value;
+  const std::pair<uint64_t, const char*> counts[] = {
+      {999, "999"}, {9960, "10k"}, {999499, "999k"}, {999500, "1.0M"}, {999999, "1.0M"}, {1000000, "1.0M"}};
+  for (const auto& [value, text] : counts) EXPECT_EQ(HumanCount(value), text) << value;
+  EXPECT_EQ(ErrorWithName(5), "5 access denied");
+  EXPECT_EQ(ErrorWithName(299), "299 partial copy");
+  EXPECT_EQ(ErrorWithName(87), "87 invalid parameter");
+  EXPECT_EQ(ErrorWithName(31337), "31337");
   EXPECT_EQ(StageName(77), "stage 77");
 }
 

@@ -120,6 +120,63 @@ Report Stages() {
   return rep;
 }
 
+// Names and command lines that a terminal shows wider or narrower than their
+// code points: CJK, Hangul, a decomposed accent, emoji with modifiers, a flag.
+Report WideText() {
+  Report rep;
+  rep.header.formatVersion = 3;
+  rep.header.magic = 0x43E9752F;
+  rep.header.collectTickMs = 20000;
+  rep.header.collectTime = kCollectTime;
+  auto& v = rep.records;
+  v.push_back(Process(4, 0, 0, 100, "System", ""));
+  auto add = [&](uint32_t pid, int32_t start, const std::u16string& image, const std::u16string& command) {
+    ReportRecord r = Process(pid, 4, start, pid, "", "");
+    r.imagePath = u"C:\\Apps\\" + image;
+    r.commandLine = command;
+    v.push_back(r);
+  };
+  add(100, 1000, u"\u65E5\u672C\u8A9E\u30C4\u30FC\u30EB.exe",
+      u"\u65E5\u672C\u8A9E\u30C4\u30FC\u30EB.exe --\u958B\u304F \u30D5\u30A1\u30A4\u30EB.txt");
+  add(104, 1100, u"cafe\u0301.exe", u"cafe\u0301.exe --ma\u0301s");
+  add(108, 1200, u"\U0001F600 emoji.exe", u"\"\U0001F600 emoji.exe\" \U0001F44D\U0001F3FD \u2764\uFE0F \U0001F1E9\U0001F1EA");
+  add(112, 1300, u"\uD55C\uAD6D\uC5B4.exe", u"\uD55C\uAD6D\uC5B4.exe");
+  add(116, 1400, u"\u03A9MEGA.EXE", u"\u03A9MEGA.EXE /stra\u00DFe");
+  add(120, 1500, u"plain.exe", u"plain.exe");
+  rep.header.recordCount = static_cast<uint32_t>(v.size());
+  return rep;
+}
+
+// A protected process whose open failed, between its parent and children.
+Report FailedParent() {
+  Report rep;
+  rep.header.formatVersion = 3;
+  rep.header.magic = 0x43E9752F;
+  rep.header.collectTickMs = 30000;
+  rep.header.collectTime = kCollectTime;
+  auto& v = rep.records;
+  ReportRecord protectedProcess;
+  protectedProcess.processId = 500;
+  protectedProcess.parentProcessId = 300;
+  protectedProcess.failureStage = 1;
+  protectedProcess.lastError = 5;
+  ReportRecord unnamed;
+  unnamed.processId = 700;
+  unnamed.parentProcessId = 600;
+  unnamed.failureStage = 2;
+  unnamed.lastError = 299;
+  v.push_back(protectedProcess);
+  v.push_back(unnamed);
+  v.push_back(Process(4, 0, 0, 900, "System", ""));
+  v.push_back(Process(300, 4, 400, 5, kSys + "smss.exe", "\\SystemRoot\\System32\\smss.exe"));
+  v.push_back(Process(600, 500, 3000, 700, kSys + "services.exe", "C:\\Windows\\system32\\services.exe"));
+  v.push_back(Process(610, 500, 3100, 300, kSys + "lsass.exe", "C:\\Windows\\system32\\lsass.exe"));
+  v.push_back(Process(800, 600, 4000, 200, kSys + "svchost.exe", "C:\\Windows\\system32\\svchost.exe -k netsvcs"));
+  v.push_back(Process(900, 700, 5000, 20, "C:\\Tools\\helper.exe", "helper.exe /watch"));
+  rep.header.recordCount = static_cast<uint32_t>(v.size());
+  return rep;
+}
+
 Report Empty() {
   Report rep;
   rep.header.formatVersion = 3;
@@ -207,6 +264,8 @@ std::vector<NamedReport> FixtureReports() {
       {"stages.dat", Stages()},
       {"empty.dat", Empty()},
       {"boot_300.dat", SyntheticBoot(7, 300)},
+      {"wide_text.dat", WideText()},
+      {"failed_parent.dat", FailedParent()},
   };
 }
 

@@ -22,7 +22,8 @@ report::Report SyntheticBoot(uint64_t seed, uint32_t count);
 
 // Every committed fixture: two small boots of one machine that differ in
 // known ways, one record of each failure stage with awkward texts, an
-// empty report, and a synthetic boot of 300 processes.
+// empty report, a synthetic boot of 300 processes, texts of every screen
+// width, and a failed record that parents others.
 std::vector<NamedReport> FixtureReports();
 
 }  // namespace psp::test

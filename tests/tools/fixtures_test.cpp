@@ -65,6 +65,14 @@ TEST(ReportFolder, EveryCommandReadsEveryReport) {
       EXPECT_EQ(run.exitCode, 0) << command << ": " << run.err;
       EXPECT_GE(Lines(run.out).size(), rep.records.size()) << command;
     }
+    const ToolRun boot = RunTool({"boot", path, "--width", "0"});
+    EXPECT_EQ(boot.exitCode, 0) << boot.err;
+    EXPECT_NE(boot.out.find("booted at"), std::string::npos);
+    const ToolRun chain = RunTool({"chain", path, "--width", "0"});
+    EXPECT_EQ(chain.exitCode, rep.records.empty() ? 1 : 0) << chain.err;
+    const ToolRun diff = RunTool({"diff", path, path, "--width", "0"});
+    EXPECT_EQ(diff.exitCode, 0) << diff.err;
+    EXPECT_NE(diff.out.find("changed: 0 of "), std::string::npos) << diff.out;
     const ToolRun json = RunTool({"json", path});
     EXPECT_EQ(json.exitCode, 0) << json.err;
     const auto lines = Lines(json.out);
@@ -78,6 +86,7 @@ TEST(ReportFolder, EveryCommandReadsEveryReport) {
   }
   EXPECT_GT(files, 0u) << "no .dat files in " << dir;
   EXPECT_EQ(RunTool({"summary", dir}).exitCode, 0);
+  EXPECT_EQ(RunTool({"boot", dir}).exitCode, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/tree_command.h"
+#include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
 namespace {
@@ -48,8 +49,18 @@ TEST(ProcessTree, ParentsFollowIdsAndStartTimes) {
       {"parent not in the report", {Proc(8, 999, 10)}, {none}},
       {"own parent", {Proc(0, 0, 0), Proc(4, 0, 0)}, {none, 0}},
       {"loop of equal starts", {Proc(5, 6, 10), Proc(6, 5, 10)}, {1, none}},
-      {"no start time is a root and no parent",
-       {Proc(4, 0, 0, 1), Proc(8, 4, 10), Proc(12, 4, 20, 2)}, {none, none, none}},
+      {"a failed parent still parents",
+       {Proc(4, 0, 0, 1), Proc(8, 4, 10), Proc(12, 4, 20, 2)}, {none, 0, 0}},
+      {"a started holder of the id comes before a failed one",
+       {Proc(4, 0, 0, 1), Proc(4, 0, 5), Proc(8, 4, 10)}, {none, none, 1}},
+      {"a failed parent when the started holder came later",
+       {Proc(4, 0, 0, 1), Proc(8, 4, 10), Proc(4, 0, 50)}, {none, 0, none}},
+      {"a failed child of a reused id stays a root",
+       {Proc(20, 4, 10), Proc(20, 4, 40), Proc(30, 20, 0, 1)}, {none, none, none}},
+      {"a failed child of a sole holder",
+       {Proc(20, 4, 10), Proc(30, 20, 0, 1)}, {none, 0}},
+      {"two failed holders of one id: no parent",
+       {Proc(4, 0, 0, 1), Proc(4, 0, 0, 2), Proc(8, 4, 10)}, {none, none, none}},
   };
   for (const auto& c : cases) EXPECT_EQ(FindParents(Of(c.records)), c.parents) << c.name;
 }
@@ -64,20 +75,61 @@ TEST(ProcessTree, OrderIsDepthFirstInStartOrder) {
 
 TEST(ProcessTree, DrawsBranchesOfTheFixture) {
   std::ostringstream out;
-  Tree(test::LoadFixture("boot_a.dat"), 0, out);
+  Tree(test::LoadFixture("boot_a.dat"), {}, out);
   const std::vector<std::string> lines = test::Lines(out.str());
   const std::vector<std::string> want{
-      "System  pid 4  start 0 ms  cpu 1500 ms",
-      "└─ smss.exe  pid 300  start 400 ms  cpu 5 ms",
-      "csrss.exe  pid 420  start 2100 ms  cpu 250 ms",
-      "wininit.exe  pid 500  start 2500 ms  cpu 30 ms",
-      "└─ services.exe  pid 600  start 3000 ms  cpu 900 ms",
-      "   ├─ svchost.exe  pid 800  start 4000 ms  cpu 300 ms",
-      "   ├─ svchost.exe  pid 810  start 4100 ms  cpu 40 ms",
-      "   └─ updater.exe  pid 1200  start 8000 ms  cpu 120 ms",
-      "explorer.exe  pid 2000  start 15000 ms  cpu 2200 ms",
+      "START ms  CPU ms   PID  PROCESS            COMMAND LINE",
+      "       0    1500     4  System",
+      "     400       5   300  └─ smss.exe        \\SystemRoot\\System32\\smss.exe",
+      "    2100     250   420  csrss.exe          %SystemRoot%\\system32\\csrss.exe ObjectDirectory=\\Windows",
+      "    2500      30   500  wininit.exe        wininit.exe",
+      "    3000     900   600  └─ services.exe    C:\\Windows\\system32\\services.exe",
+      "    4000     300   800     ├─ svchost.exe  C:\\Windows\\system32\\svchost.exe -k netsvcs",
+      "    4100      40   810     ├─ svchost.exe  C:\\Windows\\system32\\svchost.exe -k LocalService",
+      "    8000     120  1200     └─ updater.exe  updater.exe /check",
+      "   15000    2200  2000  explorer.exe       C:\\Windows\\Explorer.EXE",
   };
   EXPECT_EQ(lines, want);
+
+  // At 60 columns the command lines are cut, the columns stay.
+  std::ostringstream narrow;
+  Tree(test::LoadFixture("boot_a.dat"), {60, ""}, narrow);
+  const std::vector<std::string> cut = test::Lines(narrow.str());
+  ASSERT_EQ(cut.size(), want.size());
+  EXPECT_EQ(cut[3], "    2100     250   420  csrss.exe          %SystemRoot%\\sys~");
+  for (const std::string& line : cut) EXPECT_LE(DisplayWidth(line), 60u) << line;
+}
+
+// The protected process 500 could not be opened: its start is unknown, but
+// services.exe and lsass.exe are still its children, and it smss.exe's.
+TEST(ProcessTree, AFailedRecordStillParentsItsChildren) {
+  std::ostringstream out;
+  Tree(test::LoadFixture("failed_parent.dat"), {}, out);
+  const std::vector<std::string> want{
+      "START ms  CPU ms  PID  PROCESS                                                  COMMAND LINE",
+      "       0     900    4  System",
+      "     400       5  300  └─ smss.exe                                              \\SystemRoot\\System32\\smss.exe",
+      "     n/a     n/a  500     └─ (no image)  [OpenProcess (5 access denied)]",
+      "    3000     700  600        ├─ services.exe                                    C:\\Windows\\system32\\services.exe",
+      "    4000     200  800        │  ├─ svchost.exe                                  C:\\Windows\\system32\\svchost.exe -k netsvcs",
+      "     n/a     n/a  700        │  └─ (no image)  [ModulePath (299 partial copy)]",
+      "    5000      20  900        │     └─ helper.exe                                helper.exe /watch",
+      "    3100     300  610        └─ lsass.exe                                       C:\\Windows\\system32\\lsass.exe",
+  };
+  EXPECT_EQ(test::Lines(out.str()), want);
+}
+
+TEST(ProcessTree, GrepKeepsMatchesWithTheirAncestors) {
+  std::ostringstream out;
+  Tree(test::LoadFixture("boot_a.dat"), {0, "NETSVCS"}, out);
+  const std::vector<std::string> want{
+      "START ms  CPU ms  PID  PROCESS            COMMAND LINE",
+      "    2500      30  500  wininit.exe        wininit.exe",
+      "    3000     900  600  └─ services.exe    C:\\Windows\\system32\\services.exe",
+      "    4000     300  800     └─ svchost.exe  C:\\Windows\\system32\\svchost.exe -k netsvcs",
+      "3 of 9 records shown (matches and their ancestors)",
+  };
+  EXPECT_EQ(test::Lines(out.str()), want);
 }
 
 TEST(ProcessTree, DeepChainsNeedNoRecursionAndStayNarrow) {
@@ -88,7 +140,7 @@ TEST(ProcessTree, DeepChainsNeedNoRecursionAndStayNarrow) {
   ASSERT_EQ(rows.size(), 200000u);
   EXPECT_EQ(rows.back().depth, 199999u);
   std::ostringstream out;
-  Tree(r, 0, out);
+  Tree(r, {}, out);
   const auto lines = test::Lines(out.str());
   EXPECT_NE(lines.back().find("(depth 199999)"), std::string::npos);
   EXPECT_LT(lines.back().size(), 200u);

@@ -20,7 +20,7 @@ TEST(PspReportOnWindows, ShowsAReport) {
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   EXPECT_NE(r.output.find("collected at     2026-12-23 06:00:00 UTC\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("caf\xC3\xA9.exe"), std::string::npos);
-  EXPECT_NE(r.output.find("OpenProcess (5)"), std::string::npos);
+  EXPECT_NE(r.output.find("OpenProcess (5 access denied)"), std::string::npos);
 }
 
 // Arguments arrive as UTF-16 and are searched with Unicode case folding.

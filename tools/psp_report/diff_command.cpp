@@ -1,45 +1,40 @@
 #include "tools/psp_report/diff_command.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
-#include <memory>
 #include <map>
-#include <string>
+#include <memory>
 #include <utility>
 
+#include "tools/psp_report/boot_landmarks.h"
 #include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
 #include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/text_match.h"
+#include "tools/psp_report/text_table.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
 namespace {
 
-using Key = std::pair<std::string, std::u16string>;
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
-Key KeyOf(const report::ReportRecord& r) {
-  return {FoldCase(ToUtf8(r.imagePath)), r.commandLine};
+// Whether s holds a GUID at at: 8-4-4-4-12 hex digits.
+bool GuidAt(std::string_view s, size_t at) {
+  static constexpr size_t kGroups[] = {8, 4, 4, 4, 12};
+  for (size_t g = 0; g < std::size(kGroups); ++g) {
+    for (size_t k = 0; k < kGroups[g]; ++k, ++at)
+      if (at >= s.size() || !IsHex(s[at])) return false;
+    if (g + 1 < std::size(kGroups) && (at >= s.size() || s[at++] != '-')) return false;
+  }
+  return true;
 }
+constexpr size_t kGuidLength = 36;
+
+std::string ImageKey(const report::ReportRecord& r) { return FoldCase(ToUtf8(r.imagePath)); }
 
 bool Unnamed(const report::ReportRecord& r) { return r.imagePath.empty() && r.commandLine.empty(); }
-
-// Records per key, each list in start order (the file's order, kept stable).
-std::map<Key, std::vector<size_t>> Group(const report::Report& report, size_t& unnamed) {
-  std::map<Key, std::vector<size_t>> groups;
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    if (Unnamed(report.records[i])) {
-      ++unnamed;
-      continue;
-    }
-    groups[KeyOf(report.records[i])].push_back(i);
-  }
-  for (auto& [key, list] : groups)
-    std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
-      return report.records[a].startTickMs < report.records[b].startTickMs;
-    });
-  return groups;
-}
 
 std::optional<int64_t> Delta(std::optional<int64_t> a, std::optional<int64_t> b) {
   if (!a || !b) return std::nullopt;
@@ -53,79 +48,178 @@ std::string Signed(const std::optional<int64_t>& d) {
   return (*d > 0 ? "+" : "") + std::to_string(*d);
 }
 
-std::string Label(const report::ReportRecord& r) {
-  std::string s = ImageName(r);
-  const std::string cmd = ToPrintableUtf8(r.commandLine);
-  if (!cmd.empty()) s += "  " + cmd;
-  return s;
+std::string Number(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "n/a"; }
+
+// Records of one report that are still to be matched, by a key, each list in
+// start order (records without a start last).
+using Groups = std::map<std::string, std::vector<size_t>>;
+
+Groups GroupBy(const report::Report& report, const std::vector<size_t>& records,
+               std::string (*key)(const report::ReportRecord&)) {
+  Groups groups;
+  for (size_t i : records) groups[key(report.records[i])].push_back(i);
+  for (auto& [k, list] : groups)
+    std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
+      const auto sa = StartMs(report.records[a]), sb = StartMs(report.records[b]);
+      return sa && (!sb || *sa < *sb);
+    });
+  return groups;
+}
+
+std::string ExactKey(const report::ReportRecord& r) {
+  return ImageKey(r) + '\0' + NormalisedCommandLine(r.commandLine);
+}
+
+// Pairs the records of equal keys in start order; what is left stays in
+// oldLeft and newLeft.
+void Pair(const report::Report& oldReport, const report::Report& newReport, std::vector<size_t>& oldLeft,
+          std::vector<size_t>& newLeft, std::string (*key)(const report::ReportRecord&), ReportDiff& diff) {
+  const Groups olds = GroupBy(oldReport, oldLeft, key);
+  Groups news = GroupBy(newReport, newLeft, key);
+  oldLeft.clear();
+  for (const auto& [k, oldList] : olds) {
+    std::vector<size_t>& newList = news[k];
+    const size_t both = std::min(oldList.size(), newList.size());
+    for (size_t n = 0; n < both; ++n) {
+      const auto& a = oldReport.records[oldList[n]];
+      const auto& b = newReport.records[newList[n]];
+      diff.matched.push_back({oldList[n], newList[n], Delta(StartMs(a), StartMs(b)), Delta(CpuMs(a), CpuMs(b))});
+    }
+    oldLeft.insert(oldLeft.end(), oldList.begin() + static_cast<ptrdiff_t>(both), oldList.end());
+    newList.erase(newList.begin(), newList.begin() + static_cast<ptrdiff_t>(both));
+  }
+  newLeft.clear();
+  for (const auto& [k, newList] : news) newLeft.insert(newLeft.end(), newList.begin(), newList.end());
+}
+
+std::vector<size_t> Named(const report::Report& report, size_t& unnamed) {
+  std::vector<size_t> named;
+  for (size_t i = 0; i < report.records.size(); ++i) {
+    if (Unnamed(report.records[i]))
+      ++unnamed;
+    else
+      named.push_back(i);
+  }
+  return named;
+}
+
+std::optional<int64_t> TotalCpu(const report::Report& report) {
+  std::optional<int64_t> total;
+  for (const auto& r : report.records)
+    if (const auto cpu = CpuMs(r)) total = total.value_or(0) + *cpu;
+  return total;
 }
 
 }  // namespace
 
+std::string NormalisedCommandLine(std::u16string_view commandLine) {
+  const std::string folded = FoldCase(ToUtf8(commandLine));
+  std::string out;
+  out.reserve(folded.size());
+  for (size_t i = 0; i < folded.size();) {
+    const char c = folded[i];
+    if (GuidAt(folded, i)) {
+      i += kGuidLength;
+    } else if (c == '"' || c == '{' || c == '}' || (c >= '0' && c <= '9')) {
+      ++i;
+    } else if (c == ' ' || c == '\t') {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+      ++i;
+    } else {
+      out.push_back(c);
+      ++i;
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+int64_t LargestChange(const MatchedProcess& m) { return std::max(Magnitude(m.startDelta), Magnitude(m.cpuDelta)); }
+
 ReportDiff DiffReports(const report::Report& oldReport, const report::Report& newReport) {
   ReportDiff diff;
-  auto oldGroups = Group(oldReport, diff.oldUnnamed);
-  auto newGroups = Group(newReport, diff.newUnnamed);
-  for (const auto& [key, olds] : oldGroups) {
-    const auto it = newGroups.find(key);
-    const size_t both = it == newGroups.end() ? 0 : std::min(olds.size(), it->second.size());
-    for (size_t k = 0; k < both; ++k) {
-      const auto& a = oldReport.records[olds[k]];
-      const auto& b = newReport.records[it->second[k]];
-      diff.matched.push_back({olds[k], it->second[k], Delta(StartMs(a), StartMs(b)),
-                              Delta(CpuMs(a), CpuMs(b))});
-    }
-    diff.gone.insert(diff.gone.end(), olds.begin() + static_cast<ptrdiff_t>(both), olds.end());
-  }
-  for (const auto& [key, news] : newGroups) {
-    const auto it = oldGroups.find(key);
-    const size_t both = it == oldGroups.end() ? 0 : std::min(news.size(), it->second.size());
-    diff.added.insert(diff.added.end(), news.begin() + static_cast<ptrdiff_t>(both), news.end());
-  }
+  std::vector<size_t> oldLeft = Named(oldReport, diff.oldUnnamed);
+  std::vector<size_t> newLeft = Named(newReport, diff.newUnnamed);
+  Pair(oldReport, newReport, oldLeft, newLeft, ExactKey, diff);
+  Pair(oldReport, newReport, oldLeft, newLeft, ImageKey, diff);
+  diff.gone = std::move(oldLeft);
+  diff.added = std::move(newLeft);
   std::sort(diff.gone.begin(), diff.gone.end());
   std::sort(diff.added.begin(), diff.added.end());
-  std::stable_sort(diff.matched.begin(), diff.matched.end(),
-                   [](const MatchedProcess& a, const MatchedProcess& b) {
-                     const int64_t sa = Magnitude(a.startDelta), sb = Magnitude(b.startDelta);
-                     if (sa != sb) return sa > sb;
-                     return Magnitude(a.cpuDelta) > Magnitude(b.cpuDelta);
-                   });
+  std::stable_sort(diff.matched.begin(), diff.matched.end(), [](const MatchedProcess& a, const MatchedProcess& b) {
+    const int64_t la = LargestChange(a), lb = LargestChange(b);
+    if (la != lb) return la > lb;
+    return a.newRecord < b.newRecord;
+  });
   return diff;
 }
 
-void Diff(const report::Report& oldReport, const report::Report& newReport, size_t width,
+void Diff(const report::Report& oldReport, const report::Report& newReport, const DiffOptions& options,
           std::ostream& out) {
   const ReportDiff diff = DiffReports(oldReport, newReport);
-  auto line = [&](std::string s) {
-    if (width != 0) s = FitToWidth(s, width);
-    out << s << '\n';
+  const BootLandmarks oldMarks = FindBootLandmarks(oldReport), newMarks = FindBootLandmarks(newReport);
+  auto line = [&](const std::string& s) { PrintLine(out, s, options.width); };
+  auto when = [](const report::Report& r, const BootLandmarks& marks) {
+    return "collected " + (r.header.collectTime != 0 ? UtcDate(r.header.collectTime) : std::string("n/a")) +
+           ", booted " + (marks.bootTime ? UtcDate(*marks.bootTime) : std::string("n/a"));
   };
-  auto startOf = [](const report::ReportRecord& r) {
-    const auto s = StartMs(r);
-    return s ? std::to_string(*s) + " ms" : std::string("n/a");
+  line("old: " + when(oldReport, oldMarks));
+  line("new: " + when(newReport, newMarks));
+  out << '\n';
+
+  TextTable headline({{"", Align::kLeft}, {"OLD", Align::kRight}, {"NEW", Align::kRight}, {"CHANGE", Align::kRight}});
+  auto compare = [&](const std::string& what, std::optional<int64_t> a, std::optional<int64_t> b) {
+    headline.AddRow({what, Number(a), Number(b), a && b ? Signed(*b - *a) : ""});
   };
-  line("old: " + std::to_string(oldReport.records.size()) + " records, collected " +
-       UtcDate(oldReport.header.collectTime));
-  line("new: " + std::to_string(newReport.records.size()) + " records, collected " +
-       UtcDate(newReport.header.collectTime));
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k)
+    compare(std::string(kLandmarkImages[k]) + " start ms", oldMarks.landmarks[k].startMs,
+            newMarks.landmarks[k].startMs);
+  compare("last start ms", oldMarks.lastStart.startMs, newMarks.lastStart.startMs);
+  compare("processes", static_cast<int64_t>(oldMarks.processes), static_cast<int64_t>(newMarks.processes));
+  compare("failed records", static_cast<int64_t>(oldMarks.failedRecords),
+          static_cast<int64_t>(newMarks.failedRecords));
+  compare("total CPU ms", TotalCpu(oldReport), TotalCpu(newReport));
+  headline.Print(out, options.width);
 
-  line("");
-  line("new processes: " + std::to_string(diff.added.size()));
-  for (size_t i : diff.added)
-    line("  + start " + startOf(newReport.records[i]) + "  " + Label(newReport.records[i]));
-  line("gone processes: " + std::to_string(diff.gone.size()));
-  for (size_t i : diff.gone)
-    line("  - start " + startOf(oldReport.records[i]) + "  " + Label(oldReport.records[i]));
+  auto listed = [&](const char* title, const char* mark, const report::Report& r, const std::vector<size_t>& list) {
+    out << '\n';
+    line(std::string(title) + ": " + std::to_string(list.size()));
+    if (list.empty()) return;
+    TextTable table({{"", Align::kLeft}, {"START ms", Align::kRight}, {"PID", Align::kRight},
+                     {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
+    for (size_t i : list)
+      table.AddRow({mark, Number(StartMs(r.records[i])), std::to_string(r.records[i].processId),
+                    ImageName(r.records[i]), ToPrintableUtf8(r.records[i].commandLine)});
+    table.Print(out, options.width);
+  };
+  listed("new processes", "+", newReport, diff.added);
+  listed("gone processes", "-", oldReport, diff.gone);
 
-  line("");
-  line("in both: " + std::to_string(diff.matched.size()) + " (start ms and CPU ms, new minus old)");
-  for (const MatchedProcess& m : diff.matched) {
-    const auto& b = newReport.records[m.newRecord];
-    line("  start " + Signed(m.startDelta) + "  cpu " + Signed(m.cpuDelta) + "  " + Label(b));
+  std::vector<const MatchedProcess*> changed;
+  for (const MatchedProcess& m : diff.matched)
+    if (LargestChange(m) >= options.minDeltaMs) changed.push_back(&m);
+  const size_t changedCount = changed.size();
+  if (options.top != 0 && changed.size() > options.top) changed.resize(options.top);
+  out << '\n';
+  line("changed: " + std::to_string(changedCount) + " of " + std::to_string(diff.matched.size()) +
+       " processes in both by " + std::to_string(options.minDeltaMs) + " ms or more" +
+       (changed.size() < changedCount ? ", the largest " + std::to_string(changed.size()) + " shown" : "") +
+       " (new minus old)");
+  if (!changed.empty()) {
+    TextTable table({{"START ms", Align::kRight}, {"CHANGE", Align::kRight}, {"CPU ms", Align::kRight},
+                     {"CHANGE", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
+    for (const MatchedProcess* m : changed) {
+      const auto& b = newReport.records[m->newRecord];
+      table.AddRow({Number(StartMs(b)), Signed(m->startDelta), Number(CpuMs(b)), Signed(m->cpuDelta), ImageName(b),
+                    ToPrintableUtf8(b.commandLine)});
+    }
+    table.Print(out, options.width);
   }
-  if (diff.oldUnnamed != 0 || diff.newUnnamed != 0)
-    line("without image path or command line (not compared): " + std::to_string(diff.oldUnnamed) +
-         " old, " + std::to_string(diff.newUnnamed) + " new");
+  if (diff.oldUnnamed != 0 || diff.newUnnamed != 0) {
+    out << '\n';
+    line("without image path or command line (not compared): " + std::to_string(diff.oldUnnamed) + " old, " +
+         std::to_string(diff.newUnnamed) + " new");
+  }
 }
 
 namespace {
@@ -134,6 +228,7 @@ struct DiffCommandOptions {
   std::string oldFile;
   std::string newFile;
   std::optional<size_t> width;
+  DiffOptions diff;
 };
 
 }  // namespace
@@ -143,12 +238,21 @@ void AddDiffCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("diff", "What changed between two reports of one machine");
   command->add_option("OLD", options->oldFile, "Earlier report")->required();
   command->add_option("NEW", options->newFile, "Later report")->required();
+  command->add_option("--min-delta", options->diff.minDeltaMs,
+                      "List processes in both whose start or CPU changed by at least MS (default 1)")
+      ->type_name("MS")
+      ->check(CLI::Range(int64_t{0}, int64_t{kMaxCount}));
+  command->add_option("--top", options->diff.top, "List only the N largest changes (0: all)")
+      ->type_name("N")
+      ->check(CLI::Range(size_t{0}, kMaxCount));
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
     const auto a = LoadReport(options->oldFile, std::cerr);
     const auto b = LoadReport(options->newFile, std::cerr);
     if (!a || !b) return void(exitCode = kExitBadReport);
-    Diff(*a, *b, WidthOrTerminal(options->width), std::cout);
+    DiffOptions diff = options->diff;
+    diff.width = WidthOrTerminal(options->width);
+    Diff(*a, *b, diff, std::cout);
   });
 }
 

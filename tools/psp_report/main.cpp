@@ -6,6 +6,8 @@
 
 #include "report/report_format.h"
 
+#include "tools/psp_report/boot_command.h"
+#include "tools/psp_report/chain_command.h"
 #include "tools/psp_report/command_line.h"
 #include "tools/psp_report/compare_command.h"
 #include "tools/psp_report/diff_command.h"
@@ -24,7 +26,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int exitCode = kExitOk;
   AddShowCommand(app, exitCode);
+  AddBootCommand(app, exitCode);
   AddTreeCommand(app, exitCode);
+  AddChainCommand(app, exitCode);
   AddDiffCommand(app, exitCode);
   AddPlotCommand(app, exitCode);
   AddJsonCommand(app, exitCode);

@@ -47,31 +47,53 @@ std::vector<size_t> FindParents(const report::Report& report) {
   std::vector<size_t> parent(n, kNoParent);
   // Candidates per pid, in start order.
   std::unordered_map<uint32_t, std::vector<size_t>> byPid;
-  for (size_t i : StartOrder(report))
-    if (StartMs(records[i])) byPid[records[i].processId].push_back(i);
+  // Holders of each pid without a start time (their record failed), and how
+  // many records hold each pid in all.
+  std::unordered_map<uint32_t, std::vector<size_t>> unstartedByPid;
+  std::unordered_map<uint32_t, size_t> holders;
+  for (size_t i : StartOrder(report)) {
+    (StartMs(records[i]) ? byPid : unstartedByPid)[records[i].processId].push_back(i);
+    ++holders[records[i].processId];
+  }
+
+  // The only other record with the id, if there is just one.
+  auto soleHolder = [&](const std::unordered_map<uint32_t, std::vector<size_t>>& map, uint32_t pid,
+                        size_t child) -> size_t {
+    const auto it = map.find(pid);
+    if (it == map.end() || it->second.size() != 1 || it->second[0] == child) return kNoParent;
+    return it->second[0];
+  };
 
   Components components(n);
+  auto link = [&](size_t child, size_t p) {
+    // A link that would close a loop leaves the child a root.
+    if (p == kNoParent || components.Find(p) == components.Find(child)) return;
+    parent[child] = p;
+    components.Join(child, p);
+  };
   for (size_t i = 0; i < n; ++i) {
     const auto& child = records[i];
+    const uint32_t ppid = child.parentProcessId;
     const auto childStart = StartMs(child);
-    if (!childStart) continue;
-    const auto it = byPid.find(child.parentProcessId);
-    if (it == byPid.end()) continue;
-    const std::vector<size_t>& candidates = it->second;
-    // The last candidate that started no later than the child.
-    auto after = std::upper_bound(candidates.begin(), candidates.end(), *childStart,
-                                  [&](int64_t start, size_t c) { return start < OrderStart(records[c]); });
-    // The latest one that is not the child itself; a link that would close a
-    // loop leaves the child a root.
-    while (after != candidates.begin()) {
-      const size_t p = *--after;
-      if (p == i) continue;
-      if (components.Find(p) != components.Find(i)) {
-        parent[i] = p;
-        components.Join(i, p);
+    if (!childStart) {
+      // Without a start, only an id that one record holds is certain.
+      if (holders[ppid] - (child.processId == ppid ? 1 : 0) == 1) {
+        const size_t p = soleHolder(byPid, ppid, i);
+        link(i, p != kNoParent ? p : soleHolder(unstartedByPid, ppid, i));
       }
-      break;
+      continue;
     }
+    size_t found = kNoParent;
+    if (const auto it = byPid.find(ppid); it != byPid.end()) {
+      const std::vector<size_t>& candidates = it->second;
+      // The last candidate that started no later than the child, not the child itself.
+      auto after = std::upper_bound(candidates.begin(), candidates.end(), *childStart,
+                                    [&](int64_t start, size_t c) { return start < OrderStart(records[c]); });
+      while (after != candidates.begin() && found == kNoParent)
+        if (const size_t p = *--after; p != i) found = p;
+    }
+    // A parent whose record failed has no start, but still its id.
+    link(i, found != kNoParent ? found : soleHolder(unstartedByPid, ppid, i));
   }
   return parent;
 }

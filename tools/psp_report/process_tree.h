@@ -15,9 +15,12 @@ struct TreeRow {
 };
 
 // Process ids are reused, so a record's parent is the record with its parent
-// id that started no later than it (the latest such one); otherwise, or when
-// no record has that id, it is a root. Records without a start time are roots.
-// Returns each record's parent index, or kNoParent.
+// id that started no later than it (the latest such one). Failing that, a
+// record with that id whose start is unknown (its record failed) is the
+// parent when it is the only such one. A record without a start time has a
+// parent only when a single record holds its parent id. Otherwise, or when no
+// record has that id, it is a root. Returns each record's parent index, or
+// kNoParent.
 std::vector<size_t> FindParents(const report::Report& report);
 
 // Every record once, depth first: roots and siblings in start order, each

@@ -1,6 +1,7 @@
 #include "tools/psp_report/record_view.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -82,10 +83,36 @@ std::string StageName(uint32_t stage) {
   }
 }
 
+std::string_view Win32ErrorName(uint32_t code) {
+  switch (code) {
+    case 1: return "invalid function";
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 5: return "access denied";
+    case 6: return "invalid handle";
+    case 8: return "not enough memory";
+    case 24: return "bad length";
+    case 31: return "device not functioning";
+    case 87: return "invalid parameter";
+    case 122: return "buffer too small";
+    case 126: return "module not found";
+    case 299: return "partial copy";
+    case 998: return "invalid memory access";
+    case 1314: return "privilege not held";
+    case 1450: return "no system resources";
+    default: return "";
+  }
+}
+
+std::string ErrorWithName(uint32_t code) {
+  const std::string_view name = Win32ErrorName(code);
+  return std::to_string(code) + (name.empty() ? "" : " " + std::string(name));
+}
+
 std::string StageWithError(const report::ReportRecord& r) {
   if (r.failureStage == kStageNone) return "";
   std::string s = StageName(r.failureStage);
-  if (r.lastError != 0) s += " (" + std::to_string(r.lastError) + ")";
+  if (r.lastError != 0) s += " (" + ErrorWithName(r.lastError) + ")";
   return s;
 }
 
@@ -93,6 +120,8 @@ std::string ImageName(const report::ReportRecord& r) { return ToPrintableUtf8(St
 
 namespace {
 
+// Below 10 units one decimal, else none; a value that rounds up to a whole
+// step is shown in the next unit (1048575 B is "1.0 MiB", not "1024 KiB").
 std::string Scaled(uint64_t value, const char* const* units, size_t unitCount, double step,
                    const char* firstUnit) {
   if (value < step) return std::to_string(value) + firstUnit;
@@ -102,8 +131,12 @@ std::string Scaled(uint64_t value, const char* const* units, size_t unitCount, d
     v /= step;
     ++u;
   }
+  if (std::round(v) >= step && u + 1 < unitCount) {
+    v /= step;
+    ++u;
+  }
   char buf[32];
-  std::snprintf(buf, sizeof buf, v < 10 ? "%.1f%s" : "%.0f%s", v, units[u]);
+  std::snprintf(buf, sizeof buf, std::round(v * 10) < 100 ? "%.1f%s" : "%.0f%s", v, units[u]);
   return buf;
 }
 
@@ -162,6 +195,11 @@ std::string UtcDate(uint64_t fileTime) {
 }
 
 std::string IsoUtc(uint64_t fileTime) {
+  return FormatCivil(fileTime, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64
+                               ":%02" PRId64 "Z");
+}
+
+std::string IsoUtcMillis(uint64_t fileTime) {
   char millis[8];
   std::snprintf(millis, sizeof millis, ".%03" PRIu64 "Z", fileTime / 10000 % 1000);
   return FormatCivil(fileTime, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64

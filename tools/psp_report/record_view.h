@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "report/report_reader.h"
 
@@ -31,20 +32,28 @@ inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTick
 // "OpenProcess", "IoCounters", ...; "" for no failure, "stage N" for codes
 // this tool does not know.
 std::string StageName(uint32_t stage);
-// The stage name with its error code, e.g. "OpenProcess (5)"; "" when none.
+// A short name of a common Win32 error code ("access denied" for 5); "" for
+// codes without one here.
+std::string_view Win32ErrorName(uint32_t code);
+// The code with its name when it has one: "5 access denied", "1234".
+std::string ErrorWithName(uint32_t code);
+// The stage name with its error, e.g. "OpenProcess (5 access denied)"; ""
+// when none.
 std::string StageWithError(const report::ReportRecord& r);
 
 // The last path element of the image path, printable UTF-8.
 std::string ImageName(const report::ReportRecord& r);
 
-// 1536 -> "1.5 KiB"; 999 -> "999 B".
+// 1536 -> "1.5 KiB"; 999 -> "999 B"; 1048575 -> "1.0 MiB".
 std::string HumanBytes(uint64_t bytes);
-// 12345 -> "12.3k"; 999 -> "999".
+// 12345 -> "12k"; 999 -> "999"; 999999 -> "1.0M".
 std::string HumanCount(uint64_t count);
 // FILETIME (100 ns since 1601, UTC) -> "2026-12-23 06:18:21 UTC".
 std::string UtcDate(uint64_t fileTime);
-// FILETIME -> "2026-12-23T06:18:21.004Z", the form SQL engines read as a timestamp.
+// FILETIME -> "2026-12-23T06:18:21Z", the form SQL engines read as a timestamp.
 std::string IsoUtc(uint64_t fileTime);
+// The same to the millisecond, "2026-12-23T06:18:21.004Z", for the exports.
+std::string IsoUtcMillis(uint64_t fileTime);
 // Milliseconds -> "1d 02:03:04.567" or "02:03:04.567".
 std::string Uptime(uint64_t ms);
 

@@ -6,16 +6,18 @@
 #include <optional>
 #include <vector>
 
+#include "tools/psp_report/boot_landmarks.h"
 #include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
 #include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/text_match.h"
+#include "tools/psp_report/text_table.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
 namespace {
 
-constexpr const char* kNotTaken = "n/a";
+const std::string kNotTaken = "n/a";
 
 template <typename T>
 std::string Or(const std::optional<T>& v, std::string (*format)(uint64_t)) {
@@ -52,22 +54,17 @@ std::optional<int64_t> SortValue(const report::ReportRecord& r, SortKey key) {
   return std::nullopt;
 }
 
-struct Column {
-  const char* title;
-  bool rightAligned;
-};
+// START and IMAGE lead, so that a narrow terminal keeps what matters.
+std::vector<TableColumn> Columns() {
+  const Align r = Align::kRight, l = Align::kLeft;
+  return {{"START ms", r}, {"IMAGE", l},     {"PID", r},       {"PPID", r},  {"CPU ms", r},
+          {"READ ops", r}, {"READ", r},      {"WRITE ops", r}, {"WRITE", r}, {"FAILURE", l},
+          {"COMMAND LINE", l}};
+}
 
-const Column kColumns[] = {
-    {"START ms", true}, {"PID", true},     {"PPID", true},     {"CPU ms", true},
-    {"READ ops", true}, {"READ", true},    {"WRITE ops", true}, {"WRITE", true},
-    {"FAILURE", false}, {"IMAGE", false},  {"COMMAND LINE", false},
-};
-constexpr size_t kColumnCount = std::size(kColumns);
-
-using Row = std::vector<std::string>;
-
-Row CellsOf(const report::ReportRecord& r) {
+std::vector<std::string> CellsOf(const report::ReportRecord& r) {
   return {StartCell(r),
+          ImageName(r),
           std::to_string(r.processId),
           std::to_string(r.parentProcessId),
           CpuCell(r),
@@ -76,27 +73,27 @@ Row CellsOf(const report::ReportRecord& r) {
           Or(WriteOps(r), HumanCount),
           Or(WriteBytes(r), HumanBytes),
           StageWithError(r),
-          ImageName(r),
           ToPrintableUtf8(r.commandLine)};
 }
 
-std::string Pad(const std::string& s, size_t width, bool right) {
-  return PadToWidth(s, width, right ? Align::kRight : Align::kLeft);
-}
-
-void PrintHeader(const report::Report& report, std::ostream& out) {
+void PrintHeader(const report::Report& report, size_t width, std::ostream& out) {
   const report::ReportHeader& h = report.header;
-  out << "format version   " << h.formatVersion << '\n'
-      << "records          " << h.recordCount << '\n'
-      << "collection error " << h.collectError << '\n'
-      << "collected at     " << UtcDate(h.collectTime) << '\n'
-      << "uptime then      " << Uptime(h.collectTickMs) << " (" << h.collectTickMs << " ms)\n";
+  const BootLandmarks landmarks = FindBootLandmarks(report);
+  const std::string lines[] = {
+      "format version   " + std::to_string(h.formatVersion),
+      "records          " + std::to_string(h.recordCount),
+      "collection error " + ErrorWithName(static_cast<uint32_t>(h.collectError)),
+      "collected at     " + (h.collectTime != 0 ? UtcDate(h.collectTime) : kNotTaken),
+      "uptime then      " + Uptime(h.collectTickMs) + " (" + std::to_string(h.collectTickMs) + " ms)",
+      "booted at        " + (landmarks.bootTime ? UtcDate(*landmarks.bootTime) : kNotTaken),
+  };
+  for (const std::string& line : lines) PrintLine(out, line, width);
 }
 
 }  // namespace
 
 void Show(const report::Report& report, const ShowOptions& options, std::ostream& out) {
-  PrintHeader(report, out);
+  PrintHeader(report, options.width, out);
 
   std::vector<const report::ReportRecord*> shown;
   for (const auto& r : report.records)
@@ -110,37 +107,19 @@ void Show(const report::Report& report, const ShowOptions& options, std::ostream
   });
   if (options.top != 0 && shown.size() > options.top) shown.resize(options.top);
 
-  std::vector<Row> rows;
-  rows.reserve(shown.size());
+  TextTable table(Columns());
   size_t negative = 0;
   for (const auto* r : shown) {
-    rows.push_back(CellsOf(*r));
+    table.AddRow(CellsOf(*r));
     if (StartMs(*r) && HasNegativeStart(*r)) ++negative;
   }
-  std::vector<size_t> widths(kColumnCount);
-  for (size_t c = 0; c < kColumnCount; ++c) widths[c] = DisplayWidth(kColumns[c].title);
-  for (const Row& row : rows)
-    for (size_t c = 0; c + 1 < kColumnCount; ++c)
-      widths[c] = std::max(widths[c], DisplayWidth(row[c]));
-
-  auto printLine = [&](const Row& cells) {
-    std::string line;
-    for (size_t c = 0; c < kColumnCount; ++c) {
-      if (c) line += "  ";
-      line += c + 1 < kColumnCount ? Pad(cells[c], widths[c], kColumns[c].rightAligned) : cells[c];
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    if (options.width != 0) line = FitToWidth(line, options.width);
-    out << line << '\n';
-  };
   out << '\n';
-  Row titles;
-  for (const Column& c : kColumns) titles.push_back(c.title);
-  printLine(titles);
-  for (const Row& row : rows) printLine(row);
-  out << shown.size() << " of " << report.records.size() << " records shown\n";
+  table.Print(out, options.width);
+  PrintLine(out, std::to_string(shown.size()) + " of " + std::to_string(report.records.size()) + " records shown",
+            options.width);
   if (negative != 0)
-    out << "! " << negative << " record(s) with a negative start tick: that start cannot be right\n";
+    PrintLine(out, "! " + std::to_string(negative) + " record(s) with a negative start tick: that start cannot be right",
+              options.width);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
-// "tree": the processes by parent, with start time and CPU.
+// "tree": the processes by parent, with start time, CPU and command line.
 #include <cstddef>
 #include <ostream>
+#include <string>
 
 #include "report/report_reader.h"
 
@@ -11,8 +12,12 @@ class App;
 
 namespace psp::tool {
 
-// width: lines are cut to this many columns; 0: not cut.
-void Tree(const report::Report& report, size_t width, std::ostream& out);
+struct TreeOptions {
+  size_t width = 0;  // lines are cut to this many columns; 0: not cut
+  std::string grep;  // kept: records whose image path or command line holds it (any case), with their ancestors
+};
+
+void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out);
 
 // "tree FILE": the command line of Tree; the code it exits with goes to exitCode.
 void AddTreeCommand(CLI::App& app, int& exitCode);
