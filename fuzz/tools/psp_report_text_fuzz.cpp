@@ -11,6 +11,7 @@
 #include "report/report_reader.h"
 #include "tools/psp_report/boot_command.h"
 #include "tools/psp_report/chain_command.h"
+#include "tools/psp_report/compare_command.h"
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
 #include "tools/psp_report/plot_command.h"
@@ -47,7 +48,8 @@ void CheckText(const uint8_t* data, size_t size) {
 
 void CheckCommands(const psp::report::Report& r) {
   using namespace psp::tool;
-  std::ostringstream show, tree, diff, plot, plotTree, json, csv, summary, boot, bootJson, chain, errors;
+  std::ostringstream show, tree, diff, plot, plotTree, json, csv, summary, boot, bootJson, chain, errors, reportsJson,
+      reportsCsv, comparison;
   ShowOptions options;
   options.width = 80;
   Show(r, options, show);
@@ -64,17 +66,39 @@ void CheckCommands(const psp::report::Report& r) {
   asTree.timeline.expand = r.records.size() % 2 == 1;
   asTree.timeline.top = r.records.size() % 5;
   Plot(r, asTree, plotTree);
-  WriteJsonLines("fuzz", r, json);
-  WriteCsvRows("fuzz", r, csv);
+  TableExport(ExportTable::kRecords, ExportFormat::kJson, json).Add("fuzz", r);
+  TableExport(ExportTable::kRecords, ExportFormat::kCsv, csv).Add("fuzz", r);
+  TableExport(ExportTable::kReports, ExportFormat::kJson, reportsJson).Add("fuzz", r);
+  TableExport(ExportTable::kReports, ExportFormat::kCsv, reportsCsv).Add("fuzz", r);
   Summary s;
   s.Add(r);
-  s.Print(summary);
-  for (const std::ostringstream* text : {&show, &tree, &diff, &plot, &plotTree, &csv, &summary, &boot, &chain})
+  s.Print({}, summary);
+  // A report against itself: nothing moved.
+  FleetFigures a;
+  a.Add(r);
+  CompareOptions compare;
+  compare.minReports = 1;
+  const Comparison c = CompareFleets(a, a, compare);
+  Check(c.rows.empty());
+  PrintComparison(c, compare, comparison);
+  for (const std::ostringstream* text :
+       {&show, &tree, &diff, &plot, &plotTree, &csv, &summary, &boot, &chain, &reportsCsv, &comparison})
     Check(!HasControl(text->str(), true));
-  std::istringstream lines(json.str());
-  size_t n = 0;
-  for (std::string line; std::getline(lines, line); ++n) Check(nlohmann::json::accept(line));
-  Check(n == r.records.size());
+  // One JSON object a record, all with the same keys.
+  auto objects = [](const std::string& text) {
+    std::istringstream lines(text);
+    size_t n = 0;
+    size_t keys = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+      Check(nlohmann::json::accept(line));
+      const size_t k = nlohmann::json::parse(line).size();
+      Check(n == 0 || k == keys);
+      keys = k;
+    }
+    return n;
+  };
+  Check(objects(json.str()) == r.records.size());
+  Check(objects(reportsJson.str()) == 1);
 }
 
 }  // namespace

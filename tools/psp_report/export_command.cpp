@@ -156,7 +156,7 @@ class JsonColumns {
       return;
     }
     line_.push_back('"');
-    line_ += IsoUtc(*fileTime);
+    line_ += IsoUtcMillis(*fileTime);
     line_.push_back('"');
   }
 
@@ -193,7 +193,7 @@ class CsvColumns {
   }
   void Time(std::string_view, std::optional<uint64_t> fileTime) {
     Comma();
-    if (fileTime) line_ += IsoUtc(*fileTime);
+    if (fileTime) line_ += IsoUtcMillis(*fileTime);
   }
 
  private:

@@ -195,6 +195,11 @@ std::string UtcDate(uint64_t fileTime) {
 }
 
 std::string IsoUtc(uint64_t fileTime) {
+  return FormatCivil(fileTime, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64
+                               ":%02" PRId64 "Z");
+}
+
+std::string IsoUtcMillis(uint64_t fileTime) {
   char millis[8];
   std::snprintf(millis, sizeof millis, ".%03" PRIu64 "Z", fileTime / 10000 % 1000);
   return FormatCivil(fileTime, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64

@@ -134,6 +134,34 @@ test("the landmarks from the records are the reports table's", async () => {
   assert.equal(byFile.size, carried.filter((r) => r.lastStartMs !== null).length);
 });
 
+test("boot's figures over the fleet", async () => {
+  const boot = JSON.parse(tool('boot', 'uploads', '--json'));
+  const rows = new Map((await query(block('What psp-report boot prints'))).map((r) => [r.landmark, r]));
+  const shown = [
+    ...boot.landmarksMs.map((l) => [`${l.image.replace('.exe', '')}StartMs`, l]),
+    ['lastStartMs', boot.lastStartMs], ['recordCount', boot.processes], ['failedRecords', boot.failedRecords],
+  ];
+  assert.equal(shown.length, rows.size);
+  for (const [column, figure] of shown) {
+    const sql = rows.get(column);
+    assert.ok(sql, column);
+    assert.equal(figure.approximate, false, column);
+    assert.deepEqual([sql.reports, sql.median, sql.p90, sql.max].map(Number),
+                     [figure.reports, figure.median, figure.p90, figure.max], column);
+  }
+  // The latest explorer starts: the same starts; each file boot names is one
+  // the engine finds at that start (equal starts may come in either order).
+  const latest = await query(block('The latest explorer.exe starts'));
+  assert.deepEqual(latest.map((r) => Number(r.explorerStartMs)), boot.latestExplorerStarts.map((e) => e.startMs));
+  const [{ n }] = await query('SELECT count(*) AS n FROM reports WHERE explorerStartMs IS NOT NULL');
+  assert.ok(Number(n) > boot.latestExplorerStarts.length);
+  for (const e of boot.latestExplorerStarts) {
+    const [{ found }] = await query(`SELECT count(*) AS found FROM reports
+                                     WHERE file = '${e.file.replaceAll("'", "''")}' AND explorerStartMs = ${e.startMs}`);
+    assert.equal(found, '1', e.file);
+  }
+});
+
 test('the failed machines are listed, latest boot first', async () => {
   const rows = await query(block('Machines whose collection failed'));
   const failed = fs.readFileSync('reports.jsonl', 'utf8').trim().split('\n').map((l) => JSON.parse(l))
