@@ -14,6 +14,7 @@
 #include "tools/psp_report/compare_command.h"
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
+#include "tools/psp_report/html_command.h"
 #include "tools/psp_report/plot_command.h"
 #include "tools/psp_report/show_command.h"
 #include "tools/psp_report/summary_command.h"
@@ -44,6 +45,23 @@ void CheckText(const uint8_t* data, size_t size) {
   Check(nlohmann::json::accept(nlohmann::json(utf8).dump()));
   const std::string cut = psp::tool::FitToWidth(printable, size % 17);
   Check(psp::tool::PrintableFromBytes(cut) == cut);
+}
+
+// A page's data block holds JSON and nothing that could end the element, and
+// the page has no script but its own.
+void CheckPage(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"psp-data\">";
+  const size_t from = page.find(open);
+  Check(from != std::string::npos);
+  const size_t begin = from + open.size();
+  const size_t end = page.find("</script>", begin);
+  Check(end != std::string::npos);
+  const std::string data = page.substr(begin, end - begin);
+  Check(data.find('<') == std::string::npos && data.find("\xE2\x80\xA8") == std::string::npos);
+  Check(nlohmann::json::accept(data));
+  size_t scripts = 0;
+  for (size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
+  Check(scripts == 2);
 }
 
 void CheckCommands(const psp::report::Report& r) {
@@ -99,6 +117,13 @@ void CheckCommands(const psp::report::Report& r) {
   };
   Check(objects(json.str()) == r.records.size());
   Check(objects(reportsJson.str()) == 1);
+  std::ostringstream page, fleetPage;
+  WriteReportPage("fuzz", r, page);
+  FleetPage fleet;
+  fleet.Add("fuzz", r);
+  fleet.Write(fleetPage);
+  CheckPage(page.str());
+  CheckPage(fleetPage.str());
 }
 
 }  // namespace
