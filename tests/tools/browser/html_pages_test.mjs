@@ -244,6 +244,15 @@ describe('the page of one report', () => {
     await clean();
   });
 
+  test('shows a file name made of markup as text', async () => {
+    const name = `"><img src=x onerror="window.pwned='file name'">.dat`;
+    run('html', join(work, 'fleet', name), '-o', join(work, 'named.html'));
+    const { page, clean } = await open(join(work, 'named.html'));
+    assert.ok((await page.textContent('h1')).endsWith(name));
+    assert.ok((await page.title()).endsWith(name));
+    await clean();
+  });
+
   test('loads clean for every committed fixture', async () => {
     const dirs = [process.env.PSP_TOOL_FIXTURES, join(process.env.PSP_TOOL_FIXTURES, 'real_runs')];
     for (const dir of dirs)
@@ -267,6 +276,8 @@ describe('the page of a fleet', () => {
     const summary = run('summary', join(work, 'fleet')).split('\n');
     const imageCount = Number(summary[0].match(/(\d+) image names/)[1]);
     assert.equal(await tableRows(page, 'images'), imageCount);
+    const shown = await cellTexts(page, 0, 'file');
+    assert.ok(shown.includes(`"><img src=x onerror="window.pwned='file name'">.dat`), 'a file name made of markup, as text');
     const names = await cellTexts(page, 1, 'name');
     assert.ok(names.includes(records.find((r) => text(r.imageName).includes('onerror')).imageName));
 

@@ -5,6 +5,7 @@
 //   <folder>/fleet/*.dat     a generated fleet of 24 machines, hostile.dat
 //                            among them
 //   <folder>/large.dat       a boot of 1200 processes
+// and hostile.dat once more in the fleet under a file name made of markup.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +36,8 @@ const char16_t* const kHostileCommands[] = {
     u"x.exe \u2028window.pwned='U+2028'\u2029 \U0001F600 caf\u00e9",
     u"x.exe <iframe srcdoc=\"<script>parent.pwned='iframe'</script>\"></iframe>",
 };
+
+const char* const kHostileFileName = "\"><img src=x onerror=\"window.pwned='file name'\">.dat";
 
 Report Hostile() {
   Report report = psp::test::SyntheticBoot(11, 80);
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
   fleet.machines = 24;
   psp::test::WriteFleet(fleet, (folder / "fleet").string());
   const bool ok = Write(folder / "hostile.dat", hostile) && Write(folder / "fleet" / "hostile.dat", hostile) &&
+                  Write(folder / "fleet" / kHostileFileName, hostile) &&
                   Write(folder / "large.dat", psp::test::SyntheticBoot(5, 1200));
   return ok ? 0 : 1;
 }
