@@ -37,17 +37,19 @@ function describe(r) {
 
 // A grid step in ms giving at most about 12 lines over the span.
 function gridStep(span) {
-  for (let decade = 1; ; decade *= 10)
+  for (let decade = 1; decade < 1e15; decade *= 10)
     for (const s of [1, 2, 5]) if (span / (s * decade) <= 12) return s * decade;
+  return 1e15;
 }
 
 // What a row of the timeline holds, for the details panel.
 function describeRow(row) {
   if (row.members.length === 1) return describe(records[row.members[0].record]);
   const first = records[row.members[0].record];
+  const parents = [...new Set(row.members.map((m) => records[m.record].ppid))];
   const shown = row.members.slice(0, 25);
   return [
-    el('b', {}, `${row.name} under parent ${first.ppid}`),
+    el('b', {}, `${row.name} under parent ${parents.join(', ')}`),
     el('dl', {}, el('dt', {}, 'starts'), el('dd', {}, row.startText),
       el('dt', {}, 'CPU'), el('dd', {}, isNA(row.cpuMs) ? NA : `${ms(row.cpuMs)} in all` + (row.cpuUnknown ? ` (${row.cpuUnknown} not measured)` : '')),
       el('dt', {}, 'image path'), el('dd', {}, shownText(first.path))),
