@@ -76,21 +76,28 @@ void AppendJsonSpecial(char32_t c, std::string& out) {
   }
 }
 
-// A report's text as a JSON string: the text as stored, in UTF-8, escaped
-// where JSON requires it (an unpaired surrogate becomes U+FFFD).
-void AppendJsonText(std::u16string_view s, std::string& out) {
+// A report's text, quoted: runs of plain characters copied, runs of
+// non-ASCII ones converted by convert, each other character by special.
+template <typename Plain, typename Convert, typename Special>
+void AppendQuotedText(std::u16string_view s, std::string& out, Plain plain, Convert convert, Special special) {
   out.push_back('"');
   for (size_t i = 0; i < s.size();) {
-    i = AppendPlainRun(s, i, out, JsonPlain{});
+    i = AppendPlainRun(s, i, out, plain);
     if (i == s.size()) break;
     if (s[i] >= 0x80) {
-      i = AppendWideRun(s, i, out, ToUtf8);
+      i = AppendWideRun(s, i, out, convert);
     } else {
-      AppendJsonSpecial(s[i], out);
+      special(s[i], out);
       ++i;
     }
   }
   out.push_back('"');
+}
+
+// A report's text as a JSON string: the text as stored, in UTF-8, escaped
+// where JSON requires it (an unpaired surrogate becomes U+FFFD).
+void AppendJsonText(std::u16string_view s, std::string& out) {
+  AppendQuotedText(s, out, JsonPlain{}, ToUtf8, AppendJsonSpecial);
 }
 
 void AppendJsonUtf8(std::string_view s, std::string& out) {
@@ -108,21 +115,12 @@ void AppendJsonUtf8(std::string_view s, std::string& out) {
 // control character becomes the six characters \u00XX), since CSV readers
 // and spreadsheets take raw control characters badly.
 void AppendCsvText(std::u16string_view s, std::string& out) {
-  out.push_back('"');
-  for (size_t i = 0; i < s.size();) {
-    i = AppendPlainRun(s, i, out, CsvPlain{});
-    if (i == s.size()) break;
-    if (s[i] >= 0x80) {
-      i = AppendWideRun(s, i, out, ToPrintableUtf8);
-    } else {
-      if (s[i] == '"')
-        out += "\"\"";
-      else
-        AppendHexEscape(s[i], out);
-      ++i;
-    }
-  }
-  out.push_back('"');
+  AppendQuotedText(s, out, CsvPlain{}, ToPrintableUtf8, [](char32_t c, std::string& line) {
+    if (c == '"')
+      line += "\"\"";
+    else
+      AppendHexEscape(c, line);
+  });
 }
 
 void AppendCsvUtf8(std::string_view s, std::string& out) {
