@@ -102,11 +102,14 @@ void AppendJsonText(std::u16string_view s, std::string& out) {
 
 void AppendJsonUtf8(std::string_view s, std::string& out) {
   out.push_back('"');
-  for (char c : s) {
-    if (JsonPlain{}(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80)
-      out.push_back(c);
-    else
-      AppendJsonSpecial(static_cast<unsigned char>(c), out);
+  for (size_t i = 0; i < s.size();) {
+    size_t end = i;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) >= 0x80 || JsonPlain{}(static_cast<unsigned char>(s[end]))))
+      ++end;
+    out.append(s.data() + i, end - i);
+    if (end == s.size()) break;
+    AppendJsonSpecial(static_cast<unsigned char>(s[end]), out);
+    i = end + 1;
   }
   out.push_back('"');
 }
@@ -132,23 +135,23 @@ void AppendCsvUtf8(std::string_view s, std::string& out) {
   out.push_back('"');
 }
 
-// JSON: "name":value pairs; the first column opens the object unless the
-// line already holds earlier columns.
+// JSON: "name":value pairs. The keys, written the same on every row, come
+// ready-made ('{"file":', ',"machineId":', ...), one per column in order.
 class JsonColumns {
  public:
-  JsonColumns(std::string& line, bool first) : line_(line), first_(first) {}
-  void Int(std::string_view name, std::optional<int64_t> v) { Number(name, v); }
-  void UInt(std::string_view name, std::optional<uint64_t> v) { Number(name, v); }
-  void Utf8(std::string_view name, const std::string* v) {
-    Name(name);
+  JsonColumns(std::string& line, const std::string* keys) : line_(line), key_(keys) {}
+  void Int(std::string_view, std::optional<int64_t> v) { Number(v); }
+  void UInt(std::string_view, std::optional<uint64_t> v) { Number(v); }
+  void Utf8(std::string_view, const std::string* v) {
+    Key();
     if (v) AppendJsonUtf8(*v, line_); else line_ += "null";
   }
-  void Text(std::string_view name, const std::u16string* v) {
-    Name(name);
+  void Text(std::string_view, const std::u16string* v) {
+    Key();
     if (v) AppendJsonText(*v, line_); else line_ += "null";
   }
-  void Time(std::string_view name, std::optional<uint64_t> fileTime) {
-    Name(name);
+  void Time(std::string_view, std::optional<uint64_t> fileTime) {
+    Key();
     if (!fileTime) {
       line_ += "null";
       return;
@@ -160,19 +163,13 @@ class JsonColumns {
 
  private:
   template <typename T>
-  void Number(std::string_view name, std::optional<T> v) {
-    Name(name);
+  void Number(std::optional<T> v) {
+    Key();
     if (v) AppendNumber(*v, line_); else line_ += "null";
   }
-  void Name(std::string_view name) {
-    line_.push_back(first_ ? '{' : ',');
-    first_ = false;
-    line_.push_back('"');
-    line_ += name;
-    line_ += "\":";
-  }
+  void Key() { line_ += *key_++; }
   std::string& line_;
-  bool first_;
+  const std::string* key_;
 };
 
 // CSV: values only, comma-separated; nothing at all for null.
@@ -268,8 +265,15 @@ const std::string& LandmarkColumn(size_t landmark) {
 
 TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& out)
     : table_(table), format_(format), out_(out) {
-  if (format_ != ExportFormat::kCsv) return;
-  for (const auto& c : ColumnsOf(table_).columns) {
+  const auto columns = ColumnsOf(table_).columns;
+  if (format_ == ExportFormat::kJson) {
+    for (const auto& c : columns) jsonKeys_.push_back((jsonKeys_.empty() ? "{\"" : ",\"") + std::string(c.name) + "\":");
+    ColumnList head;
+    RecordHeaderColumns(head, ReportFacts{}, report::Report{});
+    recordKeys_ = head.columns.size();
+    return;
+  }
+  for (const auto& c : columns) {
     if (!buffer_.empty()) buffer_.push_back(',');
     buffer_ += c.name;
   }
@@ -283,7 +287,7 @@ void TableExport::Add(const std::string& path, const report::Report& report) {
   if (table_ == ExportTable::kRecords) {
     AddRecords(facts, report);
   } else if (format_ == ExportFormat::kJson) {
-    JsonColumns w(buffer_, true);
+    JsonColumns w(buffer_, jsonKeys_.data());
     ReportColumns(w, facts, report);
     buffer_ += "}\n";
   } else {
@@ -298,7 +302,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
   const bool json = format_ == ExportFormat::kJson;
   head_.clear();
   if (json) {
-    JsonColumns w(head_, true);
+    JsonColumns w(head_, jsonKeys_.data());
     RecordHeaderColumns(w, facts, report);
   } else {
     CsvColumns w(head_, true);
@@ -312,7 +316,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
     const ImageNames* names = &names_.Of(r);
     buffer_ += head_;
     if (json) {
-      JsonColumns w(buffer_, false);
+      JsonColumns w(buffer_, jsonKeys_.data() + recordKeys_);
       RecordColumns(w, i, r, stage, names);
       buffer_.push_back('}');
     } else {
