@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,11 @@ int main(int argc, char** argv) {
 
   const std::string quoted = "'" + dir.string() + "'";
   TimeShell("cat " + quoted + "/*.dat >/dev/null");  // warms the page cache
-  const double cat = TimeShell("cat " + quoted + "/*.dat >/dev/null");
+  // Times are the best of a few runs: on a busy machine a single run says
+  // more about the neighbours than about the program.
+  constexpr int kRuns = 5;
+  double cat = 1e9;
+  for (int i = 0; i < kRuns; ++i) cat = std::min(cat, TimeShell("cat " + quoted + "/*.dat >/dev/null"));
   std::printf("cat:                  %7.3f s  %8.1f MB/s\n", cat, mb / cat);
 
   const auto paths = psp::tool::ExpandInputs({dir.string()}, std::cerr);
@@ -145,7 +150,11 @@ int main(int argc, char** argv) {
   for (const char* command : {"summary", "csv", "json", "csv --table reports", "json --table reports",
                               "compare"}) {
     const bool pair = std::string(command) == "compare";
-    const Child c = Measure(program + " " + command + " " + (pair ? halves : quoted));
+    Child c = Measure(program + " " + command + " " + (pair ? halves : quoted));
+    for (int i = 1; i < kRuns; ++i) {
+      const Child again = Measure(program + " " + command + " " + (pair ? halves : quoted));
+      c.seconds = std::min(c.seconds, again.seconds);
+    }
     std::printf("psp-report %-20s %6.3fs %10.1f %7.0f%% %10ld KiB%s\n", command, c.seconds, mb / c.seconds,
                 100 * cat / c.seconds, c.maxRssKiB, c.exitCode == 0 ? "" : "  (failed)");
   }

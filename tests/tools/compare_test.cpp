@@ -95,6 +95,19 @@ TEST(CompareCommand, FindsThePlantedShiftsAndListsNothingElse) {
   EXPECT_TRUE(same.rows.empty());
 }
 
+TEST(CompareCommand, ABootThatEndsLaterIsAChangeOfTheBoot) {
+  // Teams.exe moved past the one-off programs that end most boots.
+  test::FleetSpec after = Spec(32);
+  after.startShiftMs = {{"Teams.exe", 12000}};
+  CompareOptions options;
+  options.minDelta = 300;
+  const Comparison c = CompareFleets(Figures(Spec(31)), Figures(after), options);
+  std::set<std::string> found;
+  for (const CompareRow& r : c.rows) found.insert(r.item.key + " " + r.item.measure);
+  EXPECT_EQ(found, (std::set<std::string>{"teams.exe start", "boot last start"}));
+  for (const CompareRow& r : c.rows) EXPECT_EQ(r.unit, "ms");
+}
+
 TEST(CompareCommand, TheCommandLineGivesTheSameChangesEveryRun) {
   test::ScratchDir dir;
   test::FleetSpec after = Spec(22);

@@ -76,30 +76,40 @@ void AppendJsonSpecial(char32_t c, std::string& out) {
   }
 }
 
-// A report's text as a JSON string: the text as stored, in UTF-8, escaped
-// where JSON requires it (an unpaired surrogate becomes U+FFFD).
-void AppendJsonText(std::u16string_view s, std::string& out) {
+// A report's text, quoted: runs of plain characters copied, runs of
+// non-ASCII ones converted by convert, each other character by special.
+template <typename Plain, typename Convert, typename Special>
+void AppendQuotedText(std::u16string_view s, std::string& out, Plain plain, Convert convert, Special special) {
   out.push_back('"');
   for (size_t i = 0; i < s.size();) {
-    i = AppendPlainRun(s, i, out, JsonPlain{});
+    i = AppendPlainRun(s, i, out, plain);
     if (i == s.size()) break;
     if (s[i] >= 0x80) {
-      i = AppendWideRun(s, i, out, ToUtf8);
+      i = AppendWideRun(s, i, out, convert);
     } else {
-      AppendJsonSpecial(s[i], out);
+      special(s[i], out);
       ++i;
     }
   }
   out.push_back('"');
 }
 
+// A report's text as a JSON string: the text as stored, in UTF-8, escaped
+// where JSON requires it (an unpaired surrogate becomes U+FFFD).
+void AppendJsonText(std::u16string_view s, std::string& out) {
+  AppendQuotedText(s, out, JsonPlain{}, ToUtf8, AppendJsonSpecial);
+}
+
 void AppendJsonUtf8(std::string_view s, std::string& out) {
   out.push_back('"');
-  for (char c : s) {
-    if (JsonPlain{}(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80)
-      out.push_back(c);
-    else
-      AppendJsonSpecial(static_cast<unsigned char>(c), out);
+  for (size_t i = 0; i < s.size();) {
+    size_t end = i;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) >= 0x80 || JsonPlain{}(static_cast<unsigned char>(s[end]))))
+      ++end;
+    out.append(s.data() + i, end - i);
+    if (end == s.size()) break;
+    AppendJsonSpecial(static_cast<unsigned char>(s[end]), out);
+    i = end + 1;
   }
   out.push_back('"');
 }
@@ -108,21 +118,12 @@ void AppendJsonUtf8(std::string_view s, std::string& out) {
 // control character becomes the six characters \u00XX), since CSV readers
 // and spreadsheets take raw control characters badly.
 void AppendCsvText(std::u16string_view s, std::string& out) {
-  out.push_back('"');
-  for (size_t i = 0; i < s.size();) {
-    i = AppendPlainRun(s, i, out, CsvPlain{});
-    if (i == s.size()) break;
-    if (s[i] >= 0x80) {
-      i = AppendWideRun(s, i, out, ToPrintableUtf8);
-    } else {
-      if (s[i] == '"')
-        out += "\"\"";
-      else
-        AppendHexEscape(s[i], out);
-      ++i;
-    }
-  }
-  out.push_back('"');
+  AppendQuotedText(s, out, CsvPlain{}, ToPrintableUtf8, [](char32_t c, std::string& line) {
+    if (c == '"')
+      line += "\"\"";
+    else
+      AppendHexEscape(c, line);
+  });
 }
 
 void AppendCsvUtf8(std::string_view s, std::string& out) {
@@ -134,23 +135,23 @@ void AppendCsvUtf8(std::string_view s, std::string& out) {
   out.push_back('"');
 }
 
-// JSON: "name":value pairs; the first column opens the object unless the
-// line already holds earlier columns.
+// JSON: "name":value pairs. The keys, written the same on every row, come
+// ready-made ('{"file":', ',"machineId":', ...), one per column in order.
 class JsonColumns {
  public:
-  JsonColumns(std::string& line, bool first) : line_(line), first_(first) {}
-  void Int(std::string_view name, std::optional<int64_t> v) { Number(name, v); }
-  void UInt(std::string_view name, std::optional<uint64_t> v) { Number(name, v); }
-  void Utf8(std::string_view name, const std::string* v) {
-    Name(name);
+  JsonColumns(std::string& line, const std::string* keys) : line_(line), key_(keys) {}
+  void Int(std::string_view, std::optional<int64_t> v) { Number(v); }
+  void UInt(std::string_view, std::optional<uint64_t> v) { Number(v); }
+  void Utf8(std::string_view, const std::string* v) {
+    Key();
     if (v) AppendJsonUtf8(*v, line_); else line_ += "null";
   }
-  void Text(std::string_view name, const std::u16string* v) {
-    Name(name);
+  void Text(std::string_view, const std::u16string* v) {
+    Key();
     if (v) AppendJsonText(*v, line_); else line_ += "null";
   }
-  void Time(std::string_view name, std::optional<uint64_t> fileTime) {
-    Name(name);
+  void Time(std::string_view, std::optional<uint64_t> fileTime) {
+    Key();
     if (!fileTime) {
       line_ += "null";
       return;
@@ -162,19 +163,13 @@ class JsonColumns {
 
  private:
   template <typename T>
-  void Number(std::string_view name, std::optional<T> v) {
-    Name(name);
+  void Number(std::optional<T> v) {
+    Key();
     if (v) AppendNumber(*v, line_); else line_ += "null";
   }
-  void Name(std::string_view name) {
-    line_.push_back(first_ ? '{' : ',');
-    first_ = false;
-    line_.push_back('"');
-    line_ += name;
-    line_ += "\":";
-  }
+  void Key() { line_ += *key_++; }
   std::string& line_;
-  bool first_;
+  const std::string* key_;
 };
 
 // CSV: values only, comma-separated; nothing at all for null.
@@ -270,8 +265,15 @@ const std::string& LandmarkColumn(size_t landmark) {
 
 TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& out)
     : table_(table), format_(format), out_(out) {
-  if (format_ != ExportFormat::kCsv) return;
-  for (const auto& c : ColumnsOf(table_).columns) {
+  const auto columns = ColumnsOf(table_).columns;
+  if (format_ == ExportFormat::kJson) {
+    for (const auto& c : columns) jsonKeys_.push_back((jsonKeys_.empty() ? "{\"" : ",\"") + std::string(c.name) + "\":");
+    ColumnList head;
+    RecordHeaderColumns(head, ReportFacts{}, report::Report{});
+    recordKeys_ = head.columns.size();
+    return;
+  }
+  for (const auto& c : columns) {
     if (!buffer_.empty()) buffer_.push_back(',');
     buffer_ += c.name;
   }
@@ -285,7 +287,7 @@ void TableExport::Add(const std::string& path, const report::Report& report) {
   if (table_ == ExportTable::kRecords) {
     AddRecords(facts, report);
   } else if (format_ == ExportFormat::kJson) {
-    JsonColumns w(buffer_, true);
+    JsonColumns w(buffer_, jsonKeys_.data());
     ReportColumns(w, facts, report);
     buffer_ += "}\n";
   } else {
@@ -300,7 +302,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
   const bool json = format_ == ExportFormat::kJson;
   head_.clear();
   if (json) {
-    JsonColumns w(head_, true);
+    JsonColumns w(head_, jsonKeys_.data());
     RecordHeaderColumns(w, facts, report);
   } else {
     CsvColumns w(head_, true);
@@ -314,7 +316,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
     const ImageNames* names = &names_.Of(r);
     buffer_ += head_;
     if (json) {
-      JsonColumns w(buffer_, false);
+      JsonColumns w(buffer_, jsonKeys_.data() + recordKeys_);
       RecordColumns(w, i, r, stage, names);
       buffer_.push_back('}');
     } else {

@@ -3,6 +3,7 @@
 // SQL engines (see export_tables.h for the columns).
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "report/report_reader.h"
 #include "tools/psp_report/export_tables.h"
@@ -39,6 +40,8 @@ class TableExport {
   std::ostream& out_;
   std::string buffer_;
   std::string head_;  // the columns every record of the current report repeats
+  std::vector<std::string> jsonKeys_;  // '{"file":', ',"machineId":', ... in column order
+  size_t recordKeys_ = 0;              // where the record's own columns start among them
   ImageNameCache names_;
 };
 
