@@ -213,12 +213,17 @@ function timelinePart() {
   rowsSvg.addEventListener('dblclick', reset);
   window.addEventListener('resize', render);
 
+  // The legend names only what the chart holds, as plot's does.
+  const members = t.rows.flatMap((row) => row.members);
+  const keys = [
+    [true, 'mark-key', '', 'start of a process'],
+    [members.some((m) => m.cpuMs > 0), 'cpu-key', '', 'CPU time it used, drawn to the time scale from its start'],
+    [t.rows.some((row) => row.cpuUnknown > 0), 'na-key', NA, 'CPU time not measured (0 is drawn as no bar)'],
+    [t.rows.some((row) => row.members.length > 1), 'collapsed-key', '', '×N: N processes of one image and parent, CPU column their total'],
+    [!isNA(t.collectionMs), 'collection-key', '', 'collection of the report'],
+  ];
   const legend = el('div', { class: 'legend note' },
-    el('span', { class: 'key mark-key' }), 'start of a process',
-    el('span', { class: 'key cpu-key' }), 'CPU time it used, drawn to the time scale from its start',
-    el('span', { class: 'key na-key' }, NA), 'CPU time not measured',
-    el('span', { class: 'key collapsed-key' }), '×N: N processes of one image and parent, CPU column their total',
-    el('span', { class: 'key collection-key' }), 'collection of the report');
+    ...keys.filter(([drawn]) => drawn).flatMap(([, key, text, words]) => [el('span', { class: `key ${key}` }, text), words]));
   const apart = t.apart.length === 0 ? [] : [
     el('h3', {}, `Not drawn: ${t.apart.length} ${t.apart.length === 1 ? 'process' : 'processes'} without a start time that can be placed on the axis`),
     el('ul', { class: 'apart' }, ...t.apart.map((a) => el('li', {}, `${a.name} · ${a.why} · pid ${records[a.record].pid}`))),
@@ -228,8 +233,8 @@ function timelinePart() {
       button('Zoom in', () => zoom(0.5, middle())), button('Zoom out', () => zoom(2, middle())),
       button('Whole time', reset),
       el('span', { class: 'note' }, 'Ctrl + wheel (or wheel over the axis): zoom; drag: pan; double-click: whole time.')),
-    legend, details, chart, ...apart);
-  requestAnimationFrame(render);
+    ...(t.rows.length ? [legend, details, chart] : [el('p', { class: 'note' }, 'No process to draw.')]), ...apart);
+  if (t.rows.length) requestAnimationFrame(render);
   return part;
 }
 
