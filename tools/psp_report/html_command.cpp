@@ -107,9 +107,11 @@ json TreeJson(const report::Report& report) {
   return rows;
 }
 
-// The timeline of plot, with plot's defaults, as the page draws it.
-json TimelineJson(const report::Report& report) {
-  const Timeline t = BuildTimeline(report, TimelineOptions{});
+// The timeline of plot, with plot's defaults but the order, as the page draws it.
+json TimelineJson(const report::Report& report, TimelineOrder order) {
+  TimelineOptions options;
+  options.order = order;
+  const Timeline t = BuildTimeline(report, options);
   json rows = json::array();
   for (const TimelineRow& row : t.rows) {
     json members = json::array();
@@ -174,7 +176,8 @@ void WriteReportPage(const std::string& file, const report::Report& report, std:
       {"landmarks", LandmarksJson(report)},
       {"records", RecordsJson(report, parents)},
       {"tree", TreeJson(report)},
-      {"timeline", TimelineJson(report)},
+      {"timelines",
+       {{"start", TimelineJson(report, TimelineOrder::kStart)}, {"tree", TimelineJson(report, TimelineOrder::kTree)}}},
   };
   WritePage(kReportPage, data, out);
 }

@@ -182,16 +182,24 @@ describe('the page of one report', () => {
 
   test('draws the timeline of plot, with details, zoom and pan', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
-    const timeline = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timeline);
+    const timelines = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timelines);
+    const timeline = timelines.start;
     // Every record is drawn in a row or listed as not drawable, once.
     const placed = timeline.rows.flatMap((row) => row.members.map((m) => m.record)).concat(timeline.apart.map((a) => a.record));
     assert.deepEqual([...placed].sort((a, b) => a - b), records.map((r) => r.record));
     assert.equal(await page.locator('#timeline rect.hit').count(), timeline.rows.length);
     assert.equal(await page.locator('#timeline ul.apart li').count(), timeline.apart.length);
-    // The rows of plot's SVG, in the same order.
-    const plotRows = [...run('plot', hostile).matchAll(/<g><title>([^\n]*)\n/g)].map((m) => m[1].replace(/ under parent \d+$/, ''));
+    // The rows of plot's SVG, in the same order, by start and as a tree.
     const unescape = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
-    assert.deepEqual(await page.$$eval('#timeline text.name', (ts) => ts.map((t) => t.textContent)), plotRows.map(unescape));
+    const plotRows = (...args) => [...run('plot', hostile, ...args).matchAll(/<g><title>([^\n]*)\n/g)]
+      .map((m) => unescape(m[1].replace(/ under parents? [\d, ]+$/, '')));
+    const pageRows = () => page.$$eval('#timeline text.name', (ts) => ts.map((t) => t.textContent));
+    assert.deepEqual(await pageRows(), plotRows());
+    await page.selectOption('#timeline select', 'tree');
+    assert.deepEqual(await pageRows(), plotRows('--order', 'tree'));
+    assert.ok(timelines.tree.rows.some((row) => row.depth > 0));
+    await page.selectOption('#timeline select', 'start');
+    assert.deepEqual(await pageRows(), plotRows());
 
     const target = records.find((r) => text(r.commandLine).includes('onerror'));
     const k = timeline.rows.findIndex((row) => row.members.some((m) => m.record === target.record));

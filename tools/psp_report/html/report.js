@@ -63,8 +63,10 @@ function describeRow(row) {
 // collapsed), with its name, start, CPU time and what tells it from rows of
 // the same image; a mark at each start and a bar of CPU time from there, on
 // a time axis that zooms and pans.
-function timelinePart() {
-  const t = data.timeline;
+function timelinePart(order = 'start') {
+  const t = data.timelines[order];
+  const listening = new AbortController();  // ends the window's listeners when the part is replaced
+  const onWindow = (type, handler) => window.addEventListener(type, handler, { signal: listening.signal });
   const rowH = 14, axisH = 20, left = 12, indentPx = 10, maxIndent = 12, colPx = 6.63;
   const textPx = (s) => [...s].length * colPx;
   const cpuText = (row) => (isNA(row.cpuMs) ? NA : `${row.cpuMs}${row.cpuUnknown ? '+n/a' : ''}`);
@@ -188,8 +190,8 @@ function timelinePart() {
 
   let drag = null;
   rowsSvg.addEventListener('pointerdown', (e) => { drag = { x: e.clientX, view, moved: false }; });
-  window.addEventListener('pointerup', () => { setTimeout(() => { drag = null; }); rowsSvg.classList.remove('dragging'); });
-  window.addEventListener('pointermove', (e) => {
+  onWindow('pointerup', () => { setTimeout(() => { drag = null; }); rowsSvg.classList.remove('dragging'); });
+  onWindow('pointermove', (e) => {
     if (!drag) return;
     const dx = e.clientX - drag.x;
     if (Math.abs(dx) < 3 && !drag.moved) return;
@@ -211,7 +213,7 @@ function timelinePart() {
     show(k);
   });
   rowsSvg.addEventListener('dblclick', reset);
-  window.addEventListener('resize', render);
+  onWindow('resize', render);
 
   // The legend names only what the chart holds, as plot's does.
   const members = t.rows.flatMap((row) => row.members);
@@ -228,8 +230,15 @@ function timelinePart() {
     el('h3', {}, `Not drawn: ${t.apart.length} ${t.apart.length === 1 ? 'process' : 'processes'} without a start time that can be placed on the axis`),
     el('ul', { class: 'apart' }, ...t.apart.map((a) => el('li', {}, `${a.name} · ${a.why} · pid ${records[a.record].pid}`))),
   ];
+  const orders = el('select', { 'aria-label': 'order of the rows' },
+    el('option', { value: 'start' }, 'rows by start'), el('option', { value: 'tree' }, 'rows as a tree'));
+  orders.value = order;
+  orders.addEventListener('change', () => {
+    listening.abort();
+    part.replaceWith(timelinePart(orders.value));
+  });
   const part = section('timeline', 'Timeline',
-    el('div', { class: 'toolbar' },
+    el('div', { class: 'toolbar' }, orders,
       button('Zoom in', () => zoom(0.5, middle())), button('Zoom out', () => zoom(2, middle())),
       button('Whole time', reset),
       el('span', { class: 'note' }, 'Ctrl + wheel (or wheel over the axis): zoom; drag: pan; double-click: whole time.')),
