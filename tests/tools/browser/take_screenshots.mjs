@@ -26,11 +26,16 @@ try {
   await page.goto(pathToFileURL(join(work, 'boot_300.html')).href);
   // Zoomed into the busy first seconds, one row's details kept.
   await page.evaluate(() => document.getElementById('timeline').scrollIntoView());
-  const chart = await page.locator('#timeline .chart svg').nth(1).boundingBox();
-  await page.mouse.move(chart.x + chart.width * 0.35, chart.y + 100);
+  // Wheel over the first start, so that it stays where it is.
+  const first = await page.locator('#timeline rect.mark').first().boundingBox();
+  await page.mouse.move(first.x + 2, first.y + 60);
   await page.keyboard.down('Control');
   await page.mouse.wheel(0, -350);
   await page.keyboard.up('Control');
+  // Dragged a little to the right, so that the first start has room.
+  await page.mouse.down();
+  await page.mouse.move(first.x + 32, first.y + 60, { steps: 4 });
+  await page.mouse.up();
   await page.click('#timeline rect.hit[data-row="12"]');
   await page.screenshot({ path: join(out, 'psp_report_html.png') });
   await page.goto(pathToFileURL(join(work, 'fleet.html')).href);

@@ -120,7 +120,8 @@ function timelinePart(order = 'start') {
   const defs = svgEl('defs', {},
     svgEl('clipPath', { id: 'name-column' }, svgEl('rect', { x: 0, y: 0, width: left + nameW, height: rowsH })),
     svgEl('clipPath', { id: 'distinct-column' }, svgEl('rect', { x: distinctLeft, y: 0, width: distinctW, height: rowsH })));
-  const chartClip = svgEl('rect', { x: chartLeft, y: 0, height: rowsH });
+  // A little room left of the axis, so a mark at its first moment shows whole.
+  const chartClip = svgEl('rect', { x: chartLeft - 3, y: 0, height: rowsH });
   defs.append(svgEl('clipPath', { id: 'chart-area' }, chartClip));
   const moving = svgEl('g', { 'clip-path': 'url(#chart-area)' });
   const hits = t.rows.map((_, k) => svgEl('rect', { class: 'hit', 'data-row': k, x: 0, y: rowH * k, width: '100%', height: rowH }));
@@ -130,7 +131,7 @@ function timelinePart(order = 'start') {
     const w = width();
     axis.setAttribute('width', w);
     rowsSvg.setAttribute('width', w);
-    chartClip.setAttribute('width', chartRight(w) - chartLeft + 6);
+    chartClip.setAttribute('width', chartRight(w) - chartLeft + 9);
     const step = gridStep(view[1] - view[0]);
     const decimals = Math.max(0, Math.ceil(-Math.log10(step / 1000)));
     const grid = [];
