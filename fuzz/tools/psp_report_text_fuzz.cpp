@@ -9,6 +9,8 @@
 #include <string>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/boot_command.h"
+#include "tools/psp_report/chain_command.h"
 #include "tools/psp_report/compare_command.h"
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
@@ -46,11 +48,17 @@ void CheckText(const uint8_t* data, size_t size) {
 
 void CheckCommands(const psp::report::Report& r) {
   using namespace psp::tool;
-  std::ostringstream show, tree, diff, plot, json, csv, summary, reportsJson, reportsCsv, comparison;
+  std::ostringstream show, tree, diff, plot, json, csv, summary, boot, bootJson, chain, errors, reportsJson,
+      reportsCsv, comparison;
   ShowOptions options;
   options.width = 80;
   Show(r, options, show);
   Tree(r, {}, tree);
+  Tree(r, {40, "a"}, tree);
+  PrintBoot("fuzz", r, 60, boot);
+  PrintBootJson("fuzz", r, bootJson);
+  Check(nlohmann::json::accept(bootJson.str()));
+  Chain(r, {"", 50}, chain, errors);
   Diff(r, r, {}, diff);
   Plot(r, {"fuzz"}, plot);
   TableExport(ExportTable::kRecords, ExportFormat::kJson, json).Add("fuzz", r);
@@ -68,7 +76,8 @@ void CheckCommands(const psp::report::Report& r) {
   const Comparison c = CompareFleets(a, a, compare);
   Check(c.rows.empty());
   PrintComparison(c, compare, comparison);
-  for (const std::ostringstream* text : {&show, &tree, &diff, &csv, &summary, &reportsCsv, &comparison})
+  for (const std::ostringstream* text :
+       {&show, &tree, &diff, &csv, &summary, &boot, &chain, &reportsCsv, &comparison})
     Check(!HasControl(text->str(), true));
   // One JSON object a record, all with the same keys.
   auto objects = [](const std::string& text) {

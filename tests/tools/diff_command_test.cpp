@@ -194,5 +194,29 @@ TEST(DiffCommand, AlikeProcessesPairInStartOrderAndUnmeasuredAreApart) {
   for (const MatchedProcess& m : paired.matched) EXPECT_EQ(m.oldRecord, m.newRecord);
 }
 
+// CPU times are 64-bit values of the file: their sums and differences stop
+// at the ends of the range.
+TEST(DiffCommand, ExtremeCpuTimesSaturate) {
+  report::Report a, b;
+  auto add = [](report::Report& r, int64_t cpu, const char16_t* image) {
+    report::ReportRecord rec;
+    rec.imagePath = image;
+    rec.startTickMs = 10;
+    rec.cpuTimeMs = cpu;
+    r.records.push_back(rec);
+  };
+  add(a, INT64_MIN, u"C:\\x.exe");
+  add(a, INT64_MIN, u"C:\\y.exe");
+  add(b, INT64_MAX, u"C:\\x.exe");
+  add(b, INT64_MAX, u"C:\\y.exe");
+  const ReportDiff d = DiffReports(a, b);
+  ASSERT_EQ(d.matched.size(), 2u);
+  EXPECT_EQ(d.matched[0].cpuDelta, INT64_MAX);
+  EXPECT_EQ(LargestChange(d.matched[0]), INT64_MAX);
+  const std::string text = DiffText(b, a);
+  EXPECT_NE(text.find("total CPU ms           9223372036854775807  -9223372036854775808  -9223372036854775808\n"),
+            std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace psp::tool

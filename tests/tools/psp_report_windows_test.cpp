@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -29,6 +30,25 @@ TEST(PspReportOnWindows, FindsTextTypedInAnyCaseAndScript) {
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   EXPECT_NE(r.output.find("1 of 13 records shown"), std::string::npos) << r.output;
+}
+
+// A folder and files named in other scripts: the arguments and the names in
+// the folder reach the reader and the output as UTF-8.
+TEST(PspReportOnWindows, ReadsFoldersWithNamesInAnyScript) {
+  TempDir dir;
+  const std::wstring folder = dir / L"\u65E5\u672C \u00FC";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(Fixture(L"boot_b.dat"), bytes));
+  ASSERT_TRUE(WriteWholeFile(folder + L"\\\u03A9.DAT", bytes.data(), bytes.size()));
+  ASSERT_TRUE(ReadWholeFile(Fixture(L"boot_a.dat"), bytes));
+  ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", bytes.data(), bytes.size()));
+  const ProcessResult r = Tool(L"boot " + Quote(folder) + L" --width 0");
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0u) << r.output;
+  EXPECT_NE(r.output.find("2 reports"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("   16000  2026-12-24 05:58:25 UTC  "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\xE6\x97\xA5\xE6\x9C\xAC \xC3\xBC\\\xCE\xA9.DAT"), std::string::npos) << r.output;
 }
 
 TEST(PspReportOnWindows, SaysWhyAFileCannotBeRead) {

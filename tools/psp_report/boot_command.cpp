@@ -133,7 +133,7 @@ nlohmann::ordered_json SpreadJson(const BootStatistics::Spread& s) {
 }  // namespace
 
 void BootStatistics::Print(size_t width, std::ostream& out) const {
-  PrintLine(out, std::to_string(reports_) + " reports", width);
+  PrintLine(out, std::to_string(reports_) + (reports_ == 1 ? " report" : " reports"), width);
   out << '\n';
   TextTable table({{"LANDMARK", Align::kLeft}, {"REPORTS", Align::kRight}, {"MEDIAN", Align::kRight},
                    {"P90", Align::kRight}, {"MAX", Align::kRight}});

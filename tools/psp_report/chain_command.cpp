@@ -90,9 +90,8 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     const auto start = StartMs(r);
     std::string gap = depth == 0 ? "" : start && previous ? Signed(*start - *previous) : "n/a";
     std::string process = depth == 0 ? "" : std::string(3 * (depth - 1), ' ') + "└─ ";
-    process += ImageName(r).empty() ? "(no image)" : ImageName(r);
-    if (const std::string stage = StageWithError(r); !stage.empty()) process += "  [" + stage + "]";
-    table.AddRow({start ? std::to_string(*start) : "n/a", gap, std::to_string(r.processId), process,
+    process += ProcessLabel(r);
+    table.AddRow({StartText(r), gap, std::to_string(r.processId), process,
                   ToPrintableUtf8(r.commandLine)});
     previous = start;
   }

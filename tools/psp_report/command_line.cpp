@@ -34,7 +34,7 @@ void AddHelpCommand(CLI::App& app) {
     if (!topic->empty()) {
       for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
         if (sub->get_name() == *topic) about = sub;
-      if (about == &app) throw CLI::ValidationError("help", "unknown command \"" + *topic + "\"");
+      if (about == &app) throw CLI::ValidationError("help", "unknown command \"" + PrintableFromBytes(*topic) + "\"");
     }
     const std::string name = about == &app ? app.get_name() : app.get_name() + " " + about->get_name();
     std::cout << about->get_formatter()->make_help(about, name, CLI::AppFormatMode::Normal);

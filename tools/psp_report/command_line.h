@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/psp_report/utf8_text.h"
+
 namespace psp::tool {
 
 // A transform for an option that takes one of a few names (any case) and
@@ -25,7 +27,7 @@ CLI::Validator OneOf(const std::vector<std::pair<std::string, T>>& choices) {
   return CLI::Validator(
       [checked, names](std::string& input) mutable -> std::string {
         const std::string given = input;
-        return checked(input).empty() ? "" : "\"" + given + "\" is none of " + names;
+        return checked(input).empty() ? "" : "\"" + PrintableFromBytes(given) + "\" is none of " + names;
       },
       "one of " + names);
 }

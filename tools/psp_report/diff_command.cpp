@@ -36,12 +36,23 @@ std::string ImageKey(const report::ReportRecord& r) { return FoldCase(ToUtf8(r.i
 
 bool Unnamed(const report::ReportRecord& r) { return r.imagePath.empty() && r.commandLine.empty(); }
 
-std::optional<int64_t> Delta(std::optional<int64_t> a, std::optional<int64_t> b) {
-  if (!a || !b) return std::nullopt;
-  return *b - *a;
+// CPU times come from the file as any 64-bit value: sums and differences
+// stop at the ends of the range instead of overflowing.
+int64_t Saturated(int64_t a, int64_t b, bool subtract) {
+  int64_t out = 0;
+  if (!(subtract ? __builtin_sub_overflow(a, b, &out) : __builtin_add_overflow(a, b, &out))) return out;
+  return (subtract ? b < 0 : b > 0) ? INT64_MAX : INT64_MIN;
 }
 
-int64_t Magnitude(const std::optional<int64_t>& d) { return d ? (*d < 0 ? -*d : *d) : -1; }
+std::optional<int64_t> Delta(std::optional<int64_t> a, std::optional<int64_t> b) {
+  if (!a || !b) return std::nullopt;
+  return Saturated(*b, *a, true);
+}
+
+int64_t Magnitude(const std::optional<int64_t>& d) {
+  if (!d) return -1;
+  return *d == INT64_MIN ? INT64_MAX : (*d < 0 ? -*d : *d);
+}
 
 std::string Signed(const std::optional<int64_t>& d) {
   if (!d) return "n/a";
@@ -106,7 +117,7 @@ std::vector<size_t> Named(const report::Report& report, size_t& unnamed) {
 std::optional<int64_t> TotalCpu(const report::Report& report) {
   std::optional<int64_t> total;
   for (const auto& r : report.records)
-    if (const auto cpu = CpuMs(r)) total = total.value_or(0) + *cpu;
+    if (const auto cpu = CpuMs(r)) total = Saturated(total.value_or(0), *cpu, false);
   return total;
 }
 
@@ -169,7 +180,8 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
 
   TextTable headline({{"", Align::kLeft}, {"OLD", Align::kRight}, {"NEW", Align::kRight}, {"CHANGE", Align::kRight}});
   auto compare = [&](const std::string& what, std::optional<int64_t> a, std::optional<int64_t> b) {
-    headline.AddRow({what, Number(a), Number(b), a && b ? Signed(*b - *a) : ""});
+    const auto change = Delta(a, b);
+    headline.AddRow({what, Number(a), Number(b), change ? Signed(change) : ""});
   };
   for (size_t k = 0; k < kLandmarkImages.size(); ++k)
     compare(std::string(kLandmarkImages[k]) + " start ms", oldMarks.landmarks[k].startMs,

@@ -64,6 +64,17 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r) {
   return r.writeBytes;
 }
 
+std::string StartText(const report::ReportRecord& r) {
+  const auto start = StartMs(r);
+  if (!start) return "n/a";
+  return std::to_string(*start) + (HasNegativeStart(r) ? " !" : "");
+}
+
+std::string CpuText(const report::ReportRecord& r) {
+  const auto cpu = CpuMs(r);
+  return cpu ? std::to_string(*cpu) : "n/a";
+}
+
 std::string StageName(uint32_t stage) {
   switch (stage) {
     case kStageNone:
@@ -117,6 +128,13 @@ std::string StageWithError(const report::ReportRecord& r) {
 }
 
 std::string ImageName(const report::ReportRecord& r) { return ToPrintableUtf8(StoredImageName(r)); }
+
+std::string ProcessLabel(const report::ReportRecord& r) {
+  std::string name = ImageName(r);
+  if (name.empty()) name = "(no image)";
+  const std::string stage = StageWithError(r);
+  return stage.empty() ? name : name + "  [" + stage + "]";
+}
 
 namespace {
 

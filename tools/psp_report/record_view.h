@@ -29,6 +29,11 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r);
 // A start tick below zero cannot be right; it is shown, and flagged.
 inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTickMs < 0; }
 
+// The start tick as tables show it: "n/a" when not taken, "-250 !" when
+// negative; and the CPU time in ms, or "n/a".
+std::string StartText(const report::ReportRecord& r);
+std::string CpuText(const report::ReportRecord& r);
+
 // "OpenProcess", "IoCounters", ...; "" for no failure, "stage N" for codes
 // this tool does not know.
 std::string StageName(uint32_t stage);
@@ -43,6 +48,10 @@ std::string StageWithError(const report::ReportRecord& r);
 
 // The last path element of the image path, printable UTF-8.
 std::string ImageName(const report::ReportRecord& r);
+
+// The image name ("(no image)" when there is none) and a failure in brackets:
+// "svchost.exe  [IoCounters (6 invalid handle)]".
+std::string ProcessLabel(const report::ReportRecord& r);
 
 // 1536 -> "1.5 KiB"; 999 -> "999 B"; 1048575 -> "1.0 MiB".
 std::string HumanBytes(uint64_t bytes);

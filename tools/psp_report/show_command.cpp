@@ -24,17 +24,6 @@ std::string Or(const std::optional<T>& v, std::string (*format)(uint64_t)) {
   return v ? format(static_cast<uint64_t>(*v)) : kNotTaken;
 }
 
-std::string StartCell(const report::ReportRecord& r) {
-  const auto start = StartMs(r);
-  if (!start) return kNotTaken;
-  return std::to_string(*start) + (HasNegativeStart(r) ? " !" : "");
-}
-
-std::string CpuCell(const report::ReportRecord& r) {
-  const auto cpu = CpuMs(r);
-  return cpu ? std::to_string(*cpu) : kNotTaken;
-}
-
 // The value a sort orders by; records without it come last.
 std::optional<int64_t> SortValue(const report::ReportRecord& r, SortKey key) {
   auto asSigned = [](std::optional<uint64_t> v) -> std::optional<int64_t> {
@@ -63,11 +52,11 @@ std::vector<TableColumn> Columns() {
 }
 
 std::vector<std::string> CellsOf(const report::ReportRecord& r) {
-  return {StartCell(r),
+  return {StartText(r),
           ImageName(r),
           std::to_string(r.processId),
           std::to_string(r.parentProcessId),
-          CpuCell(r),
+          CpuText(r),
           Or(ReadOps(r), HumanCount),
           Or(ReadBytes(r), HumanBytes),
           Or(WriteOps(r), HumanCount),

@@ -21,23 +21,6 @@ namespace {
 // Deeper levels than this are not indented further; the depth is written out.
 constexpr size_t kMaxIndent = 32;
 
-std::string StartCell(const report::ReportRecord& r) {
-  const auto start = StartMs(r);
-  return start ? std::to_string(*start) + (HasNegativeStart(r) ? " !" : "") : "n/a";
-}
-
-std::string CpuCell(const report::ReportRecord& r) {
-  const auto cpu = CpuMs(r);
-  return cpu ? std::to_string(*cpu) : "n/a";
-}
-
-std::string ProcessCell(const report::ReportRecord& r) {
-  std::string name = ImageName(r);
-  if (name.empty()) name = "(no image)";
-  const std::string stage = StageWithError(r);
-  return stage.empty() ? name : name + "  [" + stage + "]";
-}
-
 // The rows kept by grep: each match and every ancestor of one, in tree order.
 std::vector<TreeRow> Kept(const report::Report& report, const std::vector<TreeRow>& rows,
                           const std::string& grep) {
@@ -97,7 +80,7 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
                    {"COMMAND LINE", Align::kLeft}});
   for (size_t k = 0; k < rows.size(); ++k) {
     const report::ReportRecord& r = report.records[rows[k].record];
-    table.AddRow({StartCell(r), CpuCell(r), std::to_string(r.processId), branches[k] + ProcessCell(r),
+    table.AddRow({StartText(r), CpuText(r), std::to_string(r.processId), branches[k] + ProcessLabel(r),
                   ToPrintableUtf8(r.commandLine)});
   }
   table.Print(out, options.width);
