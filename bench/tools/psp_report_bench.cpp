@@ -1,6 +1,6 @@
-// Generates reports of realistic boots, then measures how fast they decode
-// (bytes and reports per second, with the time cat takes to read the same
-// files beside it) and how much memory psp-report summary needs for them.
+// Generates reports of realistic boots, then measures how fast they decode and
+// how fast each fleet command of psp-report runs beside cat reading the same
+// files (best of five runs), and how its memory grows with the number of files.
 //   bench_psp_report [reports=1000] [records=300]
 // PSP_BENCH_KEEP=1 keeps the corpus (its folder is printed), e.g. for a profiler.
 #include <sys/resource.h>

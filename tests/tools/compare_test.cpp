@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -57,6 +58,33 @@ TEST(CompareStatistics, ConstantGroupsGiveAnExactShiftAndResamplingIsRepeatable)
   EXPECT_LE(one.low, one.shift);
   EXPECT_GE(one.high, one.shift);
   EXPECT_FALSE(one.ExcludesZero());  // two samples of about the same spread
+}
+
+TEST(CompareStatistics, ShiftsOfExtremeValuesStopAtTheEndsOfTheRange) {
+  const std::vector<int64_t> low = {INT64_MIN, INT64_MIN + 1}, high = {INT64_MAX, INT64_MAX - 1};
+  const ShiftEstimate up = BootstrapShift(low, high, 200, 1);
+  EXPECT_EQ(up.shift, INT64_MAX);
+  EXPECT_EQ(up.low, INT64_MAX);
+  const ShiftEstimate down = BootstrapShift(high, low, 200, 1);
+  EXPECT_EQ(down.shift, INT64_MIN);
+  EXPECT_TRUE(down.ExcludesZero());
+  // CPU times of one image add up without overflowing, and compare lists the change.
+  report::Report a, b;
+  for (report::Report* r : {&a, &b}) {
+    r->records.resize(2);
+    for (auto& x : r->records) {
+      x.imagePath = u"C:\\x.exe";
+      x.startTickMs = 10;
+      x.cpuTimeMs = r == &a ? 1 : INT64_MAX - 1;
+    }
+  }
+  FleetFigures fa, fb;
+  for (int i = 0; i < 5; ++i) fa.Add(a), fb.Add(b);
+  const Comparison c = CompareFleets(fa, fb, CompareOptions{});
+  ASSERT_EQ(c.rows.size(), 1u);
+  EXPECT_EQ(c.rows[0].item.measure, "cpu");
+  EXPECT_EQ(c.rows[0].estimate.bMedian, INT64_MAX);
+  EXPECT_EQ(c.rows[0].estimate.shift, INT64_MAX - 2);
 }
 
 TEST(CompareCommand, FindsThePlantedShiftsAndListsNothingElse) {

@@ -3,10 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <memory>
-#include <atomic>
-#include <cstdlib>
 #include <thread>
 #include <unordered_map>
 
@@ -14,6 +13,7 @@
 #include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
 #include "tools/psp_report/report_inputs.h"
+#include "tools/psp_report/saturating.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
@@ -54,7 +54,7 @@ void FleetFigures::Add(const report::Report& report) {
     Image& image = images[n.key];
     if (const auto start = StartMs(r); start && *start >= 0)
       image.firstStart = image.firstStart ? std::min(*image.firstStart, *start) : *start;
-    if (const auto cpu = CpuMs(r)) image.cpu = image.cpu.value_or(0) + *cpu;
+    if (const auto cpu = CpuMs(r)) image.cpu = SaturatingAdd(image.cpu.value_or(0), *cpu);
   }
   for (const auto& [key, image] : images) {
     if (image.firstStart) values_[{key, kStart}].push_back(*image.firstStart);
@@ -91,12 +91,11 @@ Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const Com
     row.estimate.aMedian = NearestRank(scratch, 0.5);
     scratch = bValues;
     row.estimate.bMedian = NearestRank(scratch, 0.5);
-    const int64_t shift = row.estimate.bMedian - row.estimate.aMedian;
-    if (std::llabs(shift) <= options.minDelta) continue;
+    const int64_t shift = SaturatingSub(row.estimate.bMedian, row.estimate.aMedian);
+    if (Magnitude(shift) <= static_cast<uint64_t>(options.minDelta)) continue;
     const bool image = item.measure == kStart || item.measure == kCpu;
-    const auto& names = a.names().count(item.key) ? a.names() : b.names();
-    row.name = image ? names.at(item.key) : item.key;
-    if (image && b.names().count(item.key)) row.name = std::max(row.name, b.names().at(item.key));
+    // An image figure in both groups has a name in both.
+    row.name = image ? std::max(a.names().at(item.key), b.names().at(item.key)) : item.key;
     row.unit = image || item.measure == kLastStart ? "ms" : "";
     candidates.push_back(std::move(row));
   }
@@ -119,7 +118,7 @@ Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const Com
   for (CompareRow& row : candidates)
     if (row.estimate.ExcludesZero()) c.rows.push_back(std::move(row));
   std::sort(c.rows.begin(), c.rows.end(), [](const CompareRow& x, const CompareRow& y) {
-    const int64_t dx = std::llabs(x.estimate.shift), dy = std::llabs(y.estimate.shift);
+    const uint64_t dx = Magnitude(x.estimate.shift), dy = Magnitude(y.estimate.shift);
     if (dx != dy) return dx > dy;
     return x.item < y.item;
   });

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/split_mix.h"
+#include "tools/psp_report/saturating.h"
 
 namespace psp::tool {
 namespace {
@@ -48,13 +49,13 @@ ShiftEstimate BootstrapShift(std::span<const int64_t> a, std::span<const int64_t
   ShiftEstimate e;
   e.aMedian = a[RankIndex(a.size(), 0.5)];
   e.bMedian = b[RankIndex(b.size(), 0.5)];
-  e.shift = e.bMedian - e.aMedian;
+  e.shift = SaturatingSub(e.bMedian, e.aMedian);
   SplitMix64 rnd(seed);
   std::vector<uint32_t> draws;
   std::vector<int64_t> shifts(resamples);
   for (int64_t& s : shifts) {
     const int64_t ma = ResampledMedian(a, rnd, draws);
-    s = ResampledMedian(b, rnd, draws) - ma;
+    s = SaturatingSub(ResampledMedian(b, rnd, draws), ma);
   }
   e.low = NearestRank(shifts, 0.025);
   e.high = NearestRank(shifts, 0.975);

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "tools/psp_report/saturating.h"
+
 namespace psp::tool {
 namespace {
 
@@ -16,8 +18,6 @@ uint64_t BinWidth(uint64_t magnitude) {
   const int shift = std::bit_width(magnitude) - kSubBits;
   return uint64_t{1} << shift;
 }
-
-uint64_t Magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
 int64_t Signed(uint64_t magnitude, bool negative) {
   if (!negative) return static_cast<int64_t>(std::min<uint64_t>(magnitude, INT64_MAX));
