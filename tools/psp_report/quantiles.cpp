@@ -43,7 +43,7 @@ int64_t BinMiddle(int64_t key) {
 void Quantiles::Add(int64_t value) {
   ++count_;
   pending_.push_back(value);
-  if (pending_.size() > kExactLimit) {
+  if (pending_.size() > (binned_ ? kBinnedBatch : kExactLimit)) {
     binned_ = true;
     Flush();
   }
@@ -70,6 +70,8 @@ void Quantiles::Flush() const {
   bins_ = std::move(merged);
   bins_.shrink_to_fit();
   pending_.clear();
+  // The exact values' room is not needed again: later batches are small.
+  if (pending_.capacity() > kBinnedBatch + 1) pending_.shrink_to_fit();
 }
 
 std::optional<int64_t> Quantiles::At(double q) const {
