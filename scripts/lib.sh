@@ -8,7 +8,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest
           mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
-          nlohmann-json3-dev libcli11-dev libutf8proc-dev dpkg-dev libxml2-utils librsvg2-bin python3)
+          nlohmann-json3-dev libcli11-dev libutf8proc-dev dpkg-dev libxml2-utils librsvg2-bin python3 chromium)
 
 log() { printf '== %s\n' "$*" >&2; }
 
@@ -40,6 +40,31 @@ ensure_packages() {
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# The tests that run under nodejs: the SQL engine test (DuckDB) and the
+# browser tests of psp-report html (playwright-core, which drives the chromium
+# package), both from the npm registry. nodejs and npm come from apt only when
+# the node or npm command is missing (a nodejs that carries its own npm must
+# not get Debian's beside it); then npm installs exactly what each test's lock
+# file lists.
+NODE_TESTS=("$ROOT/tests/tools/sql_engine" "$ROOT/tests/tools/browser")
+ensure_node_packages() {
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    log "installing: nodejs npm"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq nodejs npm >/dev/null
+  fi
+  local dir
+  for dir in "${NODE_TESTS[@]}"; do
+    local lock="$dir/package-lock.json" installed="$dir/node_modules/.package-lock.json"
+    if [ ! -f "$installed" ] || [ "$lock" -nt "$installed" ]; then
+      log "npm packages of ${dir#"$ROOT"/}"
+      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+  done
 }
 
 # Unpacks Debian's source package PACKAGE at VERSION into DEST, once. apt

@@ -1,11 +1,13 @@
-// Generates reports of realistic boots, then measures how fast they decode
-// (bytes and reports per second, with the time cat takes to read the same
-// files beside it) and how much memory psp-report summary needs for them.
+// Generates reports of realistic boots, then measures how fast they decode and
+// how fast each fleet command of psp-report runs beside cat reading the same
+// files (best of five runs), and how its memory grows with the number of files.
 //   bench_psp_report [reports=1000] [records=300]
+// PSP_BENCH_KEEP=1 keeps the corpus (its folder is printed), e.g. for a profiler.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +18,8 @@
 #include <vector>
 
 #include "report/report_reader.h"
-#include "tests/support/report_bytes.h"
-#include "tests/support/temp_dir.h"
 #include "tests/tools/fixture_reports.h"
+#include "tests/tools/fleet_reports.h"
 #include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/summary_command.h"
 
@@ -29,13 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-std::vector<uint8_t> Encode(const psp::report::Report& r) {
-  psp::test::ReportBytes b;
-  b.Header(r.header.recordCount, r.header.collectError, r.header.collectTickMs, r.header.collectTime);
-  for (const auto& x : r.records) b.Record(x);
-  return b.bytes();
 }
 
 struct Child {
@@ -94,12 +88,12 @@ int main(int argc, char** argv) {
   }
   const int reports = argc > 1 ? std::atoi(argv[1]) : 1000;
   const auto records = static_cast<uint32_t>(argc > 2 ? std::atoi(argv[2]) : 300);
-  const psp::test::TempDir corpus;
-  const fs::path dir = corpus.path();
+  const fs::path dir = fs::temp_directory_path() / ("psp_report_bench_" + std::to_string(getpid()));
+  fs::create_directories(dir);
 
   uint64_t totalBytes = 0;
   for (int i = 0; i < reports; ++i) {
-    const auto bytes = Encode(psp::test::SyntheticBoot(static_cast<uint64_t>(i) + 1, records));
+    const auto bytes = psp::test::EncodeReport(psp::test::SyntheticBoot(static_cast<uint64_t>(i) + 1, records));
     char name[32];
     std::snprintf(name, sizeof name, "r%05d.dat", i);
     std::ofstream(dir / name, std::ios::binary)
@@ -111,7 +105,11 @@ int main(int argc, char** argv) {
 
   const std::string quoted = "'" + dir.string() + "'";
   TimeShell("cat " + quoted + "/*.dat >/dev/null");  // warms the page cache
-  const double cat = TimeShell("cat " + quoted + "/*.dat >/dev/null");
+  // Times are the best of a few runs: on a busy machine a single run says
+  // more about the neighbours than about the program.
+  constexpr int kRuns = 5;
+  double cat = 1e9;
+  for (int i = 0; i < kRuns; ++i) cat = std::min(cat, TimeShell("cat " + quoted + "/*.dat >/dev/null"));
   std::printf("cat:                  %7.3f s  %8.1f MB/s\n", cat, mb / cat);
 
   const auto paths = psp::tool::ExpandInputs({dir.string()}, std::cerr);
@@ -133,22 +131,53 @@ int main(int argc, char** argv) {
   std::printf("summary, in process:  %7.3f s  %8.1f MB/s  %8.0f reports/s\n", s, mb / s, reports / s);
 
   const std::string program = std::string("'") + PSP_REPORT_PROGRAM + "'";
-  for (const char* command : {"summary", "json", "csv"}) {
-    const Child c = Measure(program + " " + command + " " + quoted);
-    std::printf("psp-report %-8s   %7.3f s  %8.1f MB/s  %8.0f reports/s  peak memory %ld KiB%s\n", command,
-                c.seconds, mb / c.seconds, reports / c.seconds, c.maxRssKiB,
-                c.exitCode == 0 ? "" : "  (failed)");
+  // compare takes a group from a list file: the first and the second half.
+  auto writeList = [&](const std::string& name, int from, int to, int times) {
+    std::ofstream list(dir / name);
+    for (int k = 0; k < times; ++k)
+      for (int i = from; i < to; ++i) {
+        char file[32];
+        std::snprintf(file, sizeof file, "r%05d.dat", i);
+        list << (dir / file).string() << '\n';
+      }
+    return "'" + (dir / name).string() + "'";
+  };
+  const std::string halves = writeList("first.txt", 0, reports / 2, 1) + " " +
+                             writeList("second.txt", reports / 2, reports, 1);
+
+  // Each command beside cat, as a share of cat's throughput on the same files.
+  std::printf("%-31s %7s %10s %8s %14s\n", "", "time", "MB/s", "of cat", "peak memory");
+  for (const char* command : {"summary", "csv", "json", "csv --table reports", "json --table reports",
+                              "compare"}) {
+    const bool pair = std::string(command) == "compare";
+    Child c = Measure(program + " " + command + " " + (pair ? halves : quoted));
+    for (int i = 1; i < kRuns; ++i) {
+      const Child again = Measure(program + " " + command + " " + (pair ? halves : quoted));
+      c.seconds = std::min(c.seconds, again.seconds);
+    }
+    std::printf("psp-report %-20s %6.3fs %10.1f %7.0f%% %10ld KiB%s\n", command, c.seconds, mb / c.seconds,
+                100 * cat / c.seconds, c.maxRssKiB, c.exitCode == 0 ? "" : "  (failed)");
   }
-  // Memory of summary over a tenth of the corpus, to show it does not grow with it.
-  std::string some;
-  for (int i = 0; i < reports / 10; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/r%05d.dat", i);
-    some += " " + quoted + name;
+  // Memory over a tenth of the corpus, over it three times and twelve times:
+  // summary and the exports hold one report at a time (summary's bins fill up
+  // to their bound, then stay), compare one figure per image and report.
+  const std::string tenth = writeList("tenth.txt", 0, reports / 10, 1);
+  const std::string thrice = writeList("thrice.txt", 0, reports, 3);
+  const std::string twelve = writeList("twelve.txt", 0, reports, 12);
+  for (const char* command : {"summary", "json", "compare"}) {
+    const bool pair = std::string(command) == "compare";
+    std::printf("psp-report %-8s peak memory", command);
+    for (const auto& [list, files] : {std::pair{tenth, reports / 10}, std::pair{thrice, 3 * reports},
+                                      std::pair{twelve, 12 * reports}}) {
+      if (pair && files > 3 * reports) continue;
+      const Child c = Measure(program + " " + command + " " + (pair ? list + " " + list : "$(cat " + list + ")"));
+      std::printf("  %ld KiB over %d files", c.maxRssKiB, files);
+    }
+    std::printf("\n");
   }
-  const Child tenth = Measure(program + " summary" + some);
-  std::printf("psp-report summary of %d reports: peak memory %ld KiB\n", reports / 10, tenth.maxRssKiB);
   const Child help = Measure(program + " --help");
   std::printf("psp-report --help, for scale: peak memory %ld KiB\n", help.maxRssKiB);
+
+  if (!std::getenv("PSP_BENCH_KEEP")) fs::remove_all(dir); else std::printf("kept %s\n", dir.c_str());
   return 0;
 }

@@ -11,8 +11,10 @@
 #include "report/report_reader.h"
 #include "tools/psp_report/boot_command.h"
 #include "tools/psp_report/chain_command.h"
+#include "tools/psp_report/compare_command.h"
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
+#include "tools/psp_report/html_command.h"
 #include "tools/psp_report/plot_command.h"
 #include "tools/psp_report/show_command.h"
 #include "tools/psp_report/summary_command.h"
@@ -45,9 +47,27 @@ void CheckText(const uint8_t* data, size_t size) {
   Check(psp::tool::PrintableFromBytes(cut) == cut);
 }
 
+// A page's data block holds JSON and nothing that could end the element, and
+// the page has no script but its own.
+void CheckPage(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"psp-data\">";
+  const size_t from = page.find(open);
+  Check(from != std::string::npos);
+  const size_t begin = from + open.size();
+  const size_t end = page.find("</script>", begin);
+  Check(end != std::string::npos);
+  const std::string data = page.substr(begin, end - begin);
+  Check(data.find('<') == std::string::npos && data.find("\xE2\x80\xA8") == std::string::npos);
+  Check(nlohmann::json::accept(data));
+  size_t scripts = 0;
+  for (size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
+  Check(scripts == 2);
+}
+
 void CheckCommands(const psp::report::Report& r) {
   using namespace psp::tool;
-  std::ostringstream show, tree, diff, plot, plotTree, json, csv, summary, boot, bootJson, chain, errors;
+  std::ostringstream show, tree, diff, plot, plotTree, json, csv, summary, boot, bootJson, chain, errors, reportsJson,
+      reportsCsv, comparison;
   ShowOptions options;
   options.width = 80;
   Show(r, options, show);
@@ -64,17 +84,46 @@ void CheckCommands(const psp::report::Report& r) {
   asTree.timeline.expand = r.records.size() % 2 == 1;
   asTree.timeline.top = r.records.size() % 5;
   Plot(r, asTree, plotTree);
-  WriteJsonLines("fuzz", r, json);
-  WriteCsvRows("fuzz", r, csv);
+  TableExport(ExportTable::kRecords, ExportFormat::kJson, json).Add("fuzz", r);
+  TableExport(ExportTable::kRecords, ExportFormat::kCsv, csv).Add("fuzz", r);
+  TableExport(ExportTable::kReports, ExportFormat::kJson, reportsJson).Add("fuzz", r);
+  TableExport(ExportTable::kReports, ExportFormat::kCsv, reportsCsv).Add("fuzz", r);
   Summary s;
   s.Add(r);
-  s.Print(summary);
-  for (const std::ostringstream* text : {&show, &tree, &diff, &plot, &plotTree, &csv, &summary, &boot, &chain})
+  s.Print({}, summary);
+  // A report against itself: nothing moved.
+  FleetFigures a;
+  a.Add(r);
+  CompareOptions compare;
+  compare.minReports = 1;
+  const Comparison c = CompareFleets(a, a, compare);
+  Check(c.rows.empty());
+  PrintComparison(c, compare, comparison);
+  for (const std::ostringstream* text :
+       {&show, &tree, &diff, &plot, &plotTree, &csv, &summary, &boot, &chain, &reportsCsv, &comparison})
     Check(!HasControl(text->str(), true));
-  std::istringstream lines(json.str());
-  size_t n = 0;
-  for (std::string line; std::getline(lines, line); ++n) Check(nlohmann::json::accept(line));
-  Check(n == r.records.size());
+  // One JSON object a record, all with the same keys.
+  auto objects = [](const std::string& text) {
+    std::istringstream lines(text);
+    size_t n = 0;
+    size_t keys = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+      Check(nlohmann::json::accept(line));
+      const size_t k = nlohmann::json::parse(line).size();
+      Check(n == 0 || k == keys);
+      keys = k;
+    }
+    return n;
+  };
+  Check(objects(json.str()) == r.records.size());
+  Check(objects(reportsJson.str()) == 1);
+  std::ostringstream page, fleetPage;
+  WriteReportPage("fuzz", r, page);
+  FleetPage fleet;
+  fleet.Add("fuzz", r);
+  fleet.Write(fleetPage);
+  CheckPage(page.str());
+  CheckPage(fleetPage.str());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using test::LoadFixture;
 TEST(JsonExport, OneValidObjectPerRecordWithNulls) {
   const report::Report r = LoadFixture("stages.dat");
   std::ostringstream out;
-  WriteJsonLines("dir/stages.dat", r, out);
+  TableExport(ExportTable::kRecords, ExportFormat::kJson, out).Add("dir/stages.dat", r);
   const auto lines = Lines(out.str());
   ASSERT_EQ(lines.size(), r.records.size());
   bool sawText = false, sawOpen = false, sawTimes = false;
@@ -32,8 +32,11 @@ TEST(JsonExport, OneValidObjectPerRecordWithNulls) {
     EXPECT_EQ(j["file"], "dir/stages.dat");
     EXPECT_EQ(j["recordCount"], 13);
     EXPECT_EQ(j["collectTickMs"], 3723004);
-    EXPECT_EQ(j["collectTimeUtc"], "2026-12-23T06:00:00Z");
-    EXPECT_EQ(j.size(), 24u);
+    EXPECT_EQ(j["collectTimeUtc"], "2026-12-23T06:00:00.000Z");
+    EXPECT_EQ(j["bootTimeUtc"], "2026-12-23T04:57:56.996Z");
+    EXPECT_TRUE(j["machineId"].is_null());
+    EXPECT_EQ(j.size(), 27u);
+    EXPECT_EQ(j["failureStage"] == 0, j["failureStageName"].is_null()) << line;
     if (j["processId"] == 940) {
       sawText = true;
       EXPECT_EQ(j["commandLine"],
@@ -47,6 +50,7 @@ TEST(JsonExport, OneValidObjectPerRecordWithNulls) {
         EXPECT_TRUE(j[k].is_null()) << k;
       EXPECT_EQ(j["failureStageName"], "OpenProcess");
       EXPECT_EQ(j["lastError"], 5);
+      for (const char* k : {"imageName", "imageKey", "imagePath", "commandLine"}) EXPECT_TRUE(j[k].is_null()) << k;
     }
     if (j["processId"] == 930) {
       sawTimes = true;
@@ -65,15 +69,17 @@ TEST(JsonExport, OneValidObjectPerRecordWithNulls) {
 
 TEST(CsvExport, HeaderOnceAndQuotedTexts) {
   std::ostringstream out;
-  WriteCsvHeader(out);
-  WriteCsvRows("s.dat", LoadFixture("stages.dat"), out);
-  WriteCsvRows("e.dat", LoadFixture("empty.dat"), out);
+  {
+    TableExport csv(ExportTable::kRecords, ExportFormat::kCsv, out);
+    csv.Add("s.dat", LoadFixture("stages.dat"));
+    csv.Add("e.dat", LoadFixture("empty.dat"));
+  }
   const auto lines = Lines(out.str());
   ASSERT_EQ(lines.size(), 14u);
-  EXPECT_EQ(lines[0].substr(0, 40), "file,formatVersion,recordCount,collectEr");
+  EXPECT_EQ(lines[0].substr(0, 40), "file,machineId,formatVersion,recordCount");
   size_t fields = 1;
   for (char c : lines[0]) fields += c == ',';
-  EXPECT_EQ(fields, 24u);
+  EXPECT_EQ(fields, 27u);
   bool sawText = false;
   for (const auto& l : lines) {
     EXPECT_EQ(l.find('\x1b'), std::string::npos);
@@ -83,8 +89,11 @@ TEST(CsvExport, HeaderOnceAndQuotedTexts) {
     }
   }
   EXPECT_TRUE(sawText);
-  // The unopened process: empty measures between its stage and its service values.
-  EXPECT_NE(out.str().find(",900,600,1,\"OpenProcess\",5,,,,,,,0,0,\"\",\"\",\"\""), std::string::npos);
+  // The unopened process: empty measures between its stage and its service
+  // values, no texts; the process with empty texts has them quoted.
+  EXPECT_NE(out.str().find(",900,600,1,\"OpenProcess\",5,,,,,,,0,0,,,,\n"), std::string::npos);
+  EXPECT_NE(out.str().find(",950,600,0,,0,7100,1,13,3,44096,1512,0,0,\"\",\"\",\"\",\"\"\n"), std::string::npos)
+      << out.str();
 }
 
 TEST(SummaryCommand, CountsReportsAndTakesMediansPerImage) {
@@ -94,7 +103,7 @@ TEST(SummaryCommand, CountsReportsAndTakesMediansPerImage) {
   s.Add(LoadFixture("empty.dat"));
   EXPECT_EQ(s.reports(), 3u);
   std::map<std::string, const ImageSummary*> by;
-  for (const ImageSummary* i : s.Sorted()) by[i->name] = i;
+  for (const ImageSummary* i : s.Rows()) by[i->name] = i;
   ASSERT_TRUE(by.count("svchost.exe"));
   EXPECT_EQ(by["svchost.exe"]->reports, 2u);
   EXPECT_EQ(by["svchost.exe"]->records, 4u);
@@ -104,14 +113,14 @@ TEST(SummaryCommand, CountsReportsAndTakesMediansPerImage) {
   EXPECT_EQ(by["services.exe"]->startMs.At(0.5), 3000);
   EXPECT_EQ(by["services.exe"]->startMs.At(0.9), 3900);
   EXPECT_EQ(by["updater.exe"]->reports, 1u);
-  const auto sorted = s.Sorted();
+  const auto sorted = s.Rows();
   for (size_t i = 1; i < sorted.size(); ++i)
     EXPECT_LE(*sorted[i - 1]->startMs.At(0.5), *sorted[i]->startMs.At(0.5));
 
   std::ostringstream out;
-  s.Print(out);
+  s.Print({}, out);
   EXPECT_EQ(Lines(out.str())[0], "3 reports, 9 image names");
-  EXPECT_NE(out.str().find("       2        4       4000       4100         40        700  svchost.exe\n"),
+  EXPECT_NE(out.str().find("       2        4       0      0       4000       4100         40        700  svchost.exe\n"),
             std::string::npos) << out.str();
 }
 
@@ -119,16 +128,17 @@ TEST(SummaryCommand, NegativeStartsAndMissingTimesStayOutOfTheFigures) {
   Summary s;
   s.Add(LoadFixture("stages.dat"));
   std::map<std::string, const ImageSummary*> by;
-  for (const ImageSummary* i : s.Sorted()) by[i->name] = i;
+  for (const ImageSummary* i : s.Rows()) by[i->name] = i;
   EXPECT_FALSE(by["early.exe"]->startMs.At(0.5));
   EXPECT_EQ(by["early.exe"]->cpuMs.At(0.5), 12);
   EXPECT_FALSE(by["times.exe"]->cpuMs.At(0.5));
-  EXPECT_EQ(s.Sorted().back()->name, "early.exe");
+  EXPECT_EQ(s.Rows().back()->name, "early.exe");
 }
 
 TEST(RecordView, DatesUptimesAndUnits) {
   EXPECT_EQ(UtcDate(134424803010000000ull), "2026-12-23 06:18:21 UTC");
   EXPECT_EQ(IsoUtc(125963423990000000ull), "2000-02-29T23:59:59Z");
+  EXPECT_EQ(IsoUtcMillis(125963423990049999ull), "2000-02-29T23:59:59.004Z");
   EXPECT_EQ(UtcDate(0), "1601-01-01 00:00:00 UTC");
   EXPECT_EQ(Uptime(93784005), "1d 02:03:04.005");
   EXPECT_EQ(HumanBytes(999), "999 B");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/split_mix.h"
 #include "report/report_format.h"
 
 namespace psp::test {
@@ -10,23 +11,15 @@ namespace {
 using report::Report;
 using report::ReportRecord;
 
+// The generated boots must stay as they are: their sequence is fixed.
+class Random : public SplitMix64 {
+ public:
+  using SplitMix64::SplitMix64;
+  uint64_t Below(uint64_t n) { return n == 0 ? 0 : Next() % n; }
+};
+
 // 2026-12-23 06:00:00 UTC as FILETIME.
 constexpr uint64_t kCollectTime = 134424792000000000ull;
-
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  uint64_t Below(uint64_t n) { return n == 0 ? 0 : Next() % n; }
-
- private:
-  uint64_t state_;
-};
 
 // A report with its header filled in as the product's writer fills it; the
 // record count follows the records when they are in (Counted).

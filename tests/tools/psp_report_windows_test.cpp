@@ -76,5 +76,20 @@ TEST(PspReportOnWindows, NamesABrokenFileAndGoesOn) {
   EXPECT_NE(r.output.find("\"imageName\":\"explorer.exe\""), std::string::npos);
 }
 
+// The page holds its data and script as on any system: UTF-8, lines ending in LF.
+TEST(PspReportOnWindows, WritesAPageOfAReport) {
+  TempDir dir;
+  const ProcessResult r = Tool(L"html " + Quote(Fixture(L"stages.dat")) + L" -o " + Quote(dir / L"page.html"));
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0u) << r.output;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(dir / L"page.html", bytes));
+  const std::string page(bytes.begin(), bytes.end());
+  EXPECT_EQ(page.find('\r'), std::string::npos);
+  EXPECT_NE(page.find("Content-Security-Policy"), std::string::npos);
+  EXPECT_NE(page.find("\"path\":\"C:\\\\Temp\\\\caf\xC3\xA9.exe\""), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+}
+
 }  // namespace
 }  // namespace psp::test

@@ -10,11 +10,6 @@ namespace {
 
 constexpr uint64_t kFileTimeUnitsPerMs = 10000;
 
-std::optional<uint64_t> BootTime(const report::ReportHeader& h) {
-  if (h.collectTime == 0 || h.collectTickMs > h.collectTime / kFileTimeUnitsPerMs) return std::nullopt;
-  return h.collectTime - h.collectTickMs * kFileTimeUnitsPerMs;
-}
-
 // A start that counts: taken, and not below zero.
 std::optional<int64_t> UsableStart(const report::ReportRecord& r) {
   const auto start = StartMs(r);
@@ -31,6 +26,11 @@ void KeepLast(Landmark& mark, int64_t start, size_t record) {
 }
 
 }  // namespace
+
+std::optional<uint64_t> BootTime(const report::ReportHeader& h) {
+  if (h.collectTime == 0 || h.collectTickMs > h.collectTime / kFileTimeUnitsPerMs) return std::nullopt;
+  return h.collectTime - h.collectTickMs * kFileTimeUnitsPerMs;
+}
 
 BootLandmarks FindBootLandmarks(const report::Report& report) {
   BootLandmarks out;

@@ -37,4 +37,7 @@ struct BootLandmarks {
 
 BootLandmarks FindBootLandmarks(const report::Report& report);
 
+// The boot time alone (BootLandmarks::bootTime), for what needs no more.
+std::optional<uint64_t> BootTime(const report::ReportHeader& header);
+
 }  // namespace psp::tool

@@ -1,13 +1,11 @@
 #include "tools/psp_report/export_command.h"
 
-#include <nlohmann/json.hpp>
-
+#include <array>
+#include <charconv>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 #include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
@@ -17,169 +15,378 @@
 namespace psp::tool {
 namespace {
 
-// One output field: a number, text, or nothing (null / empty).
-using Value = std::variant<std::monostate, int64_t, uint64_t, std::string>;
+// Output is gathered in memory and written in pieces of about this size.
+constexpr size_t kFlushBytes = 1 << 20;
 
 template <typename T>
-Value Maybe(const std::optional<T>& v) {
-  if (!v) return std::monostate{};
-  return *v;
+void AppendNumber(T value, std::string& out) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
-struct Field {
-  const char* name;
-  Value value;
+void AppendHexEscape(char32_t c, std::string& out) {
+  static const char kHex[] = "0123456789abcdef";
+  const char escape[] = {'\\', 'u', '0', '0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+  out.append(escape, sizeof escape);
+}
+
+// Appends s[i..] up to the first code unit that is not plain (plain ones
+// are ASCII and stand for themselves) and returns where it stopped. Texts
+// are mostly plain, so this loop is where the export spends its time.
+template <typename Plain>
+size_t AppendPlainRun(std::u16string_view s, size_t i, std::string& out, Plain plain) {
+  size_t end = i;
+  while (end < s.size() && plain(s[end])) ++end;
+  const size_t at = out.size();
+  out.resize(at + (end - i));
+  char* p = out.data() + at;
+  for (size_t k = i; k < end; ++k) *p++ = static_cast<char>(s[k]);
+  return end;
+}
+
+// The run of non-ASCII code units at s[i..] (surrogate pairs lie within
+// one), converted by convert; returns where it ended.
+template <typename Convert>
+size_t AppendWideRun(std::u16string_view s, size_t i, std::string& out, Convert convert) {
+  size_t end = i;
+  while (end < s.size() && s[end] >= 0x80) ++end;
+  out += convert(s.substr(i, end - i));
+  return end;
+}
+
+// As types, not functions, so that the run loops inline them.
+struct JsonPlain {
+  bool operator()(char32_t c) const { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+};
+struct CsvPlain {
+  bool operator()(char32_t c) const { return c >= 0x20 && c < 0x7F && c != '"'; }
 };
 
-// The columns both formats write, in this order: the report's own, the same
-// for each of its records, then the record's.
-std::vector<Field> HeaderFields(const std::string& file, const report::Report& report) {
-  const report::ReportHeader& h = report.header;
-  return {
-      {"file", PrintableFromBytes(file)},
-      {"formatVersion", uint64_t{h.formatVersion}},
-      {"recordCount", uint64_t{h.recordCount}},
-      {"collectError", int64_t{h.collectError}},
-      {"collectTickMs", h.collectTickMs},
-      {"collectTime", h.collectTime},
-      {"collectTimeUtc", IsoUtc(h.collectTime)},
-  };
+void AppendJsonSpecial(char32_t c, std::string& out) {
+  switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default: AppendHexEscape(c, out);
+  }
 }
 
-std::vector<Field> RecordFields(const report::Report& report, size_t index, bool printableText) {
-  const report::ReportRecord& r = report.records[index];
-  auto text = [&](const std::u16string& s) -> Value {
-    return printableText ? ToPrintableUtf8(s) : ToUtf8(s);
-  };
-  return {
-      {"record", uint64_t{index}},
-      {"processId", uint64_t{r.processId}},
-      {"parentProcessId", uint64_t{r.parentProcessId}},
-      {"failureStage", uint64_t{r.failureStage}},
-      {"failureStageName", StageName(r.failureStage)},
-      {"lastError", uint64_t{r.lastError}},
-      {"startTickMs", Maybe(StartMs(r))},
-      {"cpuTimeMs", Maybe(CpuMs(r))},
-      {"readOperations", Maybe(ReadOps(r))},
-      {"writeOperations", Maybe(WriteOps(r))},
-      {"readBytes", Maybe(ReadBytes(r))},
-      {"writeBytes", Maybe(WriteBytes(r))},
-      {"serviceStartTime", r.serviceStartTime},
-      {"serviceExtra", r.serviceExtra},
-      {"imageName", ImageName(r)},
-      {"imagePath", text(r.imagePath)},
-      {"commandLine", text(r.commandLine)},
-  };
-}
-
-using AppendValue = void (*)(const Value&, std::string&);
-
-// name:value pairs (JSON) or values (CSV), comma-separated; afterOthers puts
-// a comma before the first one too.
-void AppendFields(const std::vector<Field>& fields, bool named, AppendValue append, bool afterOthers,
-                  std::string& line) {
-  for (const Field& f : fields) {
-    if (afterOthers) line.push_back(',');
-    afterOthers = true;
-    if (named) {
-      line.push_back('"');
-      line.append(f.name);
-      line.append("\":", 2);
+// A report's text, quoted: runs of plain characters copied, runs of
+// non-ASCII ones converted by convert, each other character by special.
+template <typename Plain, typename Convert, typename Special>
+void AppendQuotedText(std::u16string_view s, std::string& out, Plain plain, Convert convert, Special special) {
+  out.push_back('"');
+  for (size_t i = 0; i < s.size();) {
+    i = AppendPlainRun(s, i, out, plain);
+    if (i == s.size()) break;
+    if (s[i] >= 0x80) {
+      i = AppendWideRun(s, i, out, convert);
+    } else {
+      special(s[i], out);
+      ++i;
     }
-    append(f.value, line);
   }
+  out.push_back('"');
 }
 
-// Numbers as they are, null for nothing, texts escaped by nlohmann-json (which
-// writes control characters as \u00XX).
-void AppendJsonValue(const Value& v, std::string& line) {
-  if (std::holds_alternative<std::monostate>(v)) line += "null";
-  else if (const auto* n = std::get_if<int64_t>(&v)) line += std::to_string(*n);
-  else if (const auto* u = std::get_if<uint64_t>(&v)) line += std::to_string(*u);
-  else
-    // The texts are valid UTF-8 already; replace guards the dump all the same.
-    line += nlohmann::json(std::get<std::string>(v)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// A report's text as a JSON string: the text as stored, in UTF-8, escaped
+// where JSON requires it (an unpaired surrogate becomes U+FFFD).
+void AppendJsonText(std::u16string_view s, std::string& out) {
+  AppendQuotedText(s, out, JsonPlain{}, ToUtf8, AppendJsonSpecial);
 }
 
-void AppendCsvText(std::string_view s, std::string& line) {
-  line.push_back('"');
+void AppendJsonUtf8(std::string_view s, std::string& out) {
+  out.push_back('"');
+  for (size_t i = 0; i < s.size();) {
+    size_t end = i;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) >= 0x80 || JsonPlain{}(static_cast<unsigned char>(s[end]))))
+      ++end;
+    out.append(s.data() + i, end - i);
+    if (end == s.size()) break;
+    AppendJsonSpecial(static_cast<unsigned char>(s[end]), out);
+    i = end + 1;
+  }
+  out.push_back('"');
+}
+
+// A report's text as a CSV field: quoted, quotes doubled, and printable (a
+// control character becomes the six characters \u00XX), since CSV readers
+// and spreadsheets take raw control characters badly.
+void AppendCsvText(std::u16string_view s, std::string& out) {
+  AppendQuotedText(s, out, CsvPlain{}, ToPrintableUtf8, [](char32_t c, std::string& line) {
+    if (c == '"')
+      line += "\"\"";
+    else
+      AppendHexEscape(c, line);
+  });
+}
+
+void AppendCsvUtf8(std::string_view s, std::string& out) {
+  out.push_back('"');
   for (char c : s) {
-    if (c == '"') line.push_back('"');
-    line.push_back(c);
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
   }
-  line.push_back('"');
+  out.push_back('"');
 }
 
-void AppendCsvValue(const Value& v, std::string& line) {
-  if (const auto* n = std::get_if<int64_t>(&v)) line += std::to_string(*n);
-  else if (const auto* u = std::get_if<uint64_t>(&v)) line += std::to_string(*u);
-  else if (const auto* s = std::get_if<std::string>(&v)) AppendCsvText(*s, line);
+// JSON: "name":value pairs. The keys, written the same on every row, come
+// ready-made ('{"file":', ',"machineId":', ...), one per column in order.
+class JsonColumns {
+ public:
+  JsonColumns(std::string& line, const std::string* keys) : line_(line), key_(keys) {}
+  void Int(std::string_view, std::optional<int64_t> v) { Number(v); }
+  void UInt(std::string_view, std::optional<uint64_t> v) { Number(v); }
+  void Utf8(std::string_view, const std::string* v) {
+    Key();
+    if (v) AppendJsonUtf8(*v, line_); else line_ += "null";
+  }
+  void Text(std::string_view, const std::u16string* v) {
+    Key();
+    if (v) AppendJsonText(*v, line_); else line_ += "null";
+  }
+  void Time(std::string_view, std::optional<uint64_t> fileTime) {
+    Key();
+    if (!fileTime) {
+      line_ += "null";
+      return;
+    }
+    line_.push_back('"');
+    line_ += IsoUtcMillis(*fileTime);
+    line_.push_back('"');
+  }
+
+ private:
+  template <typename T>
+  void Number(std::optional<T> v) {
+    Key();
+    if (v) AppendNumber(*v, line_); else line_ += "null";
+  }
+  void Key() { line_ += *key_++; }
+  std::string& line_;
+  const std::string* key_;
+};
+
+// CSV: values only, comma-separated; nothing at all for null.
+class CsvColumns {
+ public:
+  CsvColumns(std::string& line, bool first) : line_(line), first_(first) {}
+  void Int(std::string_view, std::optional<int64_t> v) { Number(v); }
+  void UInt(std::string_view, std::optional<uint64_t> v) { Number(v); }
+  void Utf8(std::string_view, const std::string* v) {
+    Comma();
+    if (v) AppendCsvUtf8(*v, line_);
+  }
+  void Text(std::string_view, const std::u16string* v) {
+    Comma();
+    if (v) AppendCsvText(*v, line_);
+  }
+  void Time(std::string_view, std::optional<uint64_t> fileTime) {
+    Comma();
+    if (fileTime) line_ += IsoUtcMillis(*fileTime);
+  }
+
+ private:
+  template <typename T>
+  void Number(std::optional<T> v) {
+    Comma();
+    if (v) AppendNumber(*v, line_);
+  }
+  void Comma() {
+    if (!first_) line_.push_back(',');
+    first_ = false;
+  }
+  std::string& line_;
+  bool first_;
+};
+
+// Each column's name and SQL type, for the CSV header and CREATE TABLE.
+class ColumnList {
+ public:
+  void Int(std::string_view name, std::optional<int64_t>) { Add(name, "BIGINT"); }
+  void UInt(std::string_view name, std::optional<uint64_t>) { Add(name, "UBIGINT"); }
+  void Utf8(std::string_view name, const std::string*) { Add(name, "VARCHAR"); }
+  void Text(std::string_view name, const std::u16string*) { Add(name, "VARCHAR"); }
+  void Time(std::string_view name, std::optional<uint64_t>) { Add(name, "TIMESTAMP"); }
+
+  struct Column {
+    std::string_view name;
+    const char* type;
+  };
+  std::vector<Column> columns;
+
+ private:
+  void Add(std::string_view name, const char* type) { columns.push_back({name, type}); }
+};
+
+// Calls each column of the table on w, with placeholder values.
+template <typename W>
+void AllColumns(ExportTable table, W& w) {
+  const report::Report none;
+  const ReportFacts facts;
+  if (table == ExportTable::kReports) return ReportColumns(w, facts, none);
+  RecordHeaderColumns(w, facts, none);
+  RecordColumns(w, 0, report::ReportRecord{}, nullptr, nullptr);
+}
+
+ColumnList ColumnsOf(ExportTable table) {
+  ColumnList list;
+  AllColumns(table, list);
+  return list;
 }
 
 }  // namespace
 
-void WriteJsonLines(const std::string& path, const report::Report& report, std::ostream& out) {
-  std::string head(1, '{');
-  AppendFields(HeaderFields(path, report), true, AppendJsonValue, false, head);
-  std::string line;
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    line = head;
-    AppendFields(RecordFields(report, i, false), true, AppendJsonValue, true, line);
-    line.push_back('}');
-    out << line << '\n';
-  }
+ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table) {
+  ReportFacts f;
+  f.file = PrintableFromBytes(path);
+  f.upload = ParseUploadCopyName(path);
+  f.bootTime = BootTime(report.header);
+  if (table == ExportTable::kReports) f.landmarks = FindBootLandmarks(report);
+  return f;
 }
 
-void WriteCsvHeader(std::ostream& out) {
-  report::Report sample;
-  sample.records.emplace_back();
-  std::string line;
-  for (const auto& fields : {HeaderFields("", sample), RecordFields(sample, 0, true)})
-    for (const Field& f : fields) {
-      if (!line.empty()) line.push_back(',');
-      line += f.name;
+const std::string& LandmarkColumn(size_t landmark) {
+  static const auto kNames = [] {
+    std::array<std::string, kLandmarkImages.size()> names;
+    for (size_t k = 0; k < names.size(); ++k) {
+      const std::string_view image = kLandmarkImages[k];
+      names[k] = std::string(image.substr(0, image.find('.'))) + "StartMs";
     }
-  out << line << '\n';
+    return names;
+  }();
+  return kNames.at(landmark);
 }
 
-void WriteCsvRows(const std::string& path, const report::Report& report, std::ostream& out) {
-  std::string head;
-  AppendFields(HeaderFields(path, report), false, AppendCsvValue, false, head);
-  std::string line;
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    line = head;
-    AppendFields(RecordFields(report, i, true), false, AppendCsvValue, true, line);
-    out << line << '\n';
+TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& out)
+    : table_(table), format_(format), out_(out) {
+  const auto columns = ColumnsOf(table_).columns;
+  if (format_ == ExportFormat::kJson) {
+    for (const auto& c : columns) jsonKeys_.push_back((jsonKeys_.empty() ? "{\"" : ",\"") + std::string(c.name) + "\":");
+    ColumnList head;
+    RecordHeaderColumns(head, ReportFacts{}, report::Report{});
+    recordKeys_ = head.columns.size();
+    return;
   }
+  for (const auto& c : columns) {
+    if (!buffer_.empty()) buffer_.push_back(',');
+    buffer_ += c.name;
+  }
+  buffer_.push_back('\n');
+}
+
+TableExport::~TableExport() { Finish(); }
+
+void TableExport::Add(const std::string& path, const report::Report& report) {
+  const ReportFacts facts = FactsOf(path, report, table_);
+  if (table_ == ExportTable::kRecords) {
+    AddRecords(facts, report);
+  } else if (format_ == ExportFormat::kJson) {
+    JsonColumns w(buffer_, jsonKeys_.data());
+    ReportColumns(w, facts, report);
+    buffer_ += "}\n";
+  } else {
+    CsvColumns w(buffer_, true);
+    ReportColumns(w, facts, report);
+    buffer_.push_back('\n');
+  }
+  Flush(kFlushBytes);
+}
+
+void TableExport::AddRecords(const ReportFacts& facts, const report::Report& report) {
+  const bool json = format_ == ExportFormat::kJson;
+  head_.clear();
+  if (json) {
+    JsonColumns w(head_, jsonKeys_.data());
+    RecordHeaderColumns(w, facts, report);
+  } else {
+    CsvColumns w(head_, true);
+    RecordHeaderColumns(w, facts, report);
+  }
+  std::string stageName;
+  for (size_t i = 0; i < report.records.size(); ++i) {
+    const report::ReportRecord& r = report.records[i];
+    if (r.failureStage != 0) stageName = StageName(r.failureStage);
+    const std::string* stage = r.failureStage != 0 ? &stageName : nullptr;
+    const ImageNames* names = &names_.Of(r);
+    buffer_ += head_;
+    if (json) {
+      JsonColumns w(buffer_, jsonKeys_.data() + recordKeys_);
+      RecordColumns(w, i, r, stage, names);
+      buffer_.push_back('}');
+    } else {
+      CsvColumns w(buffer_, false);
+      RecordColumns(w, i, r, stage, names);
+    }
+    buffer_.push_back('\n');
+    if (buffer_.size() >= kFlushBytes) Flush(kFlushBytes);
+  }
+}
+
+void TableExport::Flush(size_t atLeast) {
+  if (buffer_.size() < atLeast) return;
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}
+
+void TableExport::Finish() { Flush(1); }
+
+std::string SchemaSql() {
+  std::string sql;
+  for (const auto& [table, name] : {std::pair{ExportTable::kReports, "reports"}, std::pair{ExportTable::kRecords, "records"}}) {
+    sql += "CREATE TABLE ";
+    sql += name;
+    sql += " (\n";
+    const auto columns = ColumnsOf(table).columns;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      sql += "  ";
+      sql += columns[i].name;
+      sql += ' ';
+      sql += columns[i].type;
+      sql += i + 1 < columns.size() ? ",\n" : "\n";
+    }
+    sql += ");\n";
+  }
+  return sql;
 }
 
 namespace {
 
 struct ExportCommandOptions {
   std::vector<std::string> files;
+  ExportTable table = ExportTable::kRecords;
 };
 
-}  // namespace
-
-void AddJsonCommand(CLI::App& app, int& exitCode) {
+void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
   auto options = std::make_shared<ExportCommandOptions>();
-  auto* command = app.add_subcommand("json", "Every record as JSON Lines, with its header fields");
+  const bool json = format == ExportFormat::kJson;
+  auto* command = app.add_subcommand(json ? "json" : "csv",
+                                     json ? "Records or reports as JSON Lines, null for what is absent"
+                                          : "Records or reports as CSV, an empty field for what is absent");
   command->add_option("FILE", options->files, "Report files or folders of them")->required();
-  command->callback([options, &exitCode] {
+  command->add_option("--table", options->table,
+                      "records: one row per record (the default); reports: one row per file, whatever it holds")
+      ->transform(OneOf<ExportTable>({{"records", ExportTable::kRecords}, {"reports", ExportTable::kReports}}));
+  command->callback([options, &exitCode, format] {
+    TableExport exporter(options->table, format, std::cout);
     exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
-                             [](const std::string& path, const report::Report& r) { WriteJsonLines(path, r, std::cout); });
+                             [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); });
   });
 }
 
-void AddCsvCommand(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<ExportCommandOptions>();
-  auto* command = app.add_subcommand("csv", "Every record as CSV, with its header fields");
-  command->add_option("FILE", options->files, "Report files or folders of them")->required();
-  command->callback([options, &exitCode] {
-    WriteCsvHeader(std::cout);
-    exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
-                             [](const std::string& path, const report::Report& r) { WriteCsvRows(path, r, std::cout); });
-  });
+}  // namespace
+
+void AddJsonCommand(CLI::App& app, int& exitCode) { AddExportCommand(app, exitCode, ExportFormat::kJson); }
+void AddCsvCommand(CLI::App& app, int& exitCode) { AddExportCommand(app, exitCode, ExportFormat::kCsv); }
+
+void AddSchemaCommand(CLI::App& app, int&) {
+  auto* command = app.add_subcommand("schema", "CREATE TABLE statements (DuckDB) for what json and csv write");
+  command->callback([] { std::cout << SchemaSql(); });
 }
 
 }  // namespace psp::tool

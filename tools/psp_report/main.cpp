@@ -9,8 +9,10 @@
 #include "tools/psp_report/boot_command.h"
 #include "tools/psp_report/chain_command.h"
 #include "tools/psp_report/command_line.h"
+#include "tools/psp_report/compare_command.h"
 #include "tools/psp_report/diff_command.h"
 #include "tools/psp_report/export_command.h"
+#include "tools/psp_report/html_command.h"
 #include "tools/psp_report/plot_command.h"
 #include "tools/psp_report/report_inputs.h"
 #include "tools/psp_report/show_command.h"
@@ -30,8 +32,11 @@ int main(int argc, char** argv) {
   AddChainCommand(app, exitCode);
   AddDiffCommand(app, exitCode);
   AddPlotCommand(app, exitCode);
+  AddHtmlCommand(app, exitCode);
   AddJsonCommand(app, exitCode);
   AddCsvCommand(app, exitCode);
+  AddSchemaCommand(app, exitCode);
   AddSummaryCommand(app, exitCode);
+  AddCompareCommand(app, exitCode);
   return RunCommandLine(app, argc, argv, exitCode);
 }

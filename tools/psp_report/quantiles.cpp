@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "tools/psp_report/saturating.h"
+
 namespace psp::tool {
 namespace {
 
@@ -16,8 +18,6 @@ uint64_t BinWidth(uint64_t magnitude) {
   const int shift = std::bit_width(magnitude) - kSubBits;
   return uint64_t{1} << shift;
 }
-
-uint64_t Magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
 int64_t Signed(uint64_t magnitude, bool negative) {
   if (!negative) return static_cast<int64_t>(std::min<uint64_t>(magnitude, INT64_MAX));
@@ -43,7 +43,7 @@ int64_t BinMiddle(int64_t key) {
 void Quantiles::Add(int64_t value) {
   ++count_;
   pending_.push_back(value);
-  if (pending_.size() > kExactLimit) {
+  if (pending_.size() > (binned_ ? kBinnedBatch : kExactLimit)) {
     binned_ = true;
     Flush();
   }
@@ -70,6 +70,8 @@ void Quantiles::Flush() const {
   bins_ = std::move(merged);
   bins_.shrink_to_fit();
   pending_.clear();
+  // The exact values' room is not needed again: later batches are small.
+  if (pending_.capacity() > kBinnedBatch + 1) pending_.shrink_to_fit();
 }
 
 std::optional<int64_t> Quantiles::At(double q) const {

@@ -13,6 +13,8 @@ class Quantiles {
  public:
   // Values kept exactly before switching to bins.
   static constexpr size_t kExactLimit = 1024;
+  // Once binned, values wait in batches of this many before going into bins.
+  static constexpr size_t kBinnedBatch = 256;
 
   void Add(int64_t value);
   uint64_t count() const { return count_; }

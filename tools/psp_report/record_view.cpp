@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/psp_report/image_names.h"
 #include "tools/psp_report/utf8_text.h"
 
 namespace psp::tool {
@@ -101,12 +102,7 @@ std::string StageWithError(const report::ReportRecord& r) {
   return s;
 }
 
-std::string ImageName(const report::ReportRecord& r) {
-  std::u16string_view path = r.imagePath;
-  const size_t slash = path.find_last_of(u"\\/");
-  if (slash != std::u16string_view::npos) path.remove_prefix(slash + 1);
-  return ToPrintableUtf8(path);
-}
+std::string ImageName(const report::ReportRecord& r) { return ToPrintableUtf8(StoredImageName(r)); }
 
 std::string ProcessLabel(const report::ReportRecord& r) {
   std::string name = ImageName(r);
@@ -194,6 +190,13 @@ std::string UtcDate(uint64_t fileTime) {
 std::string IsoUtc(uint64_t fileTime) {
   return FormatCivil(fileTime, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64
                                ":%02" PRId64 "Z");
+}
+
+std::string IsoUtcMillis(uint64_t fileTime) {
+  char millis[8];
+  std::snprintf(millis, sizeof millis, ".%03" PRIu64 "Z", fileTime / 10000 % 1000);
+  return FormatCivil(fileTime, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64
+                               ":%02" PRId64) + millis;
 }
 
 std::string Uptime(uint64_t ms) {

@@ -61,6 +61,8 @@ std::string HumanCount(uint64_t count);
 std::string UtcDate(uint64_t fileTime);
 // FILETIME -> "2026-12-23T06:18:21Z", the form SQL engines read as a timestamp.
 std::string IsoUtc(uint64_t fileTime);
+// The same to the millisecond, "2026-12-23T06:18:21.004Z", for the exports.
+std::string IsoUtcMillis(uint64_t fileTime);
 // Milliseconds -> "1d 02:03:04.567" or "02:03:04.567".
 std::string Uptime(uint64_t ms);
 

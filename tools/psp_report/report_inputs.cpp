@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "tools/psp_report/text_match.h"
@@ -47,6 +48,22 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& args, std:
   return out;
 }
 
+std::vector<std::string> ExpandGroup(const std::string& arg, std::ostream& warnings) {
+  std::error_code ec;
+  const fs::path path(std::u8string(arg.begin(), arg.end()));
+  if (fs::is_directory(path, ec) || FoldCase(Utf8Of(path.extension())) == ".dat") return ExpandInputs({arg}, warnings);
+  std::ifstream list(path);
+  if (!list) return {arg};
+  std::vector<std::string> named;
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const fs::path entry(std::u8string(line.begin(), line.end()));
+    named.push_back(entry.is_absolute() ? line : Utf8Of(path.parent_path() / entry));
+  }
+  return ExpandInputs(named, warnings);
+}
+
 std::string ErrorLine(const std::string& path, const report::ReadError& error) {
   std::string line = PrintableFromBytes(path) + ": " + error.what;
   if (error.systemError == 0) line += " at byte " + std::to_string(error.offset);
@@ -65,13 +82,29 @@ std::optional<report::Report> LoadReport(const std::string& path, std::ostream& 
 int ForEachReport(const std::vector<std::string>& paths, std::ostream& errors,
                   const ReportSink& onReport) {
   int code = kExitOk;
+  // The file's bytes and the decoded records keep their memory from one file
+  // to the next: most records then decode without an allocation.
+  std::vector<uint8_t> bytes;
   report::Report rep;
   for (const std::string& path : paths) {
-    if (auto e = report::ReadReportFile(path, rep)) {
+    size_t count = 0;
+    auto e = report::ReadFileBytes(path, bytes);
+    if (!e)
+      e = report::ParseReport(
+          bytes, [&](const report::ReportHeader& h) { rep.header = h; },
+          [&](const report::ReportRecord& r) {
+            if (count < rep.records.size())
+              rep.records[count] = r;
+            else
+              rep.records.push_back(r);
+            ++count;
+          });
+    if (e) {
       errors << ErrorLine(path, *e) << '\n';
       code = kExitBadReport;
       continue;
     }
+    rep.records.resize(count);
     onReport(path, rep);
   }
   return code;

@@ -22,6 +22,13 @@ inline constexpr int kExitOutputFailed = 2;  // the output could not be written 
 // one that cannot be listed stays in the list, so reading it reports it.
 std::vector<std::string> ExpandInputs(const std::vector<std::string>& args, std::ostream& warnings);
 
+// One group of reports named by one argument: a folder (its ".dat" files),
+// a report file (".dat", any case), or a text file that lists report files
+// or folders, one a line; relative paths in a list are taken from the list's
+// own folder. A list that cannot be read stays as it is, so reading it
+// reports it.
+std::vector<std::string> ExpandGroup(const std::string& arg, std::ostream& warnings);
+
 // Reads each file; a valid report goes to onReport, an invalid one gets one
 // line on errors (ErrorLine). Returns kExitOk when every file was valid,
 // kExitBadReport otherwise. Only one report is in memory at a time.

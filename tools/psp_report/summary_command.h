@@ -1,7 +1,8 @@
 #pragma once
-// "summary": per image name across many reports, how often it appears and
-// how its start and CPU times spread. Reports are added one at a time and
-// dropped; what is kept grows with the number of image names, not of reports.
+// "summary": per image name across many reports, how often it appears, how
+// its start and CPU times spread, and how many of its records lack a figure.
+// Reports are added one at a time and dropped; what is kept grows with the
+// number of image names, not of reports.
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/image_names.h"
 #include "tools/psp_report/quantiles.h"
 
 namespace CLI {
@@ -17,11 +19,22 @@ class App;
 
 namespace psp::tool {
 
+enum class SummarySort { kStart, kCpu, kCount };
+
+struct SummaryOptions {
+  SummarySort sort = SummarySort::kStart;
+  size_t top = 0;           // 0: every image
+  uint64_t minReports = 0;  // images seen in fewer reports are left out
+  std::string grep;         // kept: images whose name holds it (any case)
+};
+
 struct ImageSummary {
-  std::string name;       // as first seen
-  uint64_t reports = 0;   // reports it appears in
+  std::string name;      // of the spellings seen, the last in byte order (lower case wins)
+  uint64_t reports = 0;  // reports it appears in
   uint64_t records = 0;
-  Quantiles startMs;      // non-negative start ticks only
+  uint64_t failed = 0;   // records with a failure stage
+  uint64_t missing = 0;  // records without a start (or with a negative one) or without CPU time
+  Quantiles startMs;     // non-negative start ticks only
   Quantiles cpuMs;
 };
 
@@ -29,17 +42,26 @@ class Summary {
  public:
   void Add(const report::Report& report);
   uint64_t reports() const { return reports_; }
-  // Sorted by median start; images without any start time last.
-  std::vector<const ImageSummary*> Sorted() const;
-  void Print(std::ostream& out) const;
+  uint64_t images() const { return images_.size(); }
+  // Records whose image path is empty (not read, or never known).
+  uint64_t unnamed() const { return unnamed_; }
+  // The images options keep, in their order: start: median start, earliest
+  // first, images without a start last; cpu: median CPU, largest first;
+  // count: reports, most first. Ties by name.
+  std::vector<const ImageSummary*> Rows(const SummaryOptions& options = {}) const;
+  void Print(const SummaryOptions& options, std::ostream& out) const;
 
  private:
   struct Entry {
     ImageSummary summary;
     uint64_t lastReport = 0;  // 1-based number of the last report that counted it
   };
-  std::unordered_map<std::string, Entry> images_;  // by name folded to lower case
+  Entry& EntryOf(const report::ReportRecord& r);
+
+  std::unordered_map<std::string, Entry> images_;  // by case-folded name
+  ByStoredName<Entry*> byStoredName_;              // each spelling seen, to its entry
   uint64_t reports_ = 0;
+  uint64_t unnamed_ = 0;
 };
 
 // "summary FILE|DIR...": the command line of Summary; the code it exits with

@@ -1,0 +1,302 @@
+// The pages of "psp-report html" in a real browser: headless Chromium opens
+// them from file://, on reports whose texts try to break out of the page.
+//   PSP_REPORT=<psp-report> PSP_BROWSER_WRITER=<write_browser_reports>
+//   PSP_TOOL_FIXTURES=<tests/tools/fixtures> node --test html_pages_test.mjs
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+import { launchChromium } from './browser.mjs';
+
+const tool = process.env.PSP_REPORT;
+const work = mkdtempSync(join(tmpdir(), 'psp-html-'));
+execFileSync(process.env.PSP_BROWSER_WRITER, [work]);
+const run = (...args) => execFileSync(tool, args, { encoding: 'utf8' });
+const hostile = join(work, 'hostile.dat');
+// The tool's own JSON Lines export is what the page is checked against.
+// Texts of processes that could not be read are null there, n/a on the page.
+const records = run('json', hostile).trim().split('\n').map((line) => JSON.parse(line));
+const text = (v) => v ?? '';
+run('html', hostile, '-o', join(work, 'boot.html'));
+run('html', join(work, 'fleet'), '-o', join(work, 'fleet.html'));
+
+let browser;
+before(async () => { browser = await launchChromium(); });
+after(async () => {
+  await browser?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// Opens a page, keeping what must never happen on it: a script error, an
+// error or warning on the console (a blocked injection is one), a request
+// for anything but the page itself, a dialog.
+async function open(file) {
+  const page = await browser.context.newPage();
+  const url = pathToFileURL(file).href;
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warning') problems.push(`console ${m.type()}: ${m.text()}`);
+  });
+  page.on('request', (r) => { if (r.url() !== url) problems.push(`request: ${r.url()}`); });
+  page.on('dialog', (d) => { problems.push(`dialog: ${d.message()}`); d.dismiss(); });
+  await page.goto(url);
+  await page.waitForSelector('table.data tbody', { state: 'attached', timeout: 5000 }).catch((e) => {
+    throw new Error([e.message, ...problems].join('\n'));
+  });
+  return {
+    page,
+    // Nothing injected ran and nothing went wrong, whatever the test did.
+    async clean() {
+      assert.equal(await page.evaluate(() => window.pwned), undefined, 'an injected script ran');
+      assert.deepEqual(problems, []);
+      const elements = await page.evaluate(() =>
+        ['script', 'img', 'iframe', 'svg[onload]', '[onerror]', '[onclick]'].map((s) => document.querySelectorAll(s).length));
+      assert.deepEqual(elements, [2, 0, 0, 0, 0, 0], 'script, img, iframe, handler elements');
+      await page.close();
+    },
+  };
+}
+
+const cellTexts = (page, table, key) =>
+  page.evaluate(([t, k]) => {
+    const tableEl = document.querySelectorAll('table.data')[t];
+    const column = [...tableEl.querySelectorAll('th')].findIndex((th) => th.dataset.key === k);
+    return [...tableEl.querySelectorAll('tbody tr')].map((tr) => tr.children[column].textContent);
+  }, [table, key]);
+const sortBy = (page, key) => page.click(`#records th[data-key="${key}"] button`);
+const tableRows = (page, section) => page.locator(`#${section} tbody tr`).count();
+
+describe('the page of one report', () => {
+  test('has one row per record, and the hostile texts as plain text', async () => {
+    const { page, clean } = await open(join(work, 'boot.html'));
+    assert.equal(await tableRows(page, 'records'), records.length);
+    const commands = await cellTexts(page, 0, 'command');
+    const images = await cellTexts(page, 0, 'image');
+    for (const r of records) {
+      if (/pwned|&lt;|\u2028/.test(text(r.commandLine))) assert.ok(commands.includes(r.commandLine), r.commandLine);
+      if (/pwned|&lt;|\u2028/.test(text(r.imageName))) assert.ok(images.includes(r.imageName), r.imageName);
+    }
+    assert.equal(records.filter((r) => /pwned|&lt;|\u2028/.test(text(r.commandLine) + text(r.imageName))).length, 12);
+    assert.match(await page.title(), /hostile\.dat/);
+    await clean();
+  });
+
+  test('sorts by CPU largest first, n/a last, and back', async () => {
+    const { page, clean } = await open(join(work, 'boot.html'));
+    const cpus = records.map((r) => r.cpuTimeMs).filter((v) => v !== null);
+    const shown = (texts) => texts.map((t) => (t === 'n/a' ? null : Number(t.replace(/,/g, ''))));
+    await sortBy(page, 'cpu');
+    let column = shown(await cellTexts(page, 0, 'cpu'));
+    assert.equal(column[0], Math.max(...cpus));
+    assert.equal(column.at(-1), null);
+    await sortBy(page, 'cpu');
+    column = shown(await cellTexts(page, 0, 'cpu'));
+    assert.equal(column[0], Math.min(...cpus));
+    assert.equal(column.at(-1), null);
+    await clean();
+  });
+
+  test('sorts by every column, n/a last', async () => {
+    const { page, clean } = await open(join(work, 'boot.html'));
+    const field = {
+      record: 'record', image: 'imageName', pid: 'processId', ppid: 'parentProcessId', start: 'startTickMs',
+      cpu: 'cpuTimeMs', readOps: 'readOperations', writeOps: 'writeOperations', readBytes: 'readBytes',
+      writeBytes: 'writeBytes', failure: 'failureStageName', command: 'commandLine',
+    };
+    const keys = await page.$$eval('#records th', (ths) => ths.map((th) => th.dataset.key));
+    assert.deepEqual(keys.sort(), Object.keys(field).sort());
+    for (const key of keys) {
+      await sortBy(page, key);
+      const order = (await cellTexts(page, 0, 'record')).map(Number);
+      // No failure is an empty cell, not a missing one.
+      const values = order.map((i) => (key === 'failure' ? text(records[i].failureStageName) : records[i][field[key]]));
+      // Compared in the page, so texts follow the browser's own collation.
+      const fault = await page.evaluate((vs) => {
+        const nulls = vs.findIndex((v) => v === null);
+        if (nulls >= 0 && vs.slice(nulls).some((v) => v !== null)) return 'n/a before a value';
+        const given = vs.filter((v) => v !== null);
+        for (let i = 1; i < given.length; ++i) {
+          const c = typeof given[i] === 'number' ? given[i - 1] - given[i] : given[i - 1].localeCompare(given[i]);
+          const numeric = typeof given[i] === 'number';
+          if (numeric ? c < 0 : c > 0) return `out of order at ${i}: ${given[i - 1]} then ${given[i]}`;
+        }
+        return '';
+      }, values);
+      assert.equal(fault, '', `sorted by ${key}`);
+    }
+    await clean();
+  });
+
+  test('filters by text in any column', async () => {
+    const { page, clean } = await open(join(work, 'boot.html'));
+    const filter = page.locator('#records input[type=search]');
+    for (const needle of ['svchost', '<script>', 'PWNED', '\u2028', 'no such text anywhere']) {
+      await filter.fill(needle);
+      const want = records.filter((r) =>
+        [r.imageName, r.commandLine].some((t) => text(t).toLowerCase().includes(needle.toLowerCase()))).length;
+      assert.equal(await tableRows(page, 'records'), want, needle);
+    }
+    await filter.fill('');
+    assert.equal(await tableRows(page, 'records'), records.length);
+    await clean();
+  });
+
+  test('shows measures not taken as n/a', async () => {
+    const { page, clean } = await open(join(work, 'boot.html'));
+    const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    const row = (pid) => cells.find((c) => c[2] === String(pid));
+    const notOpened = records.find((r) => r.failureStage === 1);
+    assert.deepEqual(row(notOpened.processId).slice(4, 10), Array(6).fill('n/a'));
+    assert.equal(row(notOpened.processId)[1], 'n/a', 'image');
+    assert.equal(row(notOpened.processId).at(-1), 'n/a', 'command line');
+    const noTimes = records.find((r) => r.failureStage === 21);
+    assert.equal(row(noTimes.processId)[5], 'n/a');
+    assert.notEqual(row(noTimes.processId)[4], 'n/a');
+    await clean();
+  });
+
+  test('holds the tree of every process, foldable', async () => {
+    const { page, clean } = await open(join(work, 'boot.html'));
+    const nodes = page.locator('#tree .node');
+    assert.equal(await nodes.count(), records.length);
+    // Roots in the tree command's text: no branch glyph where the PROCESS column starts.
+    const [heading, ...lines] = run('tree', hostile, '--width', '0').split('\n').filter(Boolean);
+    const column = heading.indexOf('PROCESS');
+    const roots = lines.filter((l) => !/[│├└ ]/.test(l[column])).length;
+    assert.ok(roots > 0);
+    const visible = () => page.$$eval('#tree .node', (ns) => ns.filter((n) => n.checkVisibility()).length);
+    await page.click('#tree button:text-is("Fold all")');
+    assert.equal(await visible(), roots);
+    await page.click('#tree button:text-is("Unfold all")');
+    assert.equal(await visible(), records.length);
+    const hostileNode = records.find((r) => text(r.commandLine).includes('data block'));
+    const texts = await nodes.allTextContents();
+    assert.ok(texts.some((t) => t.includes(hostileNode.commandLine) && t.includes(`start ${hostileNode.startTickMs.toLocaleString('en-US')} ms`)));
+    await clean();
+  });
+
+  test('draws the timeline of plot, with details, zoom and pan', async () => {
+    const { page, clean } = await open(join(work, 'boot.html'));
+    const timelines = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timelines);
+    const timeline = timelines.start;
+    // Every record is drawn in a row or listed as not drawable, once.
+    const placed = timeline.rows.flatMap((row) => row.members.map((m) => m.record)).concat(timeline.apart.map((a) => a.record));
+    assert.deepEqual([...placed].sort((a, b) => a - b), records.map((r) => r.record));
+    assert.equal(await page.locator('#timeline rect.hit').count(), timeline.rows.length);
+    assert.equal(await page.locator('#timeline ul.apart li').count(), timeline.apart.length);
+    // The rows of plot's SVG, in the same order, by start and as a tree.
+    const unescape = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
+    const plotRows = (...args) => [...run('plot', hostile, ...args).matchAll(/<g><title>([^\n]*)\n/g)]
+      .map((m) => unescape(m[1].replace(/ under parents? [\d, ]+$/, '')));
+    const pageRows = () => page.$$eval('#timeline text.name', (ts) => ts.map((t) => t.textContent));
+    assert.deepEqual(await pageRows(), plotRows());
+    await page.selectOption('#timeline select', 'tree');
+    assert.deepEqual(await pageRows(), plotRows('--order', 'tree'));
+    assert.ok(timelines.tree.rows.some((row) => row.depth > 0));
+    await page.selectOption('#timeline select', 'start');
+    assert.deepEqual(await pageRows(), plotRows());
+
+    const target = records.find((r) => text(r.commandLine).includes('onerror'));
+    const k = timeline.rows.findIndex((row) => row.members.some((m) => m.record === target.record));
+    await page.hover(`#timeline rect.hit[data-row="${k}"]`);
+    assert.ok((await page.textContent('#timeline .details')).includes(target.commandLine));
+    await page.click(`#timeline rect.hit[data-row="${k}"]`);
+    await page.hover('#timeline rect.hit[data-row="0"]');
+    assert.ok((await page.textContent('#timeline .details')).includes(target.commandLine), 'a click keeps the details');
+
+    const ticks = () => page.$$eval('#timeline .tick', (ts) => ts.map((t) => t.textContent));
+    const whole = await ticks();
+    await page.click('#timeline button:text-is("Zoom in")');
+    await page.click('#timeline button:text-is("Zoom in")');
+    const zoomed = await ticks();
+    assert.notDeepEqual(zoomed, whole);
+    const markX = () => page.$eval('#timeline rect.mark', (r) => Number(r.getAttribute('x')));
+    await page.click('#timeline button:text-is("Whole time")');
+    const before = await markX();
+    const box = await page.locator('#timeline .chart svg').nth(1).boundingBox();
+    await page.mouse.move(box.x + box.width * 0.7, box.y + 30);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width * 0.5, box.y + 30, { steps: 4 });
+    await page.mouse.up();
+    assert.ok((await markX()) < before - 50, 'a drag to the left moves the marks left');
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, -400);
+    await page.keyboard.up('Control');
+    const wheeled = await ticks();
+    assert.notDeepEqual(wheeled, whole, 'Ctrl + wheel zooms');
+    await page.dblclick('#timeline .chart svg >> nth=1', { position: { x: box.width * 0.6, y: 40 } });
+    assert.deepEqual(await ticks(), whole);
+    await clean();
+  });
+
+  test('puts the rows of a large report into the table as they are scrolled to', async () => {
+    const large = join(work, 'large.dat');
+    const cpus = run('json', large).trim().split('\n').map((line) => JSON.parse(line).cpuTimeMs);
+    run('html', large, '-o', join(work, 'large.html'));
+    const { page, clean } = await open(join(work, 'large.html'));
+    assert.equal(await page.textContent('#records .toolbar .note'), `${cpus.length} of ${cpus.length} rows`);
+    assert.equal(await tableRows(page, 'records'), 500);
+    await sortBy(page, 'cpu');
+    const first = (await cellTexts(page, 0, 'cpu'))[0];
+    assert.equal(Number(first.replace(/,/g, '')), Math.max(...cpus), 'sorted over every row, not the ones shown');
+    for (const want of [1000, cpus.length]) {
+      await page.$eval('#records .table-wrap', (w) => { w.scrollTop = w.scrollHeight; });
+      await page.waitForFunction((n) => document.querySelectorAll('#records tbody tr').length === n, want);
+    }
+    assert.equal(await page.textContent('#records .more'), '');
+    await clean();
+  });
+
+  test('shows a file name made of markup as text', async () => {
+    const name = `"><img src=x onerror="window.pwned='file name'">.dat`;
+    run('html', join(work, 'fleet', name), '-o', join(work, 'named.html'));
+    const { page, clean } = await open(join(work, 'named.html'));
+    assert.ok((await page.textContent('h1')).endsWith(name));
+    assert.ok((await page.title()).endsWith(name));
+    await clean();
+  });
+
+  test('loads clean for every committed fixture', async () => {
+    const dirs = [process.env.PSP_TOOL_FIXTURES, join(process.env.PSP_TOOL_FIXTURES, 'real_runs')];
+    for (const dir of dirs)
+      for (const name of readdirSync(dir).filter((n) => n.endsWith('.dat'))) {
+        const file = join(dir, name);
+        const html = join(work, `${name}.html`);
+        run('html', file, '-o', html);
+        const { page, clean } = await open(html);
+        const count = run('json', file).split('\n').filter(Boolean).length;
+        assert.equal(await tableRows(page, 'records'), count, name);
+        await clean();
+      }
+  });
+});
+
+describe('the page of a fleet', () => {
+  test('lists each report and each image, sortable, hostile names as text', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    const files = readdirSync(join(work, 'fleet'));
+    assert.equal(await tableRows(page, 'reports'), files.length);
+    const summary = run('summary', join(work, 'fleet')).split('\n');
+    const imageCount = Number(summary[0].match(/(\d+) image names/)[1]);
+    assert.equal(await tableRows(page, 'images'), imageCount);
+    const shown = await cellTexts(page, 0, 'file');
+    assert.ok(shown.includes(`"><img src=x onerror="window.pwned='file name'">.dat`), 'a file name made of markup, as text');
+    const names = await cellTexts(page, 1, 'name');
+    assert.ok(names.includes(records.find((r) => text(r.imageName).includes('onerror')).imageName));
+
+    await page.click('#reports th[data-key="records"] button');
+    const counts = (await cellTexts(page, 0, 'records')).map((t) => Number(t.replace(/,/g, '')));
+    assert.deepEqual(counts, [...counts].sort((a, b) => b - a));
+    await page.click('#images th[data-key="cpuP90"] button');
+    const p90 = (await cellTexts(page, 1, 'cpuP90')).filter((t) => t !== 'n/a').map((t) => Number(t.replace(/[~,]/g, '')));
+    assert.deepEqual(p90, [...p90].sort((a, b) => b - a));
+    await page.fill('#images input[type=search]', 'svchost');
+    assert.equal(await tableRows(page, 'images'), 1);
+    await clean();
+  });
+});

@@ -1,0 +1,92 @@
+// Writes the reports the browser tests and the README's pictures are made
+// from:  write_browser_reports <folder>
+//   <folder>/hostile.dat     a boot whose image names and command lines try to
+//                            break out of the page (markup, quotes, U+2028...)
+//   <folder>/fleet/*.dat     a generated fleet of 24 machines, hostile.dat
+//                            among them
+//   <folder>/large.dat       a boot of 1200 processes
+// and hostile.dat once more in the fleet under a file name made of markup.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/tools/fixture_reports.h"
+#include "tests/tools/fleet_reports.h"
+
+namespace {
+
+using psp::report::Report;
+
+// Each sets window.pwned if it ever runs.
+const char16_t* const kHostileImages[] = {
+    u"C:\\Temp\\<img src=x onerror=\"window.pwned='image'\">.exe",
+    u"C:\\Temp\\<script>window.pwned='script'.exe",
+    u"C:\\Temp\\\"><svg onload=window.pwned='svg'>.exe",
+    u"C:\\Temp\\${window.pwned='template'}.exe",
+    u"C:\\Temp\\&lt;b&gt;entity&amp;.exe",
+    u"C:\\Temp\\line\u2028break\u2029.exe",
+};
+const char16_t* const kHostileCommands[] = {
+    u"x.exe </script><script>window.pwned='data block'</script>",
+    u"x.exe <!-- <script> --> \"'; window.pwned='quote'; '",
+    u"x.exe \"><img src=x onerror=\"window.pwned='command'\">",
+    u"x.exe javascript:window.pwned='href' \\\" \\u003c",
+    u"x.exe \u2028window.pwned='U+2028'\u2029 \U0001F600 caf\u00e9",
+    u"x.exe <iframe srcdoc=\"<script>parent.pwned='iframe'</script>\"></iframe>",
+};
+
+const char* const kHostileFileName = "\"><img src=x onerror=\"window.pwned='file name'\">.dat";
+
+Report Hostile() {
+  Report report = psp::test::SyntheticBoot(11, 80);
+  auto& v = report.records;
+  for (size_t k = 0; k < std::size(kHostileImages); ++k) {
+    v[20 + 3 * k].imagePath = kHostileImages[k];
+    v[21 + 3 * k].commandLine = kHostileCommands[k];
+  }
+  // Measures not taken: a process that could not be opened (no start, no
+  // CPU, no counters, no texts) and one whose times could not be read.
+  v[50] = {};
+  v[50].processId = 9000;
+  v[50].parentProcessId = 4;
+  v[50].failureStage = 1;
+  v[50].lastError = 5;
+  v[51].failureStage = 21;
+  v[51].lastError = 5;
+  v[51].cpuTimeMs = 0;
+  return report;
+}
+
+bool Write(const std::filesystem::path& path, const Report& report) {
+  const std::vector<uint8_t> bytes = psp::test::EncodeReport(report);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (out.flush()) return true;
+  std::fprintf(stderr, "%s: cannot write\n", path.string().c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: write_browser_reports <folder>\n");
+    return 1;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder / "fleet");
+  // A record that failed to open sorts first, as the collectors leave it.
+  Report hostile = Hostile();
+  std::stable_sort(hostile.records.begin(), hostile.records.end(),
+                   [](const auto& a, const auto& b) { return a.startTickMs < b.startTickMs; });
+  psp::test::FleetSpec fleet;
+  fleet.seed = 3;
+  fleet.machines = 24;
+  psp::test::WriteFleet(fleet, (folder / "fleet").string());
+  const bool ok = Write(folder / "hostile.dat", hostile) && Write(folder / "fleet" / "hostile.dat", hostile) &&
+                  Write(folder / "fleet" / kHostileFileName, hostile) &&
+                  Write(folder / "large.dat", psp::test::SyntheticBoot(5, 1200));
+  return ok ? 0 : 1;
+}

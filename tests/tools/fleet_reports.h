@@ -1,0 +1,42 @@
+#pragma once
+// Generated fleets: one report per machine, as upload copies (named by
+// machine identifier and upload number) and a few local reports gathered
+// under other names, with what real fleets hold: failed collections,
+// processes that could not be opened, negative and wrapped start ticks, CPU
+// times not read, names spelt in other letter cases, command lines from the
+// service path that end in a space. Start and CPU shifts can be planted in
+// chosen images, to test what finds them.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "report/report_reader.h"
+
+namespace psp::test {
+
+struct FleetSpec {
+  uint64_t seed = 1;
+  uint32_t machines = 200;
+  // Added to every start tick (or CPU time) of the image, by image name.
+  std::map<std::string, int32_t> startShiftMs;
+  std::map<std::string, int64_t> cpuShiftMs;
+  // Failed collections, unopened processes, negative ticks and the like; off
+  // for a fleet whose every figure a test must predict.
+  bool awkward = true;
+};
+
+struct FleetReport {
+  std::string fileName;
+  report::Report report;
+};
+
+std::vector<FleetReport> MakeFleet(const FleetSpec& spec);
+
+// The report's bytes, encoded independently of the product's writer.
+std::vector<uint8_t> EncodeReport(const report::Report& report);
+
+// Writes every report of the fleet into dir (created if needed).
+void WriteFleet(const FleetSpec& spec, const std::string& dir);
+
+}  // namespace psp::test

@@ -1,0 +1,125 @@
+// "html": the data block of a page, and which page the command line makes.
+// What the pages do in a browser is tested in browser/ by headless Chromium.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/html_command.h"
+
+namespace psp::test {
+namespace {
+
+using tool::ScriptSafeJson;
+
+TEST(ScriptSafeJson, LeavesNothingThatEndsTheElementOrALine) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"end tag", R"(["</script>"])", R"(["\u003c/script\u003e"])"},
+      {"comment", R"(["<!--<script>"])", R"(["\u003c!--\u003cscript\u003e"])"},
+      {"ampersand", R"(["&lt;"])", R"(["\u0026lt;"])"},
+      {"line separators", "[\"a\xE2\x80\xA8" "b\xE2\x80\xA9\"]", R"(["a\u2028b\u2029"])"},
+      {"other text as it is", "[\"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80 \\\"q\\\"\"]",
+       "[\"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80 \\\"q\\\"\"]"},
+      {"a cut sequence at the end", "[\"\xE2\x80", "[\"\xE2\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ScriptSafeJson(c.json), c.want);
+  }
+}
+
+TEST(ScriptSafeJson, ReadsBackAsTheSameData) {
+  const nlohmann::json data = {{"image", "<img src=x onerror=\"alert(1)\">"},
+                               {"command", "a.exe </script><!-- \xE2\x80\xA8 & \\ 'q'"}};
+  EXPECT_EQ(nlohmann::json::parse(ScriptSafeJson(data.dump())), data);
+}
+
+// The JSON between the data block's tags, and how many <script elements the page has.
+struct PageParts {
+  nlohmann::json data;
+  size_t scripts = 0;
+};
+
+PageParts Parts(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"psp-data\">";
+  const size_t begin = page.find(open);
+  EXPECT_NE(begin, std::string::npos);
+  const size_t from = begin + open.size();
+  const size_t end = page.find("</script>", from);
+  PageParts parts;
+  const std::string block = page.substr(from, end - from);
+  EXPECT_EQ(block.find('<'), std::string::npos);
+  parts.data = nlohmann::json::parse(block);
+  for (size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++parts.scripts;
+  return parts;
+}
+
+TEST(HtmlCommand, OneFileGetsItsPageAndFoldersOrSeveralTheFleets) {
+  ScratchDir dir;
+  const std::string boot = FixturePath("boot_a.dat");
+  {
+    const ToolRun run = RunTool({"html", FixturePath("stages.dat")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const PageParts page = Parts(run.out);
+    EXPECT_EQ(page.scripts, 2u);
+    EXPECT_EQ(page.data["records"].size(), LoadFixture("stages.dat").records.size());
+    EXPECT_TRUE(page.data["timelines"].contains("tree"));
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> inputs;
+    size_t reports;
+  };
+  size_t fixtures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(PSP_TOOL_FIXTURES))
+    fixtures += entry.path().extension() == ".dat";
+  ASSERT_GT(fixtures, 2u);
+  const Case fleets[] = {
+      {"a folder", {std::string(PSP_TOOL_FIXTURES)}, fixtures},
+      {"two files", {boot, FixturePath("boot_b.dat")}, 2},
+      {"the same file twice", {boot, boot}, 2},
+  };
+  for (const Case& c : fleets) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"html"};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    args.insert(args.end(), {"-o", dir / "fleet.html"});
+    const ToolRun run = RunTool(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const PageParts page = Parts(ReadText(dir / "fleet.html"));
+    EXPECT_EQ(page.data["reports"].size(), c.reports);
+    EXPECT_FALSE(page.data.contains("records"));
+  }
+}
+
+TEST(HtmlCommand, FaultsAreNamedAndTheValidReportsStillShown) {
+  ScratchDir dir;
+  WriteBytes(dir / "bad.dat", {1, 2, 3});
+  const std::string boot = FixturePath("boot_a.dat");
+  {
+    const ToolRun run = RunTool({"html", dir / "bad.dat", "-o", dir / "page.html"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("bad.dat: truncated header"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "page.html"));
+  }
+  {
+    const ToolRun run = RunTool({"html", boot, dir / "bad.dat", "-o", dir / "fleet.html"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("bad.dat: truncated header"), std::string::npos) << run.err;
+    EXPECT_EQ(Parts(ReadText(dir / "fleet.html")).data["reports"].size(), 1u);
+  }
+  {
+    const ToolRun run = RunTool({"html", boot, "-o", dir / "no/such/folder/page.html"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("page.html: cannot write: No such file or directory"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace psp::test

@@ -1,0 +1,172 @@
+// Runs the README's fleet queries in DuckDB on the exports of a generated
+// fleet and checks them against what psp-report itself prints.
+//   node fleet_queries_test.mjs --psp-report PATH --write-fleet PATH --readme PATH
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+let DuckDBInstance;
+try {
+  ({ DuckDBInstance } = await import('@duckdb/node-api'));
+} catch (e) {
+  console.error(`@duckdb/node-api is not installed: run npm ci in ${path.dirname(new URL(import.meta.url).pathname)}` +
+                ' (scripts/test does)');
+  process.exit(1);
+}
+
+const arg = (name) => {
+  const i = process.argv.indexOf(name);
+  if (i < 0 || i + 1 >= process.argv.length) throw new Error(`missing ${name}`);
+  return path.resolve(process.argv[i + 1]);
+};
+const pspReport = arg('--psp-report');
+const writeFleet = arg('--write-fleet');
+const readme = fs.readFileSync(arg('--readme'), 'utf8');
+
+// The README's SQL blocks, each named by its first line, a comment.
+const blocks = [...readme.matchAll(/```sql\n([\s\S]*?)```/g)].map((m) => m[1]);
+function block(title) {
+  const found = blocks.filter((b) => b.startsWith(`-- ${title}`));
+  assert.equal(found.length, 1, `the README has one SQL block that starts "-- ${title}"`);
+  return found[0];
+}
+
+// The fleet and its exports, in a folder of their own; paths as the README's.
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'psp-sql-engine-'));
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
+process.chdir(work);
+execFileSync(writeFleet, ['uploads', '--seed', '5', '--machines', '300']);
+const tool = (...args) => execFileSync(pspReport, args, { encoding: 'utf8', maxBuffer: 1 << 28 });
+fs.writeFileSync('schema.sql', tool('schema'));
+for (const [format, ext] of [['json', 'jsonl'], ['csv', 'csv']]) {
+  fs.writeFileSync(`reports.${ext}`, tool(format, '--table', 'reports', 'uploads'));
+  fs.writeFileSync(`records.${ext}`, tool(format, 'uploads'));
+}
+
+async function database(load) {
+  const db = await DuckDBInstance.create(':memory:');
+  const connection = await db.connect();
+  await connection.run(fs.readFileSync('schema.sql', 'utf8'));
+  await connection.run(load);
+  return async (sql) => (await connection.runAndReadAll(sql)).getRowObjectsJson();
+}
+const query = await database(block('Load the JSON Lines'));
+
+// psp-report summary's lines: the counts, then one row per image.
+function parseSummary(text) {
+  const lines = text.split('\n');
+  const head = lines[0].match(/^(\d+) reports, (\d+) image names/);
+  assert.ok(head, lines[0]);
+  const unnamed = lines[1].match(/^(\d+) records without an image path$/);
+  const rows = [];
+  for (const line of lines) {
+    const m = line.match(/^ *(\d+) +(\d+) +(\d+) +(\d+) +(\S+) +(\S+) +(\S+) +(\S+)  (.+)$/);
+    if (m) rows.push({ reports: m[1], records: m[2], failed: m[3], missing: m[4], cells: m.slice(5, 9), image: m[9] });
+  }
+  return { reports: head[1], images: head[2], unnamed: unnamed ? unnamed[1] : '0', rows };
+}
+const summary = parseSummary(tool('summary', 'uploads'));
+
+// A figure of summary against the engine's exact one: equal, or within the
+// bin's bound where summary marks it "~".
+function assertFigure(shown, exact, what) {
+  if (shown === 'n/a') return assert.equal(exact, null, what);
+  if (!shown.startsWith('~')) return assert.equal(shown, String(exact), what);
+  const v = Number(shown.slice(1));
+  const e = Number(exact);
+  assert.ok(Math.abs(v - e) <= Math.max(1, 0.004 * Math.abs(e)), `${what}: ${shown} against ${exact}`);
+}
+
+test('the JSON and the CSV load give the same tables', async () => {
+  const fromCsv = await database(block('Or load the CSV'));
+  for (const [table, order] of [['reports', 'file'], ['records', 'file, record']]) {
+    const sql = `SELECT * FROM ${table} ORDER BY ${order}`;
+    const a = await query(sql);
+    assert.ok(a.length > 0);
+    assert.deepEqual(await fromCsv(sql), a, table);
+  }
+});
+
+test("the first line of summary: every report, failed collections too", async () => {
+  const [row] = await query(block('The first line of psp-report summary'));
+  assert.equal(row.reports, summary.reports);
+  assert.equal(row.image_names, summary.images);
+  assert.equal(row.without_image_path, summary.unnamed);
+  const [{ empty }] = await query('SELECT count(*) AS empty FROM reports WHERE recordCount = 0');
+  assert.ok(Number(empty) > 0, 'the fleet has collections that failed');
+});
+
+test("summary's table, row for row", async () => {
+  const rows = await query(block('The table of psp-report summary'));
+  assert.equal(rows.length, summary.rows.length);
+  let approximate = 0;
+  rows.forEach((sql, i) => {
+    const shown = summary.rows[i];
+    const what = `row ${i} (${shown.image})`;
+    assert.equal(sql.image, shown.image, what);
+    assert.deepEqual([sql.reports, sql.records, sql.failed, sql['n/a']],
+                     [shown.reports, shown.records, shown.failed, shown.missing], what);
+    ['start_p50', 'start_p90', 'cpu_p50', 'cpu_p90'].forEach((k, c) => assertFigure(shown.cells[c], sql[k], `${what} ${k}`));
+    approximate += shown.cells.some((cell) => cell.startsWith('~'));
+  });
+  assert.ok(approximate > 0 && approximate < rows.length, 'both exact and binned figures were compared');
+  // The corpus does hold what the grouping is about.
+  const spellings = await query(`SELECT imageKey, count(DISTINCT imageName) AS n FROM records
+                                 WHERE imageKey IN ('smss.exe', 'café.exe', 'strasse.exe') GROUP BY 1 ORDER BY 1`);
+  assert.deepEqual(spellings, [{ imageKey: 'café.exe', n: '2' }, { imageKey: 'smss.exe', n: '2' },
+                               { imageKey: 'strasse.exe', n: '2' }]);
+  const [{ negative }] = await query('SELECT count(*) AS negative FROM records WHERE startTickMs < 0');
+  assert.ok(Number(negative) > 0, 'the fleet has negative start ticks');
+});
+
+test("the landmarks from the records are the reports table's", async () => {
+  const fromRecords = await query(block("Each boot's landmarks from its records"));
+  const columns = Object.keys(fromRecords[0]).filter((k) => k !== 'file');
+  const carried = await query(`SELECT file, ${columns.join(', ')} FROM reports ORDER BY file`);
+  const byFile = new Map(fromRecords.map((r) => [r.file, r]));
+  for (const row of carried) {
+    const expected = byFile.get(row.file) ?? { file: row.file, ...Object.fromEntries(columns.map((c) => [c, null])) };
+    assert.deepEqual(row, expected, row.file);
+  }
+  assert.equal(byFile.size, carried.filter((r) => r.lastStartMs !== null).length);
+});
+
+test("boot's figures over the fleet", async () => {
+  const boot = JSON.parse(tool('boot', 'uploads', '--json'));
+  const rows = new Map((await query(block('What psp-report boot prints'))).map((r) => [r.landmark, r]));
+  const shown = [
+    ...boot.landmarksMs.map((l) => [`${l.image.replace('.exe', '')}StartMs`, l]),
+    ['lastStartMs', boot.lastStartMs], ['recordCount', boot.processes], ['failedRecords', boot.failedRecords],
+  ];
+  assert.equal(shown.length, rows.size);
+  for (const [column, figure] of shown) {
+    const sql = rows.get(column);
+    assert.ok(sql, column);
+    assert.equal(figure.approximate, false, column);
+    assert.deepEqual([sql.reports, sql.median, sql.p90, sql.max].map(Number),
+                     [figure.reports, figure.median, figure.p90, figure.max], column);
+  }
+  // The latest explorer starts: the same starts; each file boot names is one
+  // the engine finds at that start (equal starts may come in either order).
+  const latest = await query(block('The latest explorer.exe starts'));
+  assert.deepEqual(latest.map((r) => Number(r.explorerStartMs)), boot.latestExplorerStarts.map((e) => e.startMs));
+  const [{ n }] = await query('SELECT count(*) AS n FROM reports WHERE explorerStartMs IS NOT NULL');
+  assert.ok(Number(n) > boot.latestExplorerStarts.length);
+  for (const e of boot.latestExplorerStarts) {
+    const [{ found }] = await query(`SELECT count(*) AS found FROM reports
+                                     WHERE file = '${e.file.replaceAll("'", "''")}' AND explorerStartMs = ${e.startMs}`);
+    assert.equal(found, '1', e.file);
+  }
+});
+
+test('the failed machines are listed, latest boot first', async () => {
+  const rows = await query(block('Machines whose collection failed'));
+  const failed = fs.readFileSync('reports.jsonl', 'utf8').trim().split('\n').map((l) => JSON.parse(l))
+    .filter((r) => r.collectError !== 0 || r.failedRecords > 0).map((r) => r.file).sort();
+  assert.deepEqual(rows.map((r) => r.file).sort(), failed);
+  assert.ok(rows.some((r) => r.recordCount === '0' && r.collectError !== '0'));
+  for (let i = 1; i < rows.length; ++i) assert.ok(rows[i - 1].bootTimeUtc >= rows[i].bootTimeUtc);
+});

@@ -1,0 +1,43 @@
+// Writes a generated fleet of reports into a folder, for tests that drive
+// psp-report from outside (the SQL engine test) and for trying it by hand:
+//   write_fleet DIR [--seed N] [--machines N] [--plain]
+//                   [--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]...
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/tools/fleet_reports.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: write_fleet DIR [--seed N] [--machines N] [--plain] "
+                         "[--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]...\n");
+    return 1;
+  }
+  psp::test::FleetSpec spec;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : "";
+    if (arg == "--plain") {
+      spec.awkward = false;
+      continue;
+    }
+    ++i;
+    const std::string text = value;
+    const size_t eq = text.find('=');
+    if (arg == "--seed") {
+      spec.seed = std::strtoull(value, nullptr, 10);
+    } else if (arg == "--machines") {
+      spec.machines = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+    } else if (arg == "--start-shift" && eq != std::string::npos) {
+      spec.startShiftMs[text.substr(0, eq)] = std::atoi(text.c_str() + eq + 1);
+    } else if (arg == "--cpu-shift" && eq != std::string::npos) {
+      spec.cpuShiftMs[text.substr(0, eq)] = std::atoll(text.c_str() + eq + 1);
+    } else {
+      std::fprintf(stderr, "write_fleet: bad argument %s\n", arg.c_str());
+      return 1;
+    }
+  }
+  psp::test::WriteFleet(spec, argv[1]);
+  return 0;
+}

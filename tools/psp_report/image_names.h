@@ -1,0 +1,44 @@
+#pragma once
+// Image names as the fleet commands group them: the last element of the
+// image path, shown as printable UTF-8, grouped by its case-folded form.
+// The same few hundred names recur in every report, so each distinct name is
+// converted once and looked up by its stored UTF-16 form afterwards.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "report/report_reader.h"
+
+namespace psp::tool {
+
+// The last path element of the image path, as stored.
+std::u16string_view StoredImageName(const report::ReportRecord& r);
+
+struct ImageNames {
+  std::string shown;  // printable UTF-8, as ImageName() gives it
+  std::string key;    // shown, case-folded: what groups records of one image
+};
+
+// Hash and equality that let a map keyed by std::u16string be searched with
+// a std::u16string_view, without building a string for each look-up.
+struct U16Hash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+};
+template <typename T>
+using ByStoredName = std::unordered_map<std::u16string, T, U16Hash, std::equal_to<>>;
+
+class ImageNameCache {
+ public:
+  // The names of the record's image; valid until the next call.
+  const ImageNames& Of(const report::ReportRecord& r);
+
+ private:
+  // Reports full of one-off names would grow it without end; past this many
+  // it starts again.
+  static constexpr size_t kMaxNames = 1 << 16;
+  ByStoredName<ImageNames> names_;
+};
+
+}  // namespace psp::tool
