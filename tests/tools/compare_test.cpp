@@ -137,7 +137,7 @@ TEST(CompareCommand, ABootThatEndsLaterIsAChangeOfTheBoot) {
 }
 
 TEST(CompareCommand, TheCommandLineGivesTheSameChangesEveryRun) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   test::FleetSpec after = Spec(22);
   after.startShiftMs = {{"lsass.exe", 500}};
   test::WriteFleet(Spec(21), dir / "before");
@@ -145,7 +145,7 @@ TEST(CompareCommand, TheCommandLineGivesTheSameChangesEveryRun) {
   // B as a list of files, relative to the list's folder.
   {
     std::string list;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path() / "after"))
+    for (const auto& e : std::filesystem::directory_iterator(dir / "after"))
       list += "after/" + e.path().filename().string() + "\r\n";
     std::ofstream(dir / "after.txt") << list;
   }

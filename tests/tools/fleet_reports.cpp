@@ -214,24 +214,7 @@ std::vector<FleetReport> MakeFleet(const FleetSpec& spec) {
 std::vector<uint8_t> EncodeReport(const report::Report& r) {
   ReportBytes b;
   b.Header(r.header.recordCount, r.header.collectError, r.header.collectTickMs, r.header.collectTime);
-  for (const auto& x : r.records) {
-    ReportBytes::Block k;
-    k.pid = x.processId;
-    k.ppid = x.parentProcessId;
-    k.stage = x.failureStage;
-    k.error = x.lastError;
-    k.startTick = x.startTickMs;
-    k.cpu = x.cpuTimeMs;
-    k.readOps = x.readOperations;
-    k.writeOps = x.writeOperations;
-    k.readBytes = x.readBytes;
-    k.writeBytes = x.writeBytes;
-    k.serviceStart = x.serviceStartTime;
-    k.serviceExtra = x.serviceExtra;
-    k.image = x.imagePath;
-    k.command = x.commandLine;
-    b.Record(k);
-  }
+  for (const auto& x : r.records) b.Record(x);
   return b.bytes();
 }
 

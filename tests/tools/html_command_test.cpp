@@ -61,7 +61,7 @@ PageParts Parts(const std::string& page) {
 }
 
 TEST(HtmlCommand, OneFileGetsItsPageAndFoldersOrSeveralTheFleets) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string boot = FixturePath("boot_a.dat");
   {
     const ToolRun run = RunTool({"html", FixturePath("stages.dat")});
@@ -99,7 +99,7 @@ TEST(HtmlCommand, OneFileGetsItsPageAndFoldersOrSeveralTheFleets) {
 }
 
 TEST(HtmlCommand, FaultsAreNamedAndTheValidReportsStillShown) {
-  ScratchDir dir;
+  TempDir dir;
   WriteBytes(dir / "bad.dat", {1, 2, 3});
   const std::string boot = FixturePath("boot_a.dat");
   {
