@@ -1,8 +1,9 @@
 #pragma once
-// Working directories as the program writes into them: a directory of its
-// own, not a reparse point (junction, symbolic link, mount point) that
-// would send the writes somewhere else, held so that nobody can rename,
-// remove or replace it meanwhile.
+// Working directories, and files written by name inside them, as the
+// program writes into them: a directory or file of its own, not a reparse
+// point (junction, symbolic link, mount point) or a hard link that would
+// send the writes somewhere else, held so that nobody can rename, remove or
+// replace it meanwhile.
 #include <windows.h>
 
 #include <string>
@@ -27,5 +28,19 @@ constexpr bool IsPlainDirectory(DWORD attributes) {
 // cannot be renamed or removed. 0 when dir is a plain directory; a failure,
 // and out empty, when it is missing, not a directory or a reparse point.
 Status HoldPlainDirectory(const std::wstring& dir, DWORD access, UniqueHandle& out);
+
+// What a file to be written by name that is not a plain file yields.
+inline constexpr Status kNotAPlainFile = FailureFromWin32(ERROR_ACCESS_DENIED);
+
+// For a file that a platform function writes by name (the profile
+// functions): opens path itself (a reparse point is opened, not followed),
+// making it, empty, when it is missing, for its attributes only and shared
+// for reading and writing but never for deletion: while out is open, the
+// name cannot be renamed, removed or taken by another file, and the writer
+// can still open it. 0 when it is a plain file with that one name; a
+// failure, and out empty, when it cannot be opened or made, or is a
+// directory, a reparse point or a file with other names too (a hard link
+// there would lead the write into someone else's file).
+Status HoldPlainFile(const std::wstring& path, UniqueHandle& out);
 
 }  // namespace psp

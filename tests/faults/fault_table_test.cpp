@@ -618,6 +618,10 @@ const FaultRow kRows[] = {
     {.name = "TvntrayIniIsAFolder", .kind = Kind::Cycle,
      .make = [](Scene& s) { PutDir(s, L"Cfg\\tvntray.ini"); },
      .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter},
+    // Someone else's file keeps its bytes; the counter stays unwritten.
+    {.name = "HardLinkAtTheCountersName", .kind = Kind::Cycle,
+     .make = [](Scene& s) { PlantHardLink(s, L"Cfg\\tvntray.ini"); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter},
 
     // The machine identifier's registry values of wrong types and sizes.
     {.name = "InstallKeyString", .kind = Kind::Cycle,
