@@ -320,6 +320,13 @@ int wmain(int argc, wchar_t** argv) {
   }
   psp::UniqueMappedView view(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
   if (!view) return 3;
+  // CreateTableMapping gives up waiting after a while and hands back the
+  // earlier run's table: never write past it.
+  MEMORY_BASIC_INFORMATION region{};
+  if (::VirtualQuery(view.get(), &region, sizeof region) == 0 || region.RegionSize < size) {
+    std::fprintf(stderr, "snapshot_service: a smaller table of an earlier run is still held\n");
+    return 3;
+  }
   auto* base = static_cast<uint8_t*>(view.get());
 
   psp::StoreLE32(base + table::kMagicOffset, o.badMagic ? table::kMagic - 1 : table::kMagic);
