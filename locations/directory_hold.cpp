@@ -32,17 +32,18 @@ Status HoldPlainDirectory(const std::wstring& dir, DWORD access, UniqueHandle& o
   return kNotAPlainDirectory;
 }
 
-Status HoldPlainFile(const std::wstring& path, UniqueHandle& out) {
-  out.reset(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!out) return LastErrorFailure();
+Status EnsurePlainFile(const std::wstring& path) {
+  const UniqueHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr));
+  if (!file) return LastErrorFailure();
   BY_HANDLE_FILE_INFORMATION info{};
   // By name as well, as for directories: Wine shows a link its host made only there.
-  if (::GetFileInformationByHandle(out.get(), &info) &&
+  if (::GetFileInformationByHandle(file.get(), &info) &&
       IsPlainFileOfOneName(info, ::GetFileAttributesW(path.c_str())))
     return kStatusOk;
-  out.reset();
   return kNotAPlainFile;
 }
 

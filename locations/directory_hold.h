@@ -2,8 +2,8 @@
 // Working directories, and files written by name inside them, as the
 // program writes into them: a directory or file of its own, not a reparse
 // point (junction, symbolic link, mount point) or a hard link that would
-// send the writes somewhere else, held so that nobody can rename, remove or
-// replace it meanwhile.
+// send the writes somewhere else; a directory is held so that nobody can
+// rename, remove or replace it meanwhile.
 #include <windows.h>
 
 #include <string>
@@ -32,15 +32,14 @@ Status HoldPlainDirectory(const std::wstring& dir, DWORD access, UniqueHandle& o
 // What a file to be written by name that is not a plain file yields.
 inline constexpr Status kNotAPlainFile = FailureFromWin32(ERROR_ACCESS_DENIED);
 
-// For a file that a platform function writes by name (the profile
-// functions): opens path itself (a reparse point is opened, not followed),
-// making it, empty, when it is missing, for its attributes only and shared
-// for reading and writing but never for deletion: while out is open, the
-// name cannot be renamed, removed or taken by another file, and the writer
-// can still open it. 0 when it is a plain file with that one name; a
-// failure, and out empty, when it cannot be opened or made, or is a
+// For a file that a platform function then writes by name (the profile
+// functions): looks at path itself (a reparse point is opened, not
+// followed), making it, empty, when it is missing. 0 when it is a plain file
+// with that one name; a failure when it cannot be opened or made, or is a
 // directory, a reparse point or a file with other names too (a hard link
-// there would lead the write into someone else's file).
-Status HoldPlainFile(const std::wstring& path, UniqueHandle& out);
+// there would lead the write into someone else's file). Nothing is held
+// afterwards: a handle that kept the name would stand in the writer's way,
+// so a link planted at the name after this check is not caught.
+Status EnsurePlainFile(const std::wstring& path);
 
 }  // namespace psp
