@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/handles.h"
 #include "report/report_file.h"
 
 namespace {
@@ -45,20 +46,24 @@ int wmain() {
     file.Write(fieldPath, collection);
     ::QueryPerformanceCounter(&t1);
 
-    HANDLE in = ::CreateFileW(fieldPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    std::vector<char> bytes(::GetFileSize(in, nullptr));
-    DWORD got = 0;
-    ::ReadFile(in, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    ::CloseHandle(in);
+    std::vector<char> bytes;
+    {
+      const UniqueHandle in(::CreateFileW(fieldPath.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+      if (!in) return 1;
+      bytes.resize(::GetFileSize(in.get(), nullptr));
+      DWORD got = 0;
+      ::ReadFile(in.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    }
     size = bytes.size();
 
     ::QueryPerformanceCounter(&t2);
-    HANDLE out = ::CreateFileW(onePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    ::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    ::CloseHandle(out);
+    {
+      const UniqueHandle out(::CreateFileW(onePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      DWORD written = 0;
+      ::WriteFile(out.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
     ::QueryPerformanceCounter(&t3);
     if (Seconds(t0, t1, freq) < fieldBest) fieldBest = Seconds(t0, t1, freq);
     if (Seconds(t2, t3, freq) < oneBest) oneBest = Seconds(t2, t3, freq);
@@ -66,7 +71,9 @@ int wmain() {
   ::DeleteFileW(fieldPath.c_str());
   ::DeleteFileW(onePath.c_str());
   std::printf("report of 2000 records, %zu bytes (best of %d)\n", size, rounds);
-  std::printf("field-by-field writes (%d calls): %8.3f ms\n", 1 + 2000 * 20, fieldBest * 1e3);
+  // The header, then per record its prefix, twelve numbers, two counts, two
+  // texts and the prefix patched at the end.
+  std::printf("field-by-field writes (%d writes): %8.3f ms\n", 1 + 2000 * 18, fieldBest * 1e3);
   std::printf("one write of the same bytes:      %8.3f ms\n", oneBest * 1e3);
   std::printf("ratio: %.1fx\n", fieldBest / oneBest);
   return 0;

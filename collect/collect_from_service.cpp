@@ -40,8 +40,7 @@ bool CopyTable(const ServiceSnapshotLease& lease, service_table::EntryBlocks& bl
 // counters and CPU time. A process that cannot be opened (it may have ended)
 // keeps its record without measures and without a code.
 void MeasureServiceProcess(ProcStartupRecord& record) {
-  UniqueHandle process(
-      ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, record.processId));
+  UniqueHandle process(OpenProcessToMeasure(record.processId));
   if (!process) return;
   IO_COUNTERS counters{};
   if (::GetProcessIoCounters(process.get(), &counters)) {

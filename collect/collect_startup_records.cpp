@@ -85,8 +85,7 @@ bool Enumerate(Collection& collection) {
   }
   do {
     if (IsSkippedProcessId(entry.th32ProcessID)) continue;
-    UniqueHandle process(
-        ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
+    UniqueHandle process(OpenProcessToMeasure(entry.th32ProcessID));
     if (!process) {
       collection.records.push_back(FailedRecord(entry, StageOpenProcess, ::GetLastError()));
       continue;

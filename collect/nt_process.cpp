@@ -57,6 +57,8 @@ bool CNTProcess::QueryCommandLine(HANDLE process, wchar_t* buffer, uint32_t limi
   LoadNtdll();
   if (!query_) return false;
   uint8_t basic[kBasicInformationSize] = {};
+  // Exactly 0 (STATUS_SUCCESS), not Succeeded(): the product has always
+  // taken any other status here, informational ones included, as no answer.
   if (query_(process, kProcessBasicInformation, basic, kBasicInformationSize, nullptr) != 0)
     return false;
   uint8_t peb[kPebSize];

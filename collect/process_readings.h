@@ -1,6 +1,7 @@
 #pragma once
-// What both collectors make of the platform's readings: 64-bit times, the
-// CPU time and I/O counters of a record, and the collection's time stamp.
+// What both collectors make of the platform's readings: how a process is
+// opened, 64-bit times, the CPU time and I/O counters of a record, and the
+// collection's time stamp.
 #include <windows.h>
 
 #include <cstdint>
@@ -19,6 +20,12 @@ inline uint64_t FileTimeNow() {
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);
   return FileTimeValue(now);
+}
+
+// Opens a process as both collectors measure it: query-information and
+// memory-read access (0x410, what CNTProcess's reads need), not inheritable.
+inline HANDLE OpenProcessToMeasure(uint32_t processId) {
+  return ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
 }
 
 // Kernel plus user time in ms, each a signed count of 100-ns units.

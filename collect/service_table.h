@@ -55,7 +55,7 @@ struct CheckedTable {
   uint32_t entryCapacity = 0;
 };
 
-// Checks the header of a mapped view of viewSize bytes; reads nothing outside it.
+// Checks the header of a mapped view, the whole view as a span; reads nothing outside it.
 CheckedTable CheckView(std::span<const uint8_t> view);
 
 // The console message of a failed check ("" for kOk and kOutOfBounds).

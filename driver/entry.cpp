@@ -23,6 +23,7 @@ void RunOnce() {
     if (SUCCEEDED(com)) ::CoUninitialize();
   });
   reporter.SetMode(0);
+  // Not consulted: a cycle that failed changes neither the run nor the exit code.
   reporter.Run();
 }
 

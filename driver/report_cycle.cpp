@@ -139,9 +139,12 @@ int32_t ZProcStartupPerfReporter::ReadSeqNum() {
 Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
   const std::wstring path = SeqNumFilePath();
   UniqueHandle cfg;
-  // Not through a Cfg that leads elsewhere; a missing Cfg fails the write anyway.
+  // Not through a Cfg that leads elsewhere, nor into a file that a link at
+  // the counter's name leads to (checked just before the write, which goes
+  // by name); a missing Cfg fails the write anyway.
   // The write is not consulted: a counter that cannot be written keeps its old value.
-  if (!path.empty() && Succeeded(HoldPlainDirectory(DirectoryOf(path), 0, cfg)))
+  if (!path.empty() && Succeeded(HoldPlainDirectory(DirectoryOf(path), 0, cfg)) &&
+      Succeeded(EnsurePlainFile(path)))
     ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n);
   return kStatusOk;
 }

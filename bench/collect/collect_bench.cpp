@@ -19,6 +19,7 @@
 #include "collect/snapshot_lock.h"
 #include "common/byte_order.h"
 #include "common/handles.h"
+#include "common/module_file_name.h"
 
 namespace {
 
@@ -124,13 +125,6 @@ void EnumerationFigure(const char* label) {
               Median(perProcess) * 1e6);
 }
 
-std::wstring BinDir() {
-  wchar_t path[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path);
-  return dir.substr(0, dir.find_last_of(L'\\'));
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -139,7 +133,9 @@ int wmain(int argc, wchar_t** argv) {
   EnumerationFigure("default process count");
 
   std::vector<psp::UniqueHandle> children;
-  const std::wstring child = L"\"" + BinDir() + L"\\collect_idle_child.exe\" bench";
+  std::wstring binDir;  // ends in a backslash
+  psp::GetModuleDirectory(nullptr, binDir);
+  const std::wstring child = L"\"" + binDir + L"collect_idle_child.exe\" bench";
   for (int i = 0; i < extra; ++i) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

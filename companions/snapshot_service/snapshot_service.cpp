@@ -148,6 +148,7 @@ constexpr size_t kCatchCountOffset = 16;
 struct GuardHold {
   uint8_t* tableStart;
   DWORD holdMs;
+  volatile LONG stop = 0;  // set before the view goes, so the thread never reads past it
 };
 
 DWORD WINAPI HoldGuardOnReaders(void* p) {
@@ -157,14 +158,17 @@ DWORD WINAPI HoldGuardOnReaders(void* p) {
   LARGE_INTEGER frequency;
   ::QueryPerformanceFrequency(&frequency);
   const LONGLONG opening = frequency.QuadPart / 20000;  // 50 us
-  for (;;) {
-    while (::InterlockedCompareExchange(guard, 1, 0) != 0) YieldProcessor();
+  while (!hold.stop) {
+    while (::InterlockedCompareExchange(guard, 1, 0) != 0) {
+      if (hold.stop) return 0;
+      YieldProcessor();
+    }
     if (*readers > 0) {
       uint8_t* caught = hold.tableStart + kCatchCountOffset;
       psp::StoreLE32(caught, psp::LoadLE32(caught) + 1);
       ::Sleep(hold.holdMs);
       ::InterlockedExchange(guard, 0);
-      while (*readers > 0) ::Sleep(1);
+      while (*readers > 0 && !hold.stop) ::Sleep(1);
       continue;
     }
     ::Sleep(1);
@@ -176,6 +180,7 @@ DWORD WINAPI HoldGuardOnReaders(void* p) {
       ::QueryPerformanceCounter(&now);
     } while (now.QuadPart - start.QuadPart < opening);
   }
+  return 0;
 }
 
 void StoreText(uint8_t* field, const std::u16string& text, bool unterminated, char16_t filler) {
@@ -315,6 +320,13 @@ int wmain(int argc, wchar_t** argv) {
   }
   psp::UniqueMappedView view(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
   if (!view) return 3;
+  // CreateTableMapping gives up waiting after a while and hands back the
+  // earlier run's table: never write past it.
+  MEMORY_BASIC_INFORMATION region{};
+  if (::VirtualQuery(view.get(), &region, sizeof region) == 0 || region.RegionSize < size) {
+    std::fprintf(stderr, "snapshot_service: a smaller table of an earlier run is still held\n");
+    return 3;
+  }
   auto* base = static_cast<uint8_t*>(view.get());
 
   psp::StoreLE32(base + table::kMagicOffset, o.badMagic ? table::kMagic - 1 : table::kMagic);
@@ -360,6 +372,11 @@ int wmain(int argc, wchar_t** argv) {
     lock.Acquire();
     WriteTable(base, kTableOffset, entries, capacity, o);
     lock.Release();
+  }
+  // The guard holder works on the view, which goes when this scope ends.
+  if (guardHolder) {
+    guardHold.stop = 1;
+    ::WaitForSingleObject(guardHolder.get(), 10000);
   }
   return 0;
 }

@@ -2,8 +2,6 @@
 
 #include <string>
 
-
-
 namespace psp::test {
 namespace {
 
@@ -18,11 +16,10 @@ bool ParseOutput(std::string output, ProbeRun& run) {
 }
 
 bool ReadProbeReport(const std::wstring& path, ProbeRun& run) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
   report::Report report;
-  if (const auto error = report::ParseReport(bytes, report)) {
-    run.output += "\nreport: " + error->what + " at byte " + std::to_string(error->offset);
+  std::string why;
+  if (!ReadReport(path, report, &why)) {
+    run.output += "\nreport: " + why;
     return false;
   }
   run.header = report.header;

@@ -13,11 +13,9 @@ namespace psp {
 namespace {
 
 report::Report ReadReport(const std::wstring& path) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(test::ReadWholeFile(path, bytes));
   report::Report report;
-  auto error = report::ParseReport(bytes, report);
-  EXPECT_FALSE(error) << (error ? error->what : "") << " at " << (error ? error->offset : 0);
+  std::string why;
+  EXPECT_TRUE(test::ReadReport(path, report, &why)) << why;
   return report;
 }
 

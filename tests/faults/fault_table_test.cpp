@@ -618,6 +618,10 @@ const FaultRow kRows[] = {
     {.name = "TvntrayIniIsAFolder", .kind = Kind::Cycle,
      .make = [](Scene& s) { PutDir(s, L"Cfg\\tvntray.ini"); },
      .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter},
+    // Someone else's file keeps its bytes; the counter stays unwritten.
+    {.name = "HardLinkAtTheCountersName", .kind = Kind::Cycle,
+     .make = [](Scene& s) { PlantHardLink(s, L"Cfg\\tvntray.ini"); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter},
 
     // The machine identifier's registry values of wrong types and sizes.
     {.name = "InstallKeyString", .kind = Kind::Cycle,
@@ -660,11 +664,6 @@ const FaultRow kRows[] = {
 
 // ---- running a row -----------------------------------------------------------
 
-bool ReadReport(const std::wstring& path, report::Report& out) {
-  std::vector<uint8_t> bytes;
-  return test::ReadWholeFile(path, bytes) && !report::ParseReport(bytes, out);
-}
-
 int64_t g_now = 0;
 int64_t FakeNow() { return g_now; }
 uint32_t FakeTick() { return test::SeedForDraw(0); }  // a sampled run
@@ -700,7 +699,7 @@ void ExpectLocalReport(const Scene& s, const std::vector<std::wstring>& pendingB
       ADD_FAILURE() << "scheduled for deletion: " << test::Utf8(path);
   }
   report::Report report;
-  const bool written = ReadReport(s.reportPath, report);
+  const bool written = test::ReadReport(s.reportPath, report);
   Local local = s.row.local;
   if (local == Local::EnumeratedOrAbsent) local = written ? Local::Enumerated : Local::Absent;
   if (local == Local::Absent) {

@@ -236,5 +236,30 @@ TEST(HoldPlainDirectory, AHeldDirectoryCannotBeRenamedOrRemoved) {
   EXPECT_TRUE(::MoveFileW(dir.c_str(), (tmp / L"moved").c_str()));
 }
 
+TEST(EnsurePlainFile, AcceptsFilesOfOneNameOnly) {
+  test::TempDir tmp;
+  ASSERT_TRUE(test::WriteWholeFile(tmp / L"plain.ini", "x", 1));
+  ASSERT_TRUE(test::WriteWholeFile(tmp / L"someone_elses.txt", "theirs", 6));
+  ASSERT_TRUE(::CreateHardLinkW((tmp / L"linked.ini").c_str(), (tmp / L"someone_elses.txt").c_str(),
+                                nullptr));
+  ASSERT_TRUE(::CreateDirectoryW((tmp / L"folder.ini").c_str(), nullptr));
+  const struct {
+    const wchar_t* name;
+    bool accepted;
+  } cases[] = {{L"plain.ini", true}, {L"missing.ini", true}, {L"linked.ini", false},
+               {L"folder.ini", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(test::Utf8(c.name));
+    EXPECT_EQ(Succeeded(EnsurePlainFile(tmp / c.name)), c.accepted);
+  }
+  // A missing file is made, empty; a refused one keeps its bytes.
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(test::ReadWholeFile(tmp / L"missing.ini", bytes));
+  EXPECT_TRUE(bytes.empty());
+  ASSERT_TRUE(test::ReadWholeFile(tmp / L"someone_elses.txt", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "theirs");
+}
+
+
 }  // namespace
 }  // namespace psp

@@ -39,6 +39,19 @@ bool FileExists(const std::wstring& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool ReadReport(const std::wstring& path, report::Report& out, std::string* why) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    if (why) *why = "the file cannot be read";
+    return false;
+  }
+  if (const auto error = report::ParseReport(bytes, out)) {
+    if (why) *why = error->what + " at byte " + std::to_string(error->offset);
+    return false;
+  }
+  return true;
+}
+
 ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs,
                          const std::wstring& currentDir) {
   ProcessResult result;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unique_name.h"
 #include "tests/support/wine_version.h"
@@ -20,6 +21,10 @@ std::wstring BinDir();
 bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& out);
 bool WriteWholeFile(const std::wstring& path, const void* data, size_t size);
 bool FileExists(const std::wstring& path);
+// Reads the report file at path and decodes it with the product's reader.
+// False when it cannot be read or does not decode; why, when given, then
+// says which (and at what byte).
+bool ReadReport(const std::wstring& path, report::Report& out, std::string* why = nullptr);
 
 struct ProcessResult {
   bool started = false;
