@@ -11,6 +11,7 @@
 #include "tools/psp_report/command_line.h"
 #include "tools/psp_report/record_view.h"
 #include "tools/psp_report/report_inputs.h"
+#include "tools/psp_report/saturating.h"
 #include "tools/psp_report/text_match.h"
 #include "tools/psp_report/text_table.h"
 #include "tools/psp_report/utf8_text.h"
@@ -36,20 +37,13 @@ std::string ImageKey(const report::ReportRecord& r) { return FoldCase(ToUtf8(r.i
 
 bool Unnamed(const report::ReportRecord& r) { return r.imagePath.empty() && r.commandLine.empty(); }
 
-// CPU times come from the file as any 64-bit value: sums and differences
-// stop at the ends of the range instead of overflowing.
-int64_t Saturated(int64_t a, int64_t b, bool subtract) {
-  int64_t out = 0;
-  if (!(subtract ? __builtin_sub_overflow(a, b, &out) : __builtin_add_overflow(a, b, &out))) return out;
-  return (subtract ? b < 0 : b > 0) ? INT64_MAX : INT64_MIN;
-}
-
 std::optional<int64_t> Delta(std::optional<int64_t> a, std::optional<int64_t> b) {
   if (!a || !b) return std::nullopt;
-  return Saturated(*b, *a, true);
+  return SaturatingSub(*b, *a);
 }
 
-int64_t Magnitude(const std::optional<int64_t>& d) {
+// How large a change is, for ordering; an absent one comes last.
+int64_t ChangeSize(const std::optional<int64_t>& d) {
   if (!d) return -1;
   return *d == INT64_MIN ? INT64_MAX : (*d < 0 ? -*d : *d);
 }
@@ -117,7 +111,7 @@ std::vector<size_t> Named(const report::Report& report, size_t& unnamed) {
 std::optional<int64_t> TotalCpu(const report::Report& report) {
   std::optional<int64_t> total;
   for (const auto& r : report.records)
-    if (const auto cpu = CpuMs(r)) total = Saturated(total.value_or(0), *cpu, false);
+    if (const auto cpu = CpuMs(r)) total = SaturatingAdd(total.value_or(0), *cpu);
   return total;
 }
 
@@ -145,7 +139,7 @@ std::string NormalisedCommandLine(std::u16string_view commandLine) {
   return out;
 }
 
-int64_t LargestChange(const MatchedProcess& m) { return std::max(Magnitude(m.startDelta), Magnitude(m.cpuDelta)); }
+int64_t LargestChange(const MatchedProcess& m) { return std::max(ChangeSize(m.startDelta), ChangeSize(m.cpuDelta)); }
 
 ReportDiff DiffReports(const report::Report& oldReport, const report::Report& newReport) {
   ReportDiff diff;
