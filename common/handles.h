@@ -26,9 +26,14 @@ class UniqueOwner {
   explicit operator bool() const { return valid(); }
 
   T release() { return std::exchange(value_, Traits::Invalid()); }
+  // Releasing keeps the thread's last error, so that a failure can still be
+  // read after what it left open is given back.
   void reset(T value = Traits::Invalid()) {
     T old = std::exchange(value_, value);
-    if (Traits::IsValid(old)) Traits::Release(old);
+    if (!Traits::IsValid(old)) return;
+    const DWORD lastError = ::GetLastError();
+    Traits::Release(old);
+    ::SetLastError(lastError);
   }
   // For out-parameters: releases what is held and hands out the slot.
   T* put() {
