@@ -15,17 +15,17 @@
 namespace psp::tool {
 namespace {
 
-FleetFigures Figures(const test::FleetSpec& spec) {
+FleetFigures Figures(const test::FleetPlan& plan) {
   FleetFigures f;
-  for (const auto& r : test::MakeFleet(spec)) f.Add(r.report);
+  for (const auto& r : test::MakeFleet(plan)) f.Add(r.report);
   return f;
 }
 
-test::FleetSpec Spec(uint64_t seed) {
-  test::FleetSpec spec;
-  spec.seed = seed;
-  spec.machines = 200;
-  return spec;
+test::FleetPlan Plan(uint64_t seed) {
+  test::FleetPlan plan;
+  plan.seed = seed;
+  plan.machines = 200;
+  return plan;
 }
 
 TEST(CompareStatistics, NearestRankIsTheSmallestValueWithQAtOrBelow) {
@@ -88,14 +88,14 @@ TEST(CompareStatistics, ShiftsOfExtremeValuesStopAtTheEndsOfTheRange) {
 }
 
 TEST(CompareCommand, FindsThePlantedShiftsAndListsNothingElse) {
-  test::FleetSpec after = Spec(12);
+  test::FleetPlan after = Plan(12);
   // Shifts that leave the boot's last start where it was: that would be a
   // change of its own.
   after.startShiftMs = {{"services.exe", 400}, {"OneDrive.exe", 2000}};
   after.cpuShiftMs = {{"explorer.exe", 1500}};
   CompareOptions options;
   options.minDelta = 150;
-  const Comparison c = CompareFleets(Figures(Spec(11)), Figures(after), options);
+  const Comparison c = CompareFleets(Figures(Plan(11)), Figures(after), options);
   EXPECT_EQ(c.aReports, 200u);
   EXPECT_GT(c.compared, 30u);
   std::map<std::string, int64_t> planted = {{"services.exe start", 400}, {"onedrive.exe start", 2000},
@@ -119,17 +119,17 @@ TEST(CompareCommand, FindsThePlantedShiftsAndListsNothingElse) {
   EXPECT_EQ(c.rows[0].unit, "ms");
 
   // The same fleet against itself: nothing moved.
-  const Comparison same = CompareFleets(Figures(Spec(11)), Figures(Spec(11)), CompareOptions{});
+  const Comparison same = CompareFleets(Figures(Plan(11)), Figures(Plan(11)), CompareOptions{});
   EXPECT_TRUE(same.rows.empty());
 }
 
 TEST(CompareCommand, ABootThatEndsLaterIsAChangeOfTheBoot) {
   // Teams.exe moved past the one-off programs that end most boots.
-  test::FleetSpec after = Spec(32);
+  test::FleetPlan after = Plan(32);
   after.startShiftMs = {{"Teams.exe", 12000}};
   CompareOptions options;
   options.minDelta = 300;
-  const Comparison c = CompareFleets(Figures(Spec(31)), Figures(after), options);
+  const Comparison c = CompareFleets(Figures(Plan(31)), Figures(after), options);
   std::set<std::string> found;
   for (const CompareRow& r : c.rows) found.insert(r.item.key + " " + r.item.measure);
   EXPECT_EQ(found, (std::set<std::string>{"teams.exe start", "boot last start"}));
@@ -138,9 +138,9 @@ TEST(CompareCommand, ABootThatEndsLaterIsAChangeOfTheBoot) {
 
 TEST(CompareCommand, TheCommandLineGivesTheSameChangesEveryRun) {
   test::TempDir dir;
-  test::FleetSpec after = Spec(22);
+  test::FleetPlan after = Plan(22);
   after.startShiftMs = {{"lsass.exe", 500}};
-  test::WriteFleet(Spec(21), dir / "before");
+  test::WriteFleet(Plan(21), dir / "before");
   test::WriteFleet(after, dir / "after");
   // B as a list of files, relative to the list's folder.
   {

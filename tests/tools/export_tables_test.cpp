@@ -114,9 +114,9 @@ std::string CsvFormOf(const nlohmann::json& v) {
 std::vector<test::NamedReport> Inputs() {
   std::vector<test::NamedReport> in;
   for (const char* name : {"stages.dat", "empty.dat", "boot_a.dat"}) in.push_back({name, LoadFixture(name)});
-  test::FleetSpec spec;
-  spec.machines = 40;
-  for (auto& f : test::MakeFleet(spec)) in.push_back({"uploads/" + f.fileName, std::move(f.report)});
+  test::FleetPlan plan;
+  plan.machines = 40;
+  for (auto& f : test::MakeFleet(plan)) in.push_back({"uploads/" + f.fileName, std::move(f.report)});
   return in;
 }
 
@@ -212,10 +212,10 @@ TEST(ExportTables, AReportsRowForEveryFileWithItsMachineBootAndLandmarks) {
 }
 
 TEST(ExportTables, CommandLinesAreAsStoredTrailingSpaceIncluded) {
-  test::FleetSpec spec;
-  spec.machines = 4;
+  test::FleetPlan plan;
+  plan.machines = 4;
   std::vector<test::NamedReport> inputs;
-  for (auto& f : test::MakeFleet(spec)) inputs.push_back({f.fileName, std::move(f.report)});
+  for (auto& f : test::MakeFleet(plan)) inputs.push_back({f.fileName, std::move(f.report)});
   size_t trailing = 0;
   for (const auto& line : Lines(Export(ExportTable::kRecords, ExportFormat::kJson, inputs))) {
     const auto j = nlohmann::json::parse(line);

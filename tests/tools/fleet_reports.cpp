@@ -101,9 +101,9 @@ Value ShiftOf(const Map& shifts, const std::string& name, Value none) {
   return it == shifts.end() ? none : it->second;
 }
 
-FleetReport Machine(const FleetSpec& spec, uint32_t m, SplitMix64& rnd) {
+FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
   FleetReport out;
-  const bool awkward = spec.awkward;
+  const bool awkward = plan.awkward;
   const std::string id = MachineId(rnd);
   char name[96];
   if (awkward && m % 10 == 7)
@@ -158,8 +158,8 @@ FleetReport Machine(const FleetSpec& spec, uint32_t m, SplitMix64& rnd) {
     if (rnd.Below(100) >= image.percentOfMachines) continue;
     std::string shown = image.name;
     if (awkward && m % 5 == 0) shown = OtherCase(shown);
-    const int32_t startShift = ShiftOf(spec.startShiftMs, image.name, 0);
-    const int64_t cpuShift = ShiftOf(spec.cpuShiftMs, image.name, int64_t{0});
+    const int32_t startShift = ShiftOf(plan.startShiftMs, image.name, 0);
+    const int64_t cpuShift = ShiftOf(plan.cpuShiftMs, image.name, int64_t{0});
     for (uint32_t k = 0; k < image.instances; ++k) {
       const int32_t start = Around(rnd, image.startMs + static_cast<int32_t>(k) * 400, image.spreadMs) + startShift;
       const int64_t cpu = image.cpuMs / 2 + static_cast<int64_t>(rnd.Below(static_cast<uint64_t>(image.cpuMs))) + cpuShift;
@@ -204,10 +204,10 @@ FleetReport Machine(const FleetSpec& spec, uint32_t m, SplitMix64& rnd) {
 
 }  // namespace
 
-std::vector<FleetReport> MakeFleet(const FleetSpec& spec) {
-  SplitMix64 rnd(spec.seed);
+std::vector<FleetReport> MakeFleet(const FleetPlan& plan) {
+  SplitMix64 rnd(plan.seed);
   std::vector<FleetReport> fleet;
-  for (uint32_t m = 0; m < spec.machines; ++m) fleet.push_back(Machine(spec, m, rnd));
+  for (uint32_t m = 0; m < plan.machines; ++m) fleet.push_back(Machine(plan, m, rnd));
   return fleet;
 }
 
@@ -218,9 +218,9 @@ std::vector<uint8_t> EncodeReport(const report::Report& r) {
   return b.bytes();
 }
 
-void WriteFleet(const FleetSpec& spec, const std::string& dir) {
+void WriteFleet(const FleetPlan& plan, const std::string& dir) {
   std::filesystem::create_directories(dir);
-  for (const FleetReport& f : MakeFleet(spec)) {
+  for (const FleetReport& f : MakeFleet(plan)) {
     const auto bytes = EncodeReport(f.report);
     std::ofstream((std::filesystem::path(dir) / f.fileName).string(), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -15,7 +15,7 @@
 
 namespace psp::test {
 
-struct FleetSpec {
+struct FleetPlan {
   uint64_t seed = 1;
   uint32_t machines = 200;
   // Added to every start tick (or CPU time) of the image, by image name.
@@ -31,12 +31,12 @@ struct FleetReport {
   report::Report report;
 };
 
-std::vector<FleetReport> MakeFleet(const FleetSpec& spec);
+std::vector<FleetReport> MakeFleet(const FleetPlan& plan);
 
 // The report's bytes, encoded independently of the product's writer.
 std::vector<uint8_t> EncodeReport(const report::Report& report);
 
 // Writes every report of the fleet into dir (created if needed).
-void WriteFleet(const FleetSpec& spec, const std::string& dir);
+void WriteFleet(const FleetPlan& plan, const std::string& dir);
 
 }  // namespace psp::test

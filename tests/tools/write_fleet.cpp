@@ -14,30 +14,30 @@ int main(int argc, char** argv) {
                          "[--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]...\n");
     return 1;
   }
-  psp::test::FleetSpec spec;
+  psp::test::FleetPlan plan;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : "";
     if (arg == "--plain") {
-      spec.awkward = false;
+      plan.awkward = false;
       continue;
     }
     ++i;
     const std::string text = value;
     const size_t eq = text.find('=');
     if (arg == "--seed") {
-      spec.seed = std::strtoull(value, nullptr, 10);
+      plan.seed = std::strtoull(value, nullptr, 10);
     } else if (arg == "--machines") {
-      spec.machines = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+      plan.machines = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
     } else if (arg == "--start-shift" && eq != std::string::npos) {
-      spec.startShiftMs[text.substr(0, eq)] = std::atoi(text.c_str() + eq + 1);
+      plan.startShiftMs[text.substr(0, eq)] = std::atoi(text.c_str() + eq + 1);
     } else if (arg == "--cpu-shift" && eq != std::string::npos) {
-      spec.cpuShiftMs[text.substr(0, eq)] = std::atoll(text.c_str() + eq + 1);
+      plan.cpuShiftMs[text.substr(0, eq)] = std::atoll(text.c_str() + eq + 1);
     } else {
       std::fprintf(stderr, "write_fleet: bad argument %s\n", arg.c_str());
       return 1;
     }
   }
-  psp::test::WriteFleet(spec, argv[1]);
+  psp::test::WriteFleet(plan, argv[1]);
   return 0;
 }

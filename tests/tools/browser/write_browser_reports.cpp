@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   Report hostile = Hostile();
   std::stable_sort(hostile.records.begin(), hostile.records.end(),
                    [](const auto& a, const auto& b) { return a.startTickMs < b.startTickMs; });
-  psp::test::FleetSpec fleet;
+  psp::test::FleetPlan fleet;
   fleet.seed = 3;
   fleet.machines = 24;
   psp::test::WriteFleet(fleet, (folder / "fleet").string());
