@@ -249,6 +249,24 @@ TEST(Timeline, CpuTimeNotMeasuredIsNoneNotZero) {
   EXPECT_FALSE(sawZero);
 }
 
+TEST(Timeline, CpuSumsStopAtTheEndOfTheRange) {
+  // A report may hold any CPU time; two siblings near the limit collapse into
+  // one row whose total, and --top's ranking, saturate.
+  const int64_t huge = INT64_MAX - 5;
+  const report::Report rep = Boot({
+      Rec(700, 600, 3000, huge, "worker.exe"),
+      Rec(710, 600, 3100, huge, "worker.exe"),
+      Rec(800, 600, 3200, 7, "other.exe"),
+  });
+  TimelineOptions top;
+  top.top = 1;
+  const Timeline t = BuildTimeline(rep, top);
+  ASSERT_EQ(t.rows.size(), 1u);
+  EXPECT_EQ(t.rows[0].name, "worker.exe \u00d72");
+  EXPECT_EQ(t.rows[0].cpuMs, INT64_MAX);
+  EXPECT_EQ(t.maxCpuMs, INT64_MAX);
+}
+
 TEST(Timeline, SelectionKeepsAncestorsInTreeOrder) {
   const report::Report rep = Services();
   struct Case {

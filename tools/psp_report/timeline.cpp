@@ -10,6 +10,7 @@
 #include "tools/psp_report/distinct_arguments.h"
 #include "tools/psp_report/process_tree.h"
 #include "tools/psp_report/record_view.h"
+#include "tools/psp_report/saturating.h"
 #include "tools/psp_report/text_match.h"
 #include "tools/psp_report/utf8_text.h"
 
@@ -133,7 +134,7 @@ void Summarise(TimelineRow& row, const std::string& image) {
   row.cpuUnknown = 0;
   for (const TimelineMember& m : row.members) {
     if (m.cpuMs)
-      row.cpuMs = row.cpuMs.value_or(0) + *m.cpuMs;
+      row.cpuMs = SaturatingAdd(row.cpuMs.value_or(0), *m.cpuMs);
     else
       ++row.cpuUnknown;
   }
@@ -281,7 +282,7 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
   if (options.top) {
     auto groupCpu = [&](size_t g) {
       int64_t sum = 0;
-      for (size_t m : kept[g]) sum += CpuMs(report.records[m]).value_or(0);
+      for (size_t m : kept[g]) sum = SaturatingAdd(sum, CpuMs(report.records[m]).value_or(0));
       return sum;
     };
     std::vector<size_t> ranked;
