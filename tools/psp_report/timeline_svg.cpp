@@ -103,6 +103,14 @@ class Canvas {
   double left_;
 };
 
+// A member has a CPU bar when it used CPU time and started inside the window;
+// the bar ends its CPU time after its start (summed as doubles: a report may
+// hold any 64-bit value).
+bool HasCpuBar(const TimelineMember& m, const Canvas& c) {
+  return m.cpuMs && *m.cpuMs > 0 && c.Inside(static_cast<double>(m.startMs));
+}
+double CpuBarEnd(const TimelineMember& m) { return static_cast<double>(m.startMs) + static_cast<double>(*m.cpuMs); }
+
 std::string MemberLine(const report::Report& report, const TimelineMember& m) {
   const auto& r = report.records[m.record];
   return "pid " + std::to_string(m.processId) + "  start " + Ms(m.startMs) + "  cpu " +
@@ -143,9 +151,9 @@ Drawn WhatIsDrawn(const Timeline& t, const Canvas& c) {
     if (row.members.size() > 1) d.collapsed = true;
     if (row.context) d.context = true;
     for (const TimelineMember& m : row.members) {
-      if (!m.cpuMs || *m.cpuMs <= 0 || !c.Inside(static_cast<double>(m.startMs))) continue;
+      if (!HasCpuBar(m, c)) continue;
       d.cpuBar = true;
-      if (static_cast<double>(m.startMs + *m.cpuMs) > t.untilMs) d.cut = true;
+      if (CpuBarEnd(m) > t.untilMs) d.cut = true;
     }
   }
   return d;
@@ -209,10 +217,10 @@ void FillLegend(const Timeline& t, const Drawn& d, Legend& legend) {
 }
 
 // A bar of CPU time from a start; cut at the window's end with an arrow.
-void WriteCpuBar(double startMs, int64_t cpuMs, double y, const Canvas& c, const Timeline& t, double opacity,
+void WriteCpuBar(const TimelineMember& m, double y, const Canvas& c, const Timeline& t, double opacity,
                  std::ostream& out) {
-  const double end = startMs + static_cast<double>(cpuMs);
-  const double x0 = c.X(startMs);
+  const double end = CpuBarEnd(m);
+  const double x0 = c.X(static_cast<double>(m.startMs));
   out << (opacity < 1 ? "<g fill-opacity=\"" + Num(opacity) + "\">" : std::string("<g>"));
   if (end > t.untilMs)
     out << "<path d=\"M" << Num(x0) << ' ' << Num(y) << "H" << Num(kChartRight) << "l5 3l-5 3H" << Num(x0)
@@ -244,10 +252,8 @@ void WriteRow(const report::Report& report, const TimelineRow& row, size_t index
 
   // Bars under the marks; a collapsed row's overlap, so each is see-through.
   const bool lone = row.members.size() == 1;
-  for (const TimelineMember& m : row.members) {
-    const double start = static_cast<double>(m.startMs);
-    if (m.cpuMs && *m.cpuMs > 0 && c.Inside(start)) WriteCpuBar(start, *m.cpuMs, y + 4, c, t, lone ? 1 : 0.45, out);
-  }
+  for (const TimelineMember& m : row.members)
+    if (HasCpuBar(m, c)) WriteCpuBar(m, y + 4, c, t, lone ? 1 : 0.45, out);
   const double first = static_cast<double>(row.firstStartMs);
   if (!row.cpuMs && c.Inside(first))
     out << "<text x=\"" << Num(c.X(first) + 4) << "\" y=\"" << Num(baseline) << "\" fill=\"" << kMuted
