@@ -18,10 +18,6 @@ namespace {
 constexpr size_t kExplorer = kLandmarkImages.size() - 1;
 static_assert(kLandmarkImages[kExplorer] == "explorer.exe");
 
-std::string Number(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "n/a"; }
-
-std::string DateOr(const std::optional<uint64_t>& fileTime) { return fileTime ? UtcDate(*fileTime) : "n/a"; }
-
 nlohmann::ordered_json IsoOrNull(const std::optional<uint64_t>& fileTime) {
   return fileTime ? nlohmann::ordered_json(IsoUtc(*fileTime)) : nlohmann::ordered_json();
 }
@@ -43,8 +39,8 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
   const BootLandmarks b = FindBootLandmarks(report);
   auto line = [&](const std::string& s) { PrintLine(out, s, width); };
   line(PrintableFromBytes(path));
-  line("booted at     " + DateOr(b.bootTime));
-  line("collected at  " + DateOr(CollectTime(report)) + ", uptime " + Uptime(report.header.collectTickMs));
+  line("booted at     " + DateText(b.bootTime));
+  line("collected at  " + DateText(CollectTime(report)) + ", uptime " + Uptime(report.header.collectTickMs));
   out << '\n';
 
   TextTable table({{"LANDMARK", Align::kLeft}, {"START ms", Align::kRight}, {"GAP ms", Align::kRight},
@@ -54,13 +50,14 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
     const Landmark& mark = b.landmarks[k];
     std::string gap;
     if (mark.startMs && previous) gap = (*mark.startMs >= *previous ? "+" : "") + std::to_string(*mark.startMs - *previous);
-    table.AddRow({std::string(kLandmarkImages[k]), Number(mark.startMs), gap,
+    table.AddRow({std::string(kLandmarkImages[k]), NumberText(mark.startMs), gap,
                   mark.record ? std::to_string(report.records[*mark.record].processId) : ""});
     if (mark.startMs) previous = mark.startMs;
   }
   const Landmark& last = b.lastStart;
   table.AddRow({"last start" + (last.record ? " (" + ImageName(report.records[*last.record]) + ")" : std::string()),
-                Number(last.startMs), "", last.record ? std::to_string(report.records[*last.record].processId) : ""});
+                NumberText(last.startMs), "",
+                last.record ? std::to_string(report.records[*last.record].processId) : ""});
   table.Print(out, width);
   out << '\n';
   line(std::to_string(b.processes) + " processes, " + std::to_string(b.failedRecords) +
@@ -139,7 +136,7 @@ void BootStatistics::Print(size_t width, std::ostream& out) const {
                    {"P90", Align::kRight}, {"MAX", Align::kRight}});
   auto row = [&](const std::string& what, const Spread& s) {
     table.AddRow({what, std::to_string(s.values.count()), QuantileCell(s.values, 0.5), QuantileCell(s.values, 0.9),
-                  Number(s.max)});
+                  NumberText(s.max)});
   };
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) row(std::string(kLandmarkImages[k]) + " start ms", landmarks_[k]);
   row("last start ms", lastStart_);
@@ -152,7 +149,8 @@ void BootStatistics::Print(size_t width, std::ostream& out) const {
   out << '\n';
   PrintLine(out, "latest explorer.exe starts:", width);
   TextTable latest({{"START ms", Align::kRight}, {"BOOTED AT", Align::kLeft}, {"FILE", Align::kLeft}});
-  for (const ExplorerStart& e : latestExplorer_) latest.AddRow({std::to_string(e.startMs), DateOr(e.bootTime), e.file});
+  for (const ExplorerStart& e : latestExplorer_)
+    latest.AddRow({std::to_string(e.startMs), DateText(e.bootTime), e.file});
   latest.Print(out, width);
 }
 

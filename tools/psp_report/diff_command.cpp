@@ -53,8 +53,6 @@ std::string Signed(const std::optional<int64_t>& d) {
   return (*d > 0 ? "+" : "") + std::to_string(*d);
 }
 
-std::string Number(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "n/a"; }
-
 // Records of one report that are still to be matched, by a key, each list in
 // start order (records without a start last).
 using Groups = std::map<std::string, std::vector<size_t>>;
@@ -166,7 +164,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   auto line = [&](const std::string& s) { PrintLine(out, s, options.width); };
   auto when = [](const report::Report& r, const BootLandmarks& marks) {
     return "collected " + (r.header.collectTime != 0 ? UtcDate(r.header.collectTime) : std::string("n/a")) +
-           ", booted " + (marks.bootTime ? UtcDate(*marks.bootTime) : std::string("n/a"));
+           ", booted " + DateText(marks.bootTime);
   };
   line("old: " + when(oldReport, oldMarks));
   line("new: " + when(newReport, newMarks));
@@ -175,7 +173,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   TextTable headline({{"", Align::kLeft}, {"OLD", Align::kRight}, {"NEW", Align::kRight}, {"CHANGE", Align::kRight}});
   auto compare = [&](const std::string& what, std::optional<int64_t> a, std::optional<int64_t> b) {
     const auto change = Delta(a, b);
-    headline.AddRow({what, Number(a), Number(b), change ? Signed(change) : ""});
+    headline.AddRow({what, NumberText(a), NumberText(b), change ? Signed(change) : ""});
   };
   for (size_t k = 0; k < kLandmarkImages.size(); ++k)
     compare(std::string(kLandmarkImages[k]) + " start ms", oldMarks.landmarks[k].startMs,
@@ -194,7 +192,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
     TextTable table({{"", Align::kLeft}, {"START ms", Align::kRight}, {"PID", Align::kRight},
                      {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (size_t i : list)
-      table.AddRow({mark, Number(StartMs(r.records[i])), std::to_string(r.records[i].processId),
+      table.AddRow({mark, NumberText(StartMs(r.records[i])), std::to_string(r.records[i].processId),
                     ImageName(r.records[i]), ToPrintableUtf8(r.records[i].commandLine)});
     table.Print(out, options.width);
   };
@@ -216,8 +214,8 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
                      {"CHANGE", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (const MatchedProcess* m : changed) {
       const auto& b = newReport.records[m->newRecord];
-      table.AddRow({Number(StartMs(b)), Signed(m->startDelta), Number(CpuMs(b)), Signed(m->cpuDelta), ImageName(b),
-                    ToPrintableUtf8(b.commandLine)});
+      table.AddRow({NumberText(StartMs(b)), Signed(m->startDelta), NumberText(CpuMs(b)), Signed(m->cpuDelta),
+                    ImageName(b), ToPrintableUtf8(b.commandLine)});
     }
     table.Print(out, options.width);
   }

@@ -82,7 +82,7 @@ std::vector<Landmark> LandmarkList(const BootLandmarks& b) {
 json LandmarksJson(const report::Report& report) {
   const BootLandmarks b = FindBootLandmarks(report);
   json out = json::array();
-  out.push_back({{"name", "boot"}, {"text", b.bootTime ? UtcDate(*b.bootTime) : "n/a"},
+  out.push_back({{"name", "boot"}, {"text", DateText(b.bootTime)},
                  {"detail", "collection time less the uptime then"}});
   const std::vector<std::string> names = LandmarkNames();
   const std::vector<Landmark> marks = LandmarkList(b);

@@ -58,10 +58,11 @@ std::string StartText(const report::ReportRecord& r) {
   return std::to_string(*start) + (HasNegativeStart(r) ? " !" : "");
 }
 
-std::string CpuText(const report::ReportRecord& r) {
-  const auto cpu = CpuMs(r);
-  return cpu ? std::to_string(*cpu) : "n/a";
-}
+std::string CpuText(const report::ReportRecord& r) { return NumberText(CpuMs(r)); }
+
+std::string NumberText(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "n/a"; }
+
+std::string DateText(const std::optional<uint64_t>& fileTime) { return fileTime ? UtcDate(*fileTime) : "n/a"; }
 
 std::string StageName(uint32_t stage) {
   if (stage == StageNone) return "";

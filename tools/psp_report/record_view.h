@@ -34,6 +34,10 @@ inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTick
 std::string StartText(const report::ReportRecord& r);
 std::string CpuText(const report::ReportRecord& r);
 
+// A number, or a FILETIME as UtcDate shows it; "n/a" when there is none.
+std::string NumberText(const std::optional<int64_t>& v);
+std::string DateText(const std::optional<uint64_t>& fileTime);
+
 // "OpenProcess", "IoCounters", ...; "" for no failure, "stage N" for codes
 // this tool does not know.
 std::string StageName(uint32_t stage);

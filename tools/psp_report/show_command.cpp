@@ -74,7 +74,7 @@ void PrintHeader(const report::Report& report, size_t width, std::ostream& out) 
       "collection error " + ErrorWithName(static_cast<uint32_t>(h.collectError)),
       "collected at     " + (h.collectTime != 0 ? UtcDate(h.collectTime) : kNotTaken),
       "uptime then      " + Uptime(h.collectTickMs) + " (" + std::to_string(h.collectTickMs) + " ms)",
-      "booted at        " + (landmarks.bootTime ? UtcDate(*landmarks.bootTime) : kNotTaken),
+      "booted at        " + DateText(landmarks.bootTime),
   };
   for (const std::string& line : lines) PrintLine(out, line, width);
 }
