@@ -24,11 +24,6 @@ nlohmann::ordered_json IsoOrNull(const std::optional<uint64_t>& fileTime) {
 
 nlohmann::ordered_json OrNull(const std::optional<int64_t>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); }
 
-std::optional<uint64_t> CollectTime(const report::Report& r) {
-  if (r.header.collectTime == 0) return std::nullopt;
-  return r.header.collectTime;
-}
-
 std::string Dump(const nlohmann::ordered_json& j) {
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -40,7 +35,7 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
   auto line = [&](const std::string& s) { PrintLine(out, s, width); };
   line(PrintableFromBytes(path));
   line("booted at     " + DateText(b.bootTime));
-  line("collected at  " + DateText(CollectTime(report)) + ", uptime " + Uptime(report.header.collectTickMs));
+  line("collected at  " + DateText(CollectTime(report.header)) + ", uptime " + Uptime(report.header.collectTickMs));
   out << '\n';
 
   TextTable table({{"LANDMARK", Align::kLeft}, {"START ms", Align::kRight}, {"GAP ms", Align::kRight},
@@ -77,7 +72,7 @@ void PrintBootJson(const std::string& path, const report::Report& report, std::o
   const nlohmann::ordered_json j{
       {"file", PrintableFromBytes(path)},
       {"bootTime", IsoOrNull(b.bootTime)},
-      {"collectTime", IsoOrNull(CollectTime(report))},
+      {"collectTime", IsoOrNull(CollectTime(report.header))},
       {"collectTickMs", report.header.collectTickMs},
       {"landmarks", landmarks},
       {"lastStart", mark(b.lastStart.record ? ImageName(report.records[*b.lastStart.record]) : "", b.lastStart)},

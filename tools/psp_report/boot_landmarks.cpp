@@ -28,8 +28,14 @@ void KeepLast(Landmark& mark, int64_t start, size_t record) {
 }  // namespace
 
 std::optional<uint64_t> BootTime(const report::ReportHeader& h) {
-  if (h.collectTime == 0 || h.collectTickMs > h.collectTime / kFileTimeUnitsPerMs) return std::nullopt;
-  return h.collectTime - h.collectTickMs * kFileTimeUnitsPerMs;
+  const auto collected = CollectTime(h);
+  if (!collected || h.collectTickMs > *collected / kFileTimeUnitsPerMs) return std::nullopt;
+  return *collected - h.collectTickMs * kFileTimeUnitsPerMs;
+}
+
+std::optional<uint64_t> CollectTime(const report::ReportHeader& h) {
+  if (h.collectTime == 0) return std::nullopt;
+  return h.collectTime;
 }
 
 BootLandmarks FindBootLandmarks(const report::Report& report) {

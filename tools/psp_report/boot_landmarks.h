@@ -40,4 +40,7 @@ BootLandmarks FindBootLandmarks(const report::Report& report);
 // The boot time alone (BootLandmarks::bootTime), for what needs no more.
 std::optional<uint64_t> BootTime(const report::ReportHeader& header);
 
+// The collection time (FILETIME, UTC); none when the report has none (0).
+std::optional<uint64_t> CollectTime(const report::ReportHeader& header);
+
 }  // namespace psp::tool

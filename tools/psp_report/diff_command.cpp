@@ -163,8 +163,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   const BootLandmarks oldMarks = FindBootLandmarks(oldReport), newMarks = FindBootLandmarks(newReport);
   auto line = [&](const std::string& s) { PrintLine(out, s, options.width); };
   auto when = [](const report::Report& r, const BootLandmarks& marks) {
-    return "collected " + (r.header.collectTime != 0 ? UtcDate(r.header.collectTime) : std::string("n/a")) +
-           ", booted " + DateText(marks.bootTime);
+    return "collected " + DateText(CollectTime(r.header)) + ", booted " + DateText(marks.bootTime);
   };
   line("old: " + when(oldReport, oldMarks));
   line("new: " + when(newReport, newMarks));

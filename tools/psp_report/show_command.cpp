@@ -72,7 +72,7 @@ void PrintHeader(const report::Report& report, size_t width, std::ostream& out) 
       "format version   " + std::to_string(h.formatVersion),
       "records          " + std::to_string(h.recordCount),
       "collection error " + ErrorWithName(static_cast<uint32_t>(h.collectError)),
-      "collected at     " + (h.collectTime != 0 ? UtcDate(h.collectTime) : kNotTaken),
+      "collected at     " + DateText(CollectTime(h)),
       "uptime then      " + Uptime(h.collectTickMs) + " (" + std::to_string(h.collectTickMs) + " ms)",
       "booted at        " + DateText(landmarks.bootTime),
   };

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tools/psp_report/boot_landmarks.h"
 #include "tools/psp_report/record_view.h"
 #include "tools/psp_report/utf8_text.h"
 
@@ -435,7 +436,7 @@ void WriteTimelineSvg(const report::Report& report, const Timeline& t, const std
                                          std::to_string(t.rows.size()) + (t.rows.size() == 1 ? " row" : " rows") +
                                          (t.order == TimelineOrder::kTree ? ", as a tree" : ", by start");
   sub += "; collected ";
-  if (report.header.collectTime != 0) sub += UtcDate(report.header.collectTime) + " ";
+  if (const auto collected = CollectTime(report.header)) sub += UtcDate(*collected) + " ";
   sub += "at uptime " + Uptime(report.header.collectTickMs) + " (" +
          TickText(static_cast<double>(report.header.collectTickMs), 1) + ")";
   if (report.header.collectError != 0) sub += "; collection error " + std::to_string(report.header.collectError);
