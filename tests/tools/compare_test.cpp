@@ -11,6 +11,7 @@
 #include "tests/tools/fleet_reports.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/compare_command.h"
+#include "tools/psp_report/report_inputs.h"
 
 namespace psp::tool {
 namespace {
@@ -162,6 +163,20 @@ TEST(CompareCommand, TheCommandLineGivesTheSameChangesEveryRun) {
   const auto text = test::RunTool({"compare", dir / "before", dir / "after", "--min-delta", "150"});
   EXPECT_NE(text.out.find("1 changes larger than 150"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find(" lsass.exe start\n"), std::string::npos) << text.out;
+}
+
+TEST(CompareCommand, AListLongerThanAnyListIsReportedAsOneFile) {
+  test::TempDir dir;
+  test::WriteFleet(Plan(41), dir / "fleet");
+  // No line break in it: read line by line, it would be one path as long as the file.
+  const std::string huge = dir / "huge.txt";
+  std::ofstream(huge).put('x');
+  std::filesystem::resize_file(huge, kMaxListBytes + 1);
+  const auto run = test::RunTool({"compare", dir / "fleet", huge});
+  EXPECT_EQ(run.exitCode, kExitBadReport);
+  ASSERT_LT(run.err.size(), 1000u);
+  EXPECT_EQ(run.err.rfind(huge + ": ", 0), 0u) << run.err;
+  EXPECT_NE(run.out.find("B: 0 reports"), std::string::npos) << run.out;
 }
 
 }  // namespace

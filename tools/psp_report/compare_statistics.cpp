@@ -1,18 +1,15 @@
 #include "tools/psp_report/compare_statistics.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "common/split_mix.h"
+#include "tools/psp_report/quantiles.h"
 #include "tools/psp_report/saturating.h"
 
 namespace psp::tool {
 namespace {
 
-size_t RankIndex(size_t count, double q) {
-  const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(count)));
-  return std::clamp<size_t>(rank, 1, count) - 1;
-}
+size_t RankIndex(size_t count, double q) { return NearestRankOf(count, q) - 1; }
 
 // The median of a resample of sorted values: as many draws as values, with
 // replacement. Since the values are sorted, the median is the value at the

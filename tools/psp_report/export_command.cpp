@@ -25,12 +25,6 @@ void AppendNumber(T value, std::string& out) {
   out.append(digits, end);
 }
 
-void AppendHexEscape(char32_t c, std::string& out) {
-  static const char kHex[] = "0123456789abcdef";
-  const char escape[] = {'\\', 'u', '0', '0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
-  out.append(escape, sizeof escape);
-}
-
 // Appends s[i..] up to the first code unit that is not plain (plain ones
 // are ASCII and stand for themselves) and returns where it stopped. Texts
 // are mostly plain, so this loop is where the export spends its time.
@@ -72,7 +66,7 @@ void AppendJsonSpecial(char32_t c, std::string& out) {
     case '\n': out += "\\n"; break;
     case '\r': out += "\\r"; break;
     case '\t': out += "\\t"; break;
-    default: AppendHexEscape(c, out);
+    default: AppendEscaped(c, out);
   }
 }
 
@@ -122,7 +116,7 @@ void AppendCsvText(std::u16string_view s, std::string& out) {
     if (c == '"')
       line += "\"\"";
     else
-      AppendHexEscape(c, line);
+      AppendEscaped(c, line);
   });
 }
 

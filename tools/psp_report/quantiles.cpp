@@ -40,6 +40,11 @@ int64_t BinMiddle(int64_t key) {
 
 }  // namespace
 
+uint64_t NearestRankOf(uint64_t count, double q) {
+  const auto rank = static_cast<uint64_t>(std::ceil(q * static_cast<double>(count)));
+  return std::clamp<uint64_t>(rank, 1, count);
+}
+
 void Quantiles::Add(int64_t value) {
   ++count_;
   pending_.push_back(value);
@@ -76,10 +81,10 @@ void Quantiles::Flush() const {
 
 std::optional<int64_t> Quantiles::At(double q) const {
   if (count_ == 0) return std::nullopt;
-  const auto rank = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(q * static_cast<double>(count_))));
+  const uint64_t rank = NearestRankOf(count_, q);
   if (!binned_) {
     std::sort(pending_.begin(), pending_.end());
-    return pending_[std::min<uint64_t>(rank, pending_.size()) - 1];
+    return pending_[rank - 1];
   }
   Flush();
   uint64_t seen = 0;

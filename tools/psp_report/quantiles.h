@@ -9,6 +9,10 @@
 
 namespace psp::tool {
 
+// The nearest rank of q (in (0, 1]) among count values (count > 0), from 1
+// to count: the smallest rank with at least q of all values at or below it.
+uint64_t NearestRankOf(uint64_t count, double q);
+
 class Quantiles {
  public:
   // Values kept exactly before switching to bins.

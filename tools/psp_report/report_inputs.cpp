@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "tools/psp_report/text_match.h"
@@ -52,14 +52,18 @@ std::vector<std::string> ExpandGroup(const std::string& arg, std::ostream& warni
   std::error_code ec;
   const fs::path path(std::u8string(arg.begin(), arg.end()));
   if (fs::is_directory(path, ec) || FoldCase(Utf8Of(path.extension())) == ".dat") return ExpandInputs({arg}, warnings);
-  std::ifstream list(path);
-  if (!list) return {arg};
+  std::vector<uint8_t> bytes;
+  if (report::ReadFileBytes(arg, bytes, kMaxListBytes)) return {arg};
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::vector<std::string> named;
-  for (std::string line; std::getline(list, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
     const fs::path entry(std::u8string(line.begin(), line.end()));
-    named.push_back(entry.is_absolute() ? line : Utf8Of(path.parent_path() / entry));
+    named.push_back(entry.is_absolute() ? std::string(line) : Utf8Of(path.parent_path() / entry));
   }
   return ExpandInputs(named, warnings);
 }

@@ -25,8 +25,10 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& args, std:
 // One group of reports named by one argument: a folder (its ".dat" files),
 // a report file (".dat", any case), or a text file that lists report files
 // or folders, one a line; relative paths in a list are taken from the list's
-// own folder. A list that cannot be read stays as it is, so reading it
+// own folder. A list that cannot be read, or is longer than kMaxListBytes
+// (a device, a pipe, a file that is no list), stays as it is, so reading it
 // reports it.
+inline constexpr uint64_t kMaxListBytes = uint64_t{64} << 20;
 std::vector<std::string> ExpandGroup(const std::string& arg, std::ostream& warnings);
 
 // Reads each file; a valid report goes to onReport, an invalid one gets one

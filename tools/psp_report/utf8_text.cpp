@@ -32,13 +32,6 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-void AppendEscaped(char32_t c, std::string& out) {
-  static const char kHex[] = "0123456789abcdef";
-  out += "\\u00";
-  out.push_back(kHex[(c >> 4) & 0xF]);
-  out.push_back(kHex[c & 0xF]);
-}
-
 // Calls emit for each code point, pairing surrogates and replacing lone ones.
 template <typename Emit>
 void ForEachCodePoint(std::u16string_view text, Emit&& emit) {
@@ -56,6 +49,13 @@ void ForEachCodePoint(std::u16string_view text, Emit&& emit) {
 }
 
 }  // namespace
+
+void AppendEscaped(char32_t c, std::string& out) {
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\u00";
+  out.push_back(kHex[(c >> 4) & 0xF]);
+  out.push_back(kHex[c & 0xF]);
+}
 
 std::string ToUtf8(std::u16string_view text) {
   std::string out;

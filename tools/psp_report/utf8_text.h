@@ -10,6 +10,10 @@ namespace psp::tool {
 // Converts UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
+// Appends the six characters \u00XX for a character below U+0100 (a
+// control character, in the texts here).
+void AppendEscaped(char32_t c, std::string& out);
+
 // As ToUtf8, but every control character (C0, DEL, C1) is written as the six
 // characters \u00XX, so terminals, CSV readers and XML parsers never see one.
 std::string ToPrintableUtf8(std::u16string_view text);
