@@ -209,9 +209,13 @@ void AddCompareCommand(CLI::App& app, int& exitCode) {
   command->add_flag("--json", c.json, "The changes as one JSON document");
   command->callback([options, &exitCode] {
     FleetFigures a, b;
-    auto add = [](FleetFigures& f) { return [&f](const std::string&, const report::Report& r) { f.Add(r); }; };
-    const int codeA = ForEachReport(ExpandGroup(options->a, std::cerr), std::cerr, add(a));
-    const int codeB = ForEachReport(ExpandGroup(options->b, std::cerr), std::cerr, add(b));
+    auto group = [](const std::string& arg, FleetFigures& f) {
+      const auto files = ExpandGroup(arg, std::cerr);
+      if (!files) return kExitBadReport;
+      return ForEachReport(*files, std::cerr, [&f](const std::string&, const report::Report& r) { f.Add(r); });
+    };
+    const int codeA = group(options->a, a);
+    const int codeB = group(options->b, b);
     exitCode = codeA != kExitOk ? codeA : codeB;
     PrintComparison(CompareFleets(a, b, options->compare), options->compare, std::cout);
   });

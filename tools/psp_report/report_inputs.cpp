@@ -48,12 +48,15 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& args, std:
   return out;
 }
 
-std::vector<std::string> ExpandGroup(const std::string& arg, std::ostream& warnings) {
+std::optional<std::vector<std::string>> ExpandGroup(const std::string& arg, std::ostream& errors) {
   std::error_code ec;
   const fs::path path(std::u8string(arg.begin(), arg.end()));
-  if (fs::is_directory(path, ec) || FoldCase(Utf8Of(path.extension())) == ".dat") return ExpandInputs({arg}, warnings);
+  if (fs::is_directory(path, ec) || FoldCase(Utf8Of(path.extension())) == ".dat") return ExpandInputs({arg}, errors);
   std::vector<uint8_t> bytes;
-  if (report::ReadFileBytes(arg, bytes, kMaxListBytes)) return {arg};
+  if (const auto e = report::ReadFileBytes(arg, bytes, kMaxListBytes)) {
+    errors << PrintableFromBytes(arg) << ": cannot be read as a list of reports: " << e->what << '\n';
+    return std::nullopt;
+  }
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::vector<std::string> named;
   for (size_t at = 0; at < text.size();) {
@@ -65,7 +68,7 @@ std::vector<std::string> ExpandGroup(const std::string& arg, std::ostream& warni
     const fs::path entry(std::u8string(line.begin(), line.end()));
     named.push_back(entry.is_absolute() ? std::string(line) : Utf8Of(path.parent_path() / entry));
   }
-  return ExpandInputs(named, warnings);
+  return ExpandInputs(named, errors);
 }
 
 std::string ErrorLine(const std::string& path, const report::ReadError& error) {

@@ -26,10 +26,10 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& args, std:
 // a report file (".dat", any case), or a text file that lists report files
 // or folders, one a line; relative paths in a list are taken from the list's
 // own folder. A list that cannot be read, or is longer than kMaxListBytes
-// (a device, a pipe, a file that is no list), stays as it is, so reading it
-// reports it.
+// (a device, a pipe, a file that is no list), gets one line on errors and
+// gives nothing.
 inline constexpr uint64_t kMaxListBytes = uint64_t{64} << 20;
-std::vector<std::string> ExpandGroup(const std::string& arg, std::ostream& warnings);
+std::optional<std::vector<std::string>> ExpandGroup(const std::string& arg, std::ostream& errors);
 
 // Reads each file; a valid report goes to onReport, an invalid one gets one
 // line on errors (ErrorLine). Returns kExitOk when every file was valid,
