@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "tools/psp_report/boot_landmarks.h"
 #include "tools/psp_report/command_line.h"
 #include "tools/psp_report/html_pages.h"
 #include "tools/psp_report/process_tree.h"
@@ -34,7 +35,7 @@ json HeaderJson(const std::string& file, const report::Report& report) {
       {"collectError", h.collectError},
       {"collectTickMs", h.collectTickMs},
       {"uptime", Uptime(h.collectTickMs)},
-      {"collectTimeUtc", UtcDate(h.collectTime)},
+      {"collectTimeUtc", DateText(CollectTime(h))},
   };
 }
 
@@ -220,7 +221,7 @@ void FleetPage::Write(std::ostream& out) const {
     for (const Landmark& m : LandmarkList(r.landmarks)) marks.push_back(Maybe(m.startMs));
     reports.push_back({
         {"file", r.file},
-        {"collectTimeUtc", UtcDate(r.collectTime)},
+        {"collectTimeUtc", r.collectTime != 0 ? json(UtcDate(r.collectTime)) : json(nullptr)},
         {"bootTimeUtc", r.landmarks.bootTime ? json(UtcDate(*r.landmarks.bootTime)) : json(nullptr)},
         {"collectTickMs", r.collectTickMs},
         {"records", r.landmarks.processes},
