@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/chain_command.h"
 #include "tools/psp_report/tree_command.h"
 #include "tools/psp_report/utf8_text.h"
 
@@ -144,6 +145,18 @@ TEST(ProcessTree, DeepChainsNeedNoRecursionAndStayNarrow) {
   const auto lines = test::Lines(out.str());
   EXPECT_NE(lines.back().find("(depth 199999)"), std::string::npos);
   EXPECT_LT(lines.back().size(), 200u);
+
+  // The chain down to the deepest process stays as narrow, step by step.
+  std::vector<ReportRecord> shorter;
+  for (uint32_t i = 0; i < 2000; ++i) shorter.push_back(Proc(i + 1, i, static_cast<int32_t>(i)));
+  std::ostringstream chainOut, errors;
+  ASSERT_TRUE(Chain(Of(std::move(shorter)), {"", 0}, chainOut, errors)) << errors.str();
+  const auto steps = test::Lines(chainOut.str());
+  ASSERT_FALSE(steps.empty());
+  EXPECT_NE(steps.back().find("(depth 1999)"), std::string::npos);
+  size_t widest = 0;
+  for (const std::string& line : steps) widest = std::max(widest, line.size());
+  EXPECT_LT(widest, 200u);
 }
 
 }  // namespace

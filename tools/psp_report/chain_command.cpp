@@ -89,7 +89,8 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     const report::ReportRecord& r = report.records[chain[depth]];
     const auto start = StartMs(r);
     std::string gap = depth == 0 ? "" : start && previous ? Signed(*start - *previous) : "n/a";
-    std::string process = depth == 0 ? "" : std::string(3 * (depth - 1), ' ') + "└─ ";
+    std::string process = depth == 0 ? "" : std::string(3 * (std::min(depth, kMaxTreeIndent) - 1), ' ') + "└─ ";
+    if (depth > kMaxTreeIndent) process += "(depth " + std::to_string(depth) + ") ";
     process += ProcessLabel(r);
     table.AddRow({StartText(r), gap, std::to_string(r.processId), process,
                   ToPrintableUtf8(r.commandLine)});

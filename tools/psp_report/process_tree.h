@@ -9,6 +9,11 @@ namespace psp::tool {
 
 inline constexpr size_t kNoParent = static_cast<size_t>(-1);
 
+// Drawn trees and chains indent no deeper than this; deeper levels have
+// their depth written out, so a hostile report cannot make lines grow
+// without bound.
+inline constexpr size_t kMaxTreeIndent = 32;
+
 struct TreeRow {
   size_t record;  // index into the report's records
   size_t depth;   // 0 for a root

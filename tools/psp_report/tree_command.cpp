@@ -18,9 +18,6 @@
 namespace psp::tool {
 namespace {
 
-// Deeper levels than this are not indented further; the depth is written out.
-constexpr size_t kMaxIndent = 32;
-
 // The rows kept by grep: each match and every ancestor of one, in tree order.
 std::vector<TreeRow> Kept(const report::Report& report, const std::vector<TreeRow>& rows,
                           const std::string& grep) {
@@ -59,10 +56,10 @@ std::vector<std::string> Branches(const std::vector<TreeRow>& rows) {
     if (lastAt.size() <= row.depth) lastAt.resize(row.depth + 1);
     lastAt[row.depth] = isLast[k];
     std::string prefix;
-    const size_t shown = std::min(row.depth, kMaxIndent);
+    const size_t shown = std::min(row.depth, kMaxTreeIndent);
     for (size_t d = 1; d < shown; ++d) prefix += lastAt[d] ? "   " : "│  ";
     if (shown > 0) prefix += isLast[k] ? "└─ " : "├─ ";
-    if (row.depth > kMaxIndent) prefix += "(depth " + std::to_string(row.depth) + ") ";
+    if (row.depth > kMaxTreeIndent) prefix += "(depth " + std::to_string(row.depth) + ") ";
     out.push_back(std::move(prefix));
   }
   return out;
