@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/tools/fixture_reports.h"
-#include "tools/psp_report/plot_command.h"
-#include "tools/psp_report/timeline.h"
+#include "tools/psp_report/commands/plot_command.h"
+#include "tools/psp_report/model/timeline.h"
 
 int main(int argc, char** argv) {
   std::vector<uint32_t> sizes;

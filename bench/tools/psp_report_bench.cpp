@@ -20,8 +20,8 @@
 #include "report/report_reader.h"
 #include "tests/tools/fixture_reports.h"
 #include "tests/tools/fleet_reports.h"
-#include "tools/psp_report/report_inputs.h"
-#include "tools/psp_report/summary_command.h"
+#include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/commands/summary_command.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <string>
 
 #include "report/report_reader.h"
-#include "tools/psp_report/boot_command.h"
-#include "tools/psp_report/chain_command.h"
-#include "tools/psp_report/compare_command.h"
-#include "tools/psp_report/diff_command.h"
-#include "tools/psp_report/export_command.h"
-#include "tools/psp_report/html_command.h"
-#include "tools/psp_report/plot_command.h"
-#include "tools/psp_report/show_command.h"
-#include "tools/psp_report/summary_command.h"
-#include "tools/psp_report/tree_command.h"
-#include "tools/psp_report/utf8_text.h"
+#include "tools/psp_report/commands/boot_command.h"
+#include "tools/psp_report/commands/chain_command.h"
+#include "tools/psp_report/commands/compare_command.h"
+#include "tools/psp_report/commands/diff_command.h"
+#include "tools/psp_report/commands/export_command.h"
+#include "tools/psp_report/commands/html_command.h"
+#include "tools/psp_report/commands/plot_command.h"
+#include "tools/psp_report/commands/show_command.h"
+#include "tools/psp_report/commands/summary_command.h"
+#include "tools/psp_report/commands/tree_command.h"
+#include "tools/psp_report/text/utf8_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // "boot": the landmarks of one report and their spread over many.
-#include "tools/psp_report/boot_command.h"
+#include "tools/psp_report/commands/boot_command.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,12 +1,12 @@
 // "chain": the launches that led to a process, safe against reused ids.
-#include "tools/psp_report/chain_command.h"
+#include "tools/psp_report/commands/chain_command.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/record_view.h"
+#include "tools/psp_report/model/record_view.h"
 
 namespace psp::tool {
 namespace {

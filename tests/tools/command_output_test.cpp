@@ -9,10 +9,10 @@
 
 #include "tests/tools/fixture_reports.h"
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/export_command.h"
-#include "tools/psp_report/record_view.h"
-#include "tools/psp_report/summary_command.h"
-#include "tools/psp_report/utf8_text.h"
+#include "tools/psp_report/commands/export_command.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/commands/summary_command.h"
+#include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "tests/tools/fleet_reports.h"
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/compare_command.h"
-#include "tools/psp_report/report_inputs.h"
+#include "tools/psp_report/commands/compare_command.h"
+#include "tools/psp_report/model/report_inputs.h"
 
 namespace psp::tool {
 namespace {

@@ -1,13 +1,13 @@
 // "diff": matching processes of two reports and what it says about them.
-#include "tools/psp_report/diff_command.h"
+#include "tools/psp_report/commands/diff_command.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/record_view.h"
-#include "tools/psp_report/utf8_text.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
 namespace {

@@ -11,8 +11,8 @@
 #include "tests/tools/fixture_reports.h"
 #include "tests/tools/fleet_reports.h"
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/export_command.h"
-#include "tools/psp_report/upload_copy_name.h"
+#include "tools/psp_report/commands/export_command.h"
+#include "tools/psp_report/model/upload_copy_name.h"
 
 namespace psp::tool {
 namespace {

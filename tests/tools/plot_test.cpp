@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/plot_command.h"
-#include "tools/psp_report/record_view.h"
-#include "tools/psp_report/timeline_svg.h"
+#include "tools/psp_report/commands/plot_command.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/render/timeline_svg.h"
 
 namespace psp::tool {
 namespace {

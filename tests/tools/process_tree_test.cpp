@@ -1,13 +1,13 @@
-#include "tools/psp_report/process_tree.h"
+#include "tools/psp_report/model/process_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/chain_command.h"
-#include "tools/psp_report/tree_command.h"
-#include "tools/psp_report/utf8_text.h"
+#include "tools/psp_report/commands/chain_command.h"
+#include "tools/psp_report/commands/tree_command.h"
+#include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
 namespace {

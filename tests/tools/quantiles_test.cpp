@@ -1,4 +1,4 @@
-#include "tools/psp_report/quantiles.h"
+#include "tools/psp_report/model/quantiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // "show": the header and the table of records.
-#include "tools/psp_report/show_command.h"
+#include "tools/psp_report/commands/show_command.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/record_view.h"
-#include "tools/psp_report/utf8_text.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/summary_command.h"
+#include "tools/psp_report/commands/summary_command.h"
 
 namespace psp::tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/psp_report/text_match.h"
+#include "tools/psp_report/text/text_match.h"
 
 #include <gtest/gtest.h>
 

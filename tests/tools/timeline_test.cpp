@@ -1,12 +1,12 @@
 // The timeline model: window, rows, collapsing, labels, what stays apart.
-#include "tools/psp_report/timeline.h"
+#include "tools/psp_report/model/timeline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/distinct_arguments.h"
+#include "tools/psp_report/model/distinct_arguments.h"
 
 namespace psp::tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/psp_report/utf8_text.h"
+#include "tools/psp_report/text/utf8_text.h"
 
 #include <gtest/gtest.h>
 

@@ -6,18 +6,18 @@
 
 #include "report/report_format.h"
 
-#include "tools/psp_report/boot_command.h"
-#include "tools/psp_report/chain_command.h"
-#include "tools/psp_report/command_line.h"
-#include "tools/psp_report/compare_command.h"
-#include "tools/psp_report/diff_command.h"
-#include "tools/psp_report/export_command.h"
-#include "tools/psp_report/html_command.h"
-#include "tools/psp_report/plot_command.h"
-#include "tools/psp_report/report_inputs.h"
-#include "tools/psp_report/show_command.h"
-#include "tools/psp_report/summary_command.h"
-#include "tools/psp_report/tree_command.h"
+#include "tools/psp_report/commands/boot_command.h"
+#include "tools/psp_report/commands/chain_command.h"
+#include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/commands/compare_command.h"
+#include "tools/psp_report/commands/diff_command.h"
+#include "tools/psp_report/commands/export_command.h"
+#include "tools/psp_report/commands/html_command.h"
+#include "tools/psp_report/commands/plot_command.h"
+#include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/commands/show_command.h"
+#include "tools/psp_report/commands/summary_command.h"
+#include "tools/psp_report/commands/tree_command.h"
 
 int main(int argc, char** argv) {
   using namespace psp::tool;

@@ -1,0 +1,212 @@
+#include "tools/psp_report/commands/boot_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/text/text_table.h"
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+constexpr size_t kExplorer = kLandmarkImages.size() - 1;
+static_assert(kLandmarkImages[kExplorer] == "explorer.exe");
+
+nlohmann::ordered_json IsoOrNull(const std::optional<uint64_t>& fileTime) {
+  return fileTime ? nlohmann::ordered_json(IsoUtc(*fileTime)) : nlohmann::ordered_json();
+}
+
+nlohmann::ordered_json OrNull(const std::optional<int64_t>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); }
+
+std::string Dump(const nlohmann::ordered_json& j) {
+  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void PrintBoot(const std::string& path, const report::Report& report, size_t width, std::ostream& out) {
+  const BootLandmarks b = FindBootLandmarks(report);
+  auto line = [&](const std::string& s) { PrintLine(out, s, width); };
+  line(PrintableFromBytes(path));
+  line("booted at     " + DateText(b.bootTime));
+  line("collected at  " + DateText(CollectTime(report.header)) + ", uptime " + Uptime(report.header.collectTickMs));
+  out << '\n';
+
+  TextTable table({{"LANDMARK", Align::kLeft}, {"START ms", Align::kRight}, {"GAP ms", Align::kRight},
+                   {"PID", Align::kRight}});
+  std::optional<int64_t> previous;
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k) {
+    const Landmark& mark = b.landmarks[k];
+    std::string gap;
+    if (mark.startMs && previous) gap = (*mark.startMs >= *previous ? "+" : "") + std::to_string(*mark.startMs - *previous);
+    table.AddRow({std::string(kLandmarkImages[k]), NumberText(mark.startMs), gap,
+                  mark.record ? std::to_string(report.records[*mark.record].processId) : ""});
+    if (mark.startMs) previous = mark.startMs;
+  }
+  const Landmark& last = b.lastStart;
+  table.AddRow({"last start" + (last.record ? " (" + ImageName(report.records[*last.record]) + ")" : std::string()),
+                NumberText(last.startMs), "",
+                last.record ? std::to_string(report.records[*last.record].processId) : ""});
+  table.Print(out, width);
+  out << '\n';
+  line(std::to_string(b.processes) + " processes, " + std::to_string(b.failedRecords) +
+       " records with a failure stage");
+}
+
+void PrintBootJson(const std::string& path, const report::Report& report, std::ostream& out) {
+  const BootLandmarks b = FindBootLandmarks(report);
+  auto mark = [&](const std::string& image, const Landmark& m) {
+    nlohmann::ordered_json j{{"image", image}, {"startMs", OrNull(m.startMs)}, {"processId", nullptr}};
+    if (m.record) j["processId"] = report.records[*m.record].processId;
+    return j;
+  };
+  nlohmann::ordered_json landmarks = nlohmann::ordered_json::array();
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k)
+    landmarks.push_back(mark(std::string(kLandmarkImages[k]), b.landmarks[k]));
+  const nlohmann::ordered_json j{
+      {"file", PrintableFromBytes(path)},
+      {"bootTime", IsoOrNull(b.bootTime)},
+      {"collectTime", IsoOrNull(CollectTime(report.header))},
+      {"collectTickMs", report.header.collectTickMs},
+      {"landmarks", landmarks},
+      {"lastStart", mark(b.lastStart.record ? ImageName(report.records[*b.lastStart.record]) : "", b.lastStart)},
+      {"processes", b.processes},
+      {"failedRecords", b.failedRecords},
+  };
+  out << Dump(j) << '\n';
+}
+
+void BootStatistics::Spread::Add(int64_t v) {
+  values.Add(v);
+  max = std::max(max.value_or(v), v);
+}
+
+void BootStatistics::Add(const std::string& path, const report::Report& report) {
+  ++reports_;
+  const BootLandmarks b = FindBootLandmarks(report);
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k)
+    if (b.landmarks[k].startMs) landmarks_[k].Add(*b.landmarks[k].startMs);
+  if (b.lastStart.startMs) lastStart_.Add(*b.lastStart.startMs);
+  processes_.Add(static_cast<int64_t>(b.processes));
+  failed_.Add(static_cast<int64_t>(b.failedRecords));
+
+  const auto& explorer = b.landmarks[kExplorer].startMs;
+  if (!explorer) return;
+  // Kept latest first, at most kLatestShown; an equal start keeps the earlier report first.
+  auto at = std::find_if(latestExplorer_.begin(), latestExplorer_.end(),
+                         [&](const ExplorerStart& e) { return e.startMs < *explorer; });
+  if (static_cast<size_t>(at - latestExplorer_.begin()) >= kLatestShown) return;
+  latestExplorer_.insert(at, {PrintableFromBytes(path), *explorer, b.bootTime});
+  if (latestExplorer_.size() > kLatestShown) latestExplorer_.pop_back();
+}
+
+namespace {
+
+std::string QuantileCell(const Quantiles& q, double at) {
+  const auto v = q.At(at);
+  if (!v) return "n/a";
+  return (q.approximate() ? "~" : "") + std::to_string(*v);
+}
+
+nlohmann::ordered_json SpreadJson(const BootStatistics::Spread& s) {
+  return {{"reports", s.values.count()},
+          {"median", OrNull(s.values.At(0.5))},
+          {"p90", OrNull(s.values.At(0.9))},
+          {"max", OrNull(s.max)},
+          {"approximate", s.values.approximate()}};
+}
+
+}  // namespace
+
+void BootStatistics::Print(size_t width, std::ostream& out) const {
+  PrintLine(out, std::to_string(reports_) + (reports_ == 1 ? " report" : " reports"), width);
+  out << '\n';
+  TextTable table({{"LANDMARK", Align::kLeft}, {"REPORTS", Align::kRight}, {"MEDIAN", Align::kRight},
+                   {"P90", Align::kRight}, {"MAX", Align::kRight}});
+  auto row = [&](const std::string& what, const Spread& s) {
+    table.AddRow({what, std::to_string(s.values.count()), QuantileCell(s.values, 0.5), QuantileCell(s.values, 0.9),
+                  NumberText(s.max)});
+  };
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k) row(std::string(kLandmarkImages[k]) + " start ms", landmarks_[k]);
+  row("last start ms", lastStart_);
+  row("processes", processes_);
+  row("failed records", failed_);
+  table.Print(out, width);
+  PrintLine(out, "REPORTS: those that have it; median and P90 by nearest rank; ~ marks values binned to within 0.4%",
+            width);
+
+  out << '\n';
+  PrintLine(out, "latest explorer.exe starts:", width);
+  TextTable latest({{"START ms", Align::kRight}, {"BOOTED AT", Align::kLeft}, {"FILE", Align::kLeft}});
+  for (const ExplorerStart& e : latestExplorer_)
+    latest.AddRow({std::to_string(e.startMs), DateText(e.bootTime), e.file});
+  latest.Print(out, width);
+}
+
+void BootStatistics::PrintJson(std::ostream& out) const {
+  nlohmann::ordered_json landmarks = nlohmann::ordered_json::array();
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k) {
+    nlohmann::ordered_json j{{"image", std::string(kLandmarkImages[k])}};
+    j.update(SpreadJson(landmarks_[k]));
+    landmarks.push_back(std::move(j));
+  }
+  nlohmann::ordered_json latest = nlohmann::ordered_json::array();
+  for (const ExplorerStart& e : latestExplorer_)
+    latest.push_back({{"file", e.file}, {"startMs", e.startMs}, {"bootTime", IsoOrNull(e.bootTime)}});
+  const nlohmann::ordered_json j{
+      {"reports", reports_},
+      {"landmarksMs", landmarks},
+      {"lastStartMs", SpreadJson(lastStart_)},
+      {"processes", SpreadJson(processes_)},
+      {"failedRecords", SpreadJson(failed_)},
+      {"latestExplorerStarts", latest},
+  };
+  out << Dump(j) << '\n';
+}
+
+namespace {
+
+struct BootCommandOptions {
+  std::vector<std::string> files;
+  bool json = false;
+  std::optional<size_t> width;
+};
+
+}  // namespace
+
+void AddBootCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<BootCommandOptions>();
+  auto* command = app.add_subcommand(
+      "boot", "The landmarks of start-up: boot time, when each start-up program started (over many reports: their spread)");
+  command->add_option("FILE", options->files, "Report files or folders of them")->required();
+  command->add_flag("--json", options->json, "As JSON");
+  AddWidthOption(*command, options->width);
+  command->callback([options, &exitCode] {
+    const std::vector<std::string> paths = ExpandInputs(options->files, std::cerr);
+    const size_t width = WidthOrTerminal(options->width);
+    if (paths.size() == 1 && options->files.size() == 1 && paths[0] == options->files[0]) {
+      const auto report = LoadReport(paths[0], std::cerr);
+      if (!report) return void(exitCode = kExitBadReport);
+      if (options->json)
+        PrintBootJson(paths[0], *report, std::cout);
+      else
+        PrintBoot(paths[0], *report, width, std::cout);
+      return;
+    }
+    BootStatistics statistics;
+    exitCode = ForEachReport(paths, std::cerr,
+                             [&](const std::string& path, const report::Report& r) { statistics.Add(path, r); });
+    if (options->json)
+      statistics.PrintJson(std::cout);
+    else
+      statistics.Print(width, std::cout);
+  });
+}
+
+}  // namespace psp::tool

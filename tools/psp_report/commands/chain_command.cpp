@@ -1,0 +1,134 @@
+#include "tools/psp_report/commands/chain_command.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/process_tree.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/text/text_match.h"
+#include "tools/psp_report/text/text_table.h"
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Records without a start come before all others, so any started one wins.
+int64_t LatenessOf(const report::ReportRecord& r) {
+  const auto start = StartMs(r);
+  return start ? *start : INT64_MIN;
+}
+
+std::string Signed(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
+
+}  // namespace
+
+ChainTarget FindChainTarget(const report::Report& report, std::string_view query) {
+  ChainTarget target;
+  if (query.empty()) {
+    const BootLandmarks landmarks = FindBootLandmarks(report);
+    target.record = landmarks.lastStart.record;
+    target.matches = target.record ? 1 : 0;
+    return target;
+  }
+  const bool byPid = AllDigits(query);
+  const uint64_t pid = byPid ? std::stoull(std::string(query)) : 0;
+  const std::string image = FoldCase(query);
+  for (size_t i = 0; i < report.records.size(); ++i) {
+    const report::ReportRecord& r = report.records[i];
+    if (byPid ? r.processId != pid : FoldCase(ImageName(r)) != image) continue;
+    ++target.matches;
+    if (!target.record || LatenessOf(r) >= LatenessOf(report.records[*target.record])) target.record = i;
+  }
+  return target;
+}
+
+std::vector<size_t> LaunchChain(const report::Report& report, size_t target) {
+  const std::vector<size_t> parent = FindParents(report);
+  std::vector<size_t> chain;
+  // The parents form a forest (no loops), so this ends at a root.
+  for (size_t k = target; k != kNoParent; k = parent[k]) chain.push_back(k);
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
+  const ChainTarget target = FindChainTarget(report, options.query);
+  if (!target.record) {
+    errors << (options.query.empty() ? std::string("the report has no process with a start time")
+                                     : "no process in the report is \"" + PrintableFromBytes(options.query) + "\"")
+           << '\n';
+    return false;
+  }
+  const std::vector<size_t> chain = LaunchChain(report, *target.record);
+  const report::ReportRecord& last = report.records[*target.record];
+  const auto lastStart = StartMs(last);
+  std::string headline = "launch chain of " + ImageName(last) + " (pid " + std::to_string(last.processId) + "), " +
+                         (lastStart ? "started " + std::to_string(*lastStart) + " ms after boot" : "start unknown");
+  PrintLine(out, headline, options.width);
+  if (target.matches > 1)
+    PrintLine(out, std::to_string(target.matches) + " processes are \"" + PrintableFromBytes(options.query) +
+                       "\"; this is the one that started last",
+              options.width);
+  out << '\n';
+
+  TextTable table({{"START ms", Align::kRight},
+                   {"GAP ms", Align::kRight},
+                   {"PID", Align::kRight},
+                   {"PROCESS", Align::kLeft},
+                   {"COMMAND LINE", Align::kLeft}});
+  std::optional<int64_t> previous;
+  for (size_t depth = 0; depth < chain.size(); ++depth) {
+    const report::ReportRecord& r = report.records[chain[depth]];
+    const auto start = StartMs(r);
+    std::string gap = depth == 0 ? "" : start && previous ? Signed(*start - *previous) : "n/a";
+    std::string process = depth == 0 ? "" : std::string(3 * (std::min(depth, kMaxTreeIndent) - 1), ' ') + "└─ ";
+    if (depth > kMaxTreeIndent) process += "(depth " + std::to_string(depth) + ") ";
+    process += ProcessLabel(r);
+    table.AddRow({StartText(r), gap, std::to_string(r.processId), process,
+                  ToPrintableUtf8(r.commandLine)});
+    previous = start;
+  }
+  table.Print(out, options.width);
+  const report::ReportRecord& root = report.records[chain.front()];
+  if (root.parentProcessId != 0)
+    PrintLine(out, "the root's parent, pid " + std::to_string(root.parentProcessId) +
+                       ", is not in the report (ended, or started after it)",
+              options.width);
+  return true;
+}
+
+namespace {
+
+struct ChainCommandOptions {
+  std::string file;
+  std::string query;
+  std::optional<size_t> width;
+};
+
+}  // namespace
+
+void AddChainCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<ChainCommandOptions>();
+  auto* command = app.add_subcommand("chain", "The launches that led to a process, with the time between them");
+  command->add_option("FILE", options->file, "Report file")->required();
+  command->add_option("PROCESS", options->query,
+                      "Process id or image name (any case; default: the process that started last)")
+      ->type_name("PID|IMAGE");
+  AddWidthOption(*command, options->width);
+  command->callback([options, &exitCode] {
+    const auto report = LoadReport(options->file, std::cerr);
+    if (!report) return void(exitCode = kExitBadReport);
+    if (!Chain(*report, {options->query, WidthOrTerminal(options->width)}, std::cout, std::cerr))
+      exitCode = kExitUsage;
+  });
+}
+
+}  // namespace psp::tool

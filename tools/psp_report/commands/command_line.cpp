@@ -1,0 +1,138 @@
+#include "tools/psp_report/commands/command_line.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/text/terminal_width.h"
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+std::string SystemReason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// "help [COMMAND]": the app's help, or one subcommand's.
+void AddHelpCommand(CLI::App& app) {
+  auto* help = app.add_subcommand("help", "This help, or a command's: help COMMAND");
+  auto topic = std::make_shared<std::string>();
+  help->add_option("COMMAND", *topic, "Command to explain");
+  help->callback([&app, topic] {
+    const CLI::App* about = &app;
+    if (!topic->empty()) {
+      for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        if (sub->get_name() == *topic) about = sub;
+      if (about == &app) throw CLI::ValidationError("help", "unknown command \"" + PrintableFromBytes(*topic) + "\"");
+    }
+    const std::string name = about == &app ? app.get_name() : app.get_name() + " " + about->get_name();
+    std::cout << about->get_formatter()->make_help(about, name, CLI::AppFormatMode::Normal);
+  });
+}
+
+// The error for a first word that names no subcommand, or nothing: CLI11
+// would only say that a subcommand is required.
+std::optional<std::string> UnknownCommand(const CLI::App& app, const std::vector<std::string>& args) {
+  std::string names;
+  bool known = false;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    known = known || (!args.empty() && sub->get_name() == args.front());
+    names += (names.empty() ? "" : ", ") + sub->get_name();
+  }
+  if (args.empty()) return "a command is required: " + names;
+  const std::string& first = args.front();
+  if (known || first.empty() || first[0] == '-') return std::nullopt;
+  return "unknown command \"" + PrintableFromBytes(first) + "\"; the commands are: " + names;
+}
+
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#if defined(_WIN32)
+  (void)argc;
+  (void)argv;
+  std::vector<std::string> args;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return args;
+  for (int i = 1; i < count; ++i)
+    args.push_back(ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide[i]))));
+  LocalFree(wide);
+  return args;
+#else
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
+}
+
+}  // namespace
+
+CLI::Option* AddWidthOption(CLI::App& command, std::optional<size_t>& width) {
+  return command.add_option("--width", width, "Cut lines to N columns (0: never; default: the terminal's)")
+      ->type_name("N")
+      ->check(CLI::Range(size_t{0}, kMaxCount));
+}
+
+size_t WidthOrTerminal(std::optional<size_t> given) { return given ? *given : TerminalWidth(); }
+
+int WriteOutput(const std::string& path, const std::function<void(std::ostream&)>& write) {
+  if (path.empty() || path == "-") {
+    write(std::cout);
+    return kExitOk;  // RunCommandLine checks standard output once, at the end
+  }
+  errno = 0;
+  std::ofstream file(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary | std::ios::trunc);
+  if (file) {
+    write(file);
+    file.flush();
+  }
+  if (!file) {
+    std::cerr << PrintableFromBytes(path) << ": cannot write: " << SystemReason(errno) << '\n';
+    return kExitOutputFailed;
+  }
+  return kExitOk;
+}
+
+int RunCommandLine(CLI::App& app, int argc, char** argv, const int& exitCode) {
+#if defined(_WIN32)
+  // The same bytes as elsewhere: UTF-8, lines ending in LF.
+  SetConsoleOutputCP(CP_UTF8);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  std::ios::sync_with_stdio(false);
+  AddHelpCommand(app);
+  std::vector<std::string> args = Arguments(argc, argv);
+  if (const auto unknown = UnknownCommand(app, args)) {
+    std::cerr << app.get_name() << ": " << *unknown << "\nRun with --help for more information.\n";
+    return kExitUsage;
+  }
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? kExitOk : kExitUsage;
+  }
+  if (std::cout) {
+    errno = 0;
+    std::cout.flush();
+  }
+  if (!std::cout) {
+    const int error = errno;
+    std::cerr << app.get_name() << ": cannot write the output: " << SystemReason(error) << '\n';
+    return kExitOutputFailed;
+  }
+  return exitCode;
+}
+
+}  // namespace psp::tool

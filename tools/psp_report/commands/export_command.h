@@ -1,0 +1,58 @@
+#pragma once
+// "json", "csv" and "schema": the reports and their records as tables for
+// SQL engines (see export_tables.h for the columns).
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "report/report_reader.h"
+#include "tools/psp_report/render/export_tables.h"
+#include "tools/psp_report/model/image_names.h"
+
+namespace CLI {
+class App;
+}
+
+namespace psp::tool {
+
+enum class ExportFormat { kJson, kCsv };
+
+// Writes the rows of each report added, one line per row: JSON Lines (null
+// for absent values), or CSV with its header line first (an empty field for
+// absent values, "" for an empty text). Output is gathered and written in
+// large pieces; Finish (or destruction) writes the rest.
+class TableExport {
+ public:
+  TableExport(ExportTable table, ExportFormat format, std::ostream& out);
+  ~TableExport();
+  TableExport(const TableExport&) = delete;
+  TableExport& operator=(const TableExport&) = delete;
+
+  void Add(const std::string& path, const report::Report& report);
+  void Finish();
+
+ private:
+  void AddRecords(const ReportFacts& facts, const report::Report& report);
+  void Flush(size_t atLeast);
+
+  ExportTable table_;
+  ExportFormat format_;
+  std::ostream& out_;
+  std::string buffer_;
+  std::string head_;  // the columns every record of the current report repeats
+  std::vector<std::string> jsonKeys_;  // '{"file":', ',"machineId":', ... in column order
+  size_t recordKeys_ = 0;              // where the record's own columns start among them
+  ImageNameCache names_;
+};
+
+// CREATE TABLE statements for DuckDB, one per table, with the columns' types.
+std::string SchemaSql();
+
+// "json FILE|DIR..." and "csv FILE|DIR...": the command lines of the two
+// exports; the code they exit with goes to exitCode.
+void AddJsonCommand(CLI::App& app, int& exitCode);
+void AddCsvCommand(CLI::App& app, int& exitCode);
+// "schema": SchemaSql.
+void AddSchemaCommand(CLI::App& app, int& exitCode);
+
+}  // namespace psp::tool

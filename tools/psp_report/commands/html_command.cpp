@@ -1,0 +1,273 @@
+#include "tools/psp_report/commands/html_command.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/render/html_pages.h"
+#include "tools/psp_report/model/process_tree.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/model/timeline.h"
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+using nlohmann::json;
+
+template <typename T>
+json Maybe(const std::optional<T>& v) {
+  return v ? json(*v) : json(nullptr);
+}
+
+json HeaderJson(const std::string& file, const report::Report& report) {
+  const report::ReportHeader& h = report.header;
+  return {
+      {"file", PrintableFromBytes(file)},
+      {"formatVersion", h.formatVersion},
+      {"recordCount", h.recordCount},
+      {"collectError", h.collectError},
+      {"collectTickMs", h.collectTickMs},
+      {"uptime", Uptime(h.collectTickMs)},
+      {"collectTimeUtc", DateText(CollectTime(h))},
+  };
+}
+
+json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
+  json records = json::array();
+  for (size_t i = 0; i < report.records.size(); ++i) {
+    const report::ReportRecord& r = report.records[i];
+    const bool texts = MeasuresOf(r).start;
+    records.push_back({
+        {"record", i},
+        {"pid", r.processId},
+        {"ppid", r.parentProcessId},
+        {"parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i])},
+        {"start", Maybe(StartMs(r))},
+        {"negativeStart", HasNegativeStart(r)},
+        {"cpu", Maybe(CpuMs(r))},
+        {"readOps", Maybe(ReadOps(r))},
+        {"writeOps", Maybe(WriteOps(r))},
+        {"readBytes", Maybe(ReadBytes(r))},
+        {"writeBytes", Maybe(WriteBytes(r))},
+        {"failure", StageWithError(r)},
+        // A process that could not be read has no texts (n/a); one that was
+        // read can have empty ones.
+        {"image", texts ? json(ImageName(r)) : json(nullptr)},
+        {"path", texts ? json(ToPrintableUtf8(r.imagePath)) : json(nullptr)},
+        {"command", texts ? json(ToPrintableUtf8(r.commandLine)) : json(nullptr)},
+    });
+  }
+  return records;
+}
+
+// The landmarks' names as the pages show them: the images, then "last start".
+std::vector<std::string> LandmarkNames() {
+  std::vector<std::string> names(kLandmarkImages.begin(), kLandmarkImages.end());
+  names.push_back("last start");
+  return names;
+}
+
+std::vector<Landmark> LandmarkList(const BootLandmarks& b) {
+  std::vector<Landmark> list(b.landmarks.begin(), b.landmarks.end());
+  list.push_back(b.lastStart);
+  return list;
+}
+
+json LandmarksJson(const report::Report& report) {
+  const BootLandmarks b = FindBootLandmarks(report);
+  json out = json::array();
+  out.push_back({{"name", "boot"}, {"text", DateText(b.bootTime)},
+                 {"detail", "collection time less the uptime then"}});
+  const std::vector<std::string> names = LandmarkNames();
+  const std::vector<Landmark> marks = LandmarkList(b);
+  for (size_t k = 0; k < marks.size(); ++k) {
+    json mark = {{"name", k < kLandmarkImages.size() ? names[k] + " first started" : names[k]},
+                 {"ms", Maybe(marks[k].startMs)}};
+    if (marks[k].record) {
+      const report::ReportRecord& r = report.records[*marks[k].record];
+      mark["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
+    }
+    out.push_back(std::move(mark));
+  }
+  out.push_back({{"name", "records with a failure stage"},
+                 {"text", std::to_string(b.failedRecords) + " of " + std::to_string(b.processes)}});
+  return out;
+}
+
+// [record, depth] in tree order: each process followed by what it launched.
+json TreeJson(const report::Report& report) {
+  json rows = json::array();
+  for (const TreeRow& row : TreeOrder(report)) rows.push_back({row.record, row.depth});
+  return rows;
+}
+
+// The timeline of plot, with plot's defaults but the order, as the page draws it.
+json TimelineJson(const report::Report& report, TimelineOrder order) {
+  TimelineOptions options;
+  options.order = order;
+  const Timeline t = BuildTimeline(report, options);
+  json rows = json::array();
+  for (const TimelineRow& row : t.rows) {
+    json members = json::array();
+    for (const TimelineMember& m : row.members)
+      members.push_back({{"record", m.record}, {"startMs", m.startMs}, {"cpuMs", Maybe(m.cpuMs)}});
+    rows.push_back({
+        {"name", row.name},
+        {"startText", row.startText},
+        {"distinct", row.distinct},
+        {"depth", row.depth},
+        {"context", row.context},
+        {"firstStartMs", row.firstStartMs},
+        {"lastStartMs", row.lastStartMs},
+        {"cpuMs", Maybe(row.cpuMs)},
+        {"cpuUnknown", row.cpuUnknown},
+        {"members", members},
+    });
+  }
+  json apart = json::array();
+  for (const ApartRecord& a : t.apart) apart.push_back({{"record", a.record}, {"name", a.name}, {"why", a.why}});
+  return {
+      {"fromMs", t.fromMs},
+      {"untilMs", t.untilMs},
+      {"collectionMs", Maybe(t.collectionMs)},
+      {"maxCpuMs", t.maxCpuMs},
+      {"rows", rows},
+      {"apart", apart},
+  };
+}
+
+void WritePage(const PageText& page, const json& data, std::ostream& out) {
+  out << page.head
+      << ScriptSafeJson(data.dump(-1, ' ', false, json::error_handler_t::replace))
+      << page.tail;
+}
+
+}  // namespace
+
+std::string ScriptSafeJson(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<') out += "\\u003c";
+    else if (c == '>') out += "\\u003e";
+    else if (c == '&') out += "\\u0026";
+    else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+             (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out) {
+  const std::vector<size_t> parents = FindParents(report);
+  json data = {
+      {"header", HeaderJson(file, report)},
+      {"landmarks", LandmarksJson(report)},
+      {"records", RecordsJson(report, parents)},
+      {"tree", TreeJson(report)},
+      {"timelines",
+       {{"start", TimelineJson(report, TimelineOrder::kStart)}, {"tree", TimelineJson(report, TimelineOrder::kTree)}}},
+  };
+  WritePage(kReportPage, data, out);
+}
+
+void FleetPage::Add(const std::string& file, const report::Report& report) {
+  summary_.Add(report);
+  ReportRow row{PrintableFromBytes(file), report.header.collectTime, report.header.collectTickMs,
+                report.header.collectError, FindBootLandmarks(report)};
+  const std::vector<Landmark> marks = LandmarkList(row.landmarks);
+  for (size_t k = 0; k < marks.size(); ++k)
+    if (marks[k].startMs) landmarkMs_[k].Add(*marks[k].startMs);
+  reports_.push_back(std::move(row));
+}
+
+void FleetPage::Write(std::ostream& out) const {
+  const std::vector<std::string> names = LandmarkNames();
+  json landmarks = json::array();
+  for (size_t k = 0; k < names.size(); ++k) {
+    const Quantiles& q = landmarkMs_[k];
+    landmarks.push_back({{"name", names[k]}, {"reports", q.count()}, {"p50", Maybe(q.At(0.5))},
+                         {"p90", Maybe(q.At(0.9))}, {"approximate", q.approximate()}});
+  }
+  json images = json::array();
+  for (const ImageSummary* s : summary_.Rows())
+    images.push_back({
+        {"name", s->name},
+        {"reports", s->reports},
+        {"records", s->records},
+        {"failed", s->failed},
+        {"missing", s->missing},
+        {"startP50", Maybe(s->startMs.At(0.5))},
+        {"startP90", Maybe(s->startMs.At(0.9))},
+        {"cpuP50", Maybe(s->cpuMs.At(0.5))},
+        {"cpuP90", Maybe(s->cpuMs.At(0.9))},
+        {"approximate", s->startMs.approximate() || s->cpuMs.approximate()},
+    });
+  json reports = json::array();
+  for (const ReportRow& r : reports_) {
+    json marks = json::array();
+    for (const Landmark& m : LandmarkList(r.landmarks)) marks.push_back(Maybe(m.startMs));
+    reports.push_back({
+        {"file", r.file},
+        {"collectTimeUtc", r.collectTime != 0 ? json(UtcDate(r.collectTime)) : json(nullptr)},
+        {"bootTimeUtc", r.landmarks.bootTime ? json(UtcDate(*r.landmarks.bootTime)) : json(nullptr)},
+        {"collectTickMs", r.collectTickMs},
+        {"records", r.landmarks.processes},
+        {"failed", r.landmarks.failedRecords},
+        {"collectError", r.collectError},
+        {"landmarks", marks},
+    });
+  }
+  WritePage(kFleetPage,
+            {{"landmarkNames", names}, {"landmarks", landmarks}, {"reports", reports}, {"images", images},
+             {"unnamedRecords", summary_.unnamed()}},
+            out);
+}
+
+namespace {
+
+struct HtmlCommandOptions {
+  std::vector<std::string> files;
+  std::string output;
+};
+
+}  // namespace
+
+void AddHtmlCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<HtmlCommandOptions>();
+  auto* command = app.add_subcommand("html", "A page to explore in a browser: of one report, or of a fleet");
+  command->add_option("FILE", options->files,
+                      "One report file (its own page), or folders and several files (the fleet's page)")
+      ->required();
+  command->add_option("-o,--output", options->output, "HTML file to write (default: standard output)");
+  command->callback([options, &exitCode] {
+    const std::vector<std::string> inputs = ExpandInputs(options->files, std::cerr);
+    // One file named as such gets its own page; a folder, even of one file, is a fleet.
+    if (options->files.size() == 1 && inputs == options->files) {
+      const auto report = LoadReport(inputs[0], std::cerr);
+      if (!report) return void(exitCode = kExitBadReport);
+      exitCode = WriteOutput(options->output, [&](std::ostream& out) { WriteReportPage(inputs[0], *report, out); });
+      return;
+    }
+    FleetPage fleet;
+    const int read = ForEachReport(inputs, std::cerr, [&](const std::string& path, const report::Report& r) {
+      fleet.Add(path, r);
+    });
+    const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
+    exitCode = read != kExitOk ? read : written;
+  });
+}
+
+}  // namespace psp::tool

@@ -1,0 +1,148 @@
+#include "tools/psp_report/commands/show_command.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/text/text_match.h"
+#include "tools/psp_report/text/text_table.h"
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+const std::string kNotTaken = "n/a";
+
+template <typename T>
+std::string Or(const std::optional<T>& v, std::string (*format)(uint64_t)) {
+  return v ? format(static_cast<uint64_t>(*v)) : kNotTaken;
+}
+
+// The value a sort orders by; records without it come last.
+std::optional<int64_t> SortValue(const report::ReportRecord& r, SortKey key) {
+  auto asSigned = [](std::optional<uint64_t> v) -> std::optional<int64_t> {
+    if (!v) return std::nullopt;
+    return static_cast<int64_t>(std::min<uint64_t>(*v, INT64_MAX));
+  };
+  switch (key) {
+    case SortKey::kStart:
+      return StartMs(r);
+    case SortKey::kCpu:
+      return CpuMs(r);
+    case SortKey::kRead:
+      return asSigned(ReadBytes(r));
+    case SortKey::kWrite:
+      return asSigned(WriteBytes(r));
+  }
+  return std::nullopt;
+}
+
+// START and IMAGE lead, so that a narrow terminal keeps what matters.
+std::vector<TableColumn> Columns() {
+  const Align r = Align::kRight, l = Align::kLeft;
+  return {{"START ms", r}, {"IMAGE", l},     {"PID", r},       {"PPID", r},  {"CPU ms", r},
+          {"READ ops", r}, {"READ", r},      {"WRITE ops", r}, {"WRITE", r}, {"FAILURE", l},
+          {"COMMAND LINE", l}};
+}
+
+std::vector<std::string> CellsOf(const report::ReportRecord& r) {
+  return {StartText(r),
+          ImageName(r),
+          std::to_string(r.processId),
+          std::to_string(r.parentProcessId),
+          CpuText(r),
+          Or(ReadOps(r), HumanCount),
+          Or(ReadBytes(r), HumanBytes),
+          Or(WriteOps(r), HumanCount),
+          Or(WriteBytes(r), HumanBytes),
+          StageWithError(r),
+          ToPrintableUtf8(r.commandLine)};
+}
+
+void PrintHeader(const report::Report& report, size_t width, std::ostream& out) {
+  const report::ReportHeader& h = report.header;
+  const BootLandmarks landmarks = FindBootLandmarks(report);
+  const std::string lines[] = {
+      "format version   " + std::to_string(h.formatVersion),
+      "records          " + std::to_string(h.recordCount),
+      "collection error " + ErrorWithName(static_cast<uint32_t>(h.collectError)),
+      "collected at     " + DateText(CollectTime(h)),
+      "uptime then      " + Uptime(h.collectTickMs) + " (" + std::to_string(h.collectTickMs) + " ms)",
+      "booted at        " + DateText(landmarks.bootTime),
+  };
+  for (const std::string& line : lines) PrintLine(out, line, width);
+}
+
+}  // namespace
+
+void Show(const report::Report& report, const ShowOptions& options, std::ostream& out) {
+  PrintHeader(report, options.width, out);
+
+  std::vector<const report::ReportRecord*> shown;
+  for (const auto& r : report.records)
+    if (options.grep.empty() || RecordMatches(r, options.grep)) shown.push_back(&r);
+  const bool ascending = options.sort == SortKey::kStart;
+  std::stable_sort(shown.begin(), shown.end(), [&](const auto* a, const auto* b) {
+    const auto va = SortValue(*a, options.sort);
+    const auto vb = SortValue(*b, options.sort);
+    if (!va || !vb) return va.has_value() && !vb.has_value();
+    return ascending ? *va < *vb : *va > *vb;
+  });
+  if (options.top != 0 && shown.size() > options.top) shown.resize(options.top);
+
+  TextTable table(Columns());
+  size_t negative = 0;
+  for (const auto* r : shown) {
+    table.AddRow(CellsOf(*r));
+    if (StartMs(*r) && HasNegativeStart(*r)) ++negative;
+  }
+  out << '\n';
+  table.Print(out, options.width);
+  PrintLine(out, std::to_string(shown.size()) + " of " + std::to_string(report.records.size()) + " records shown",
+            options.width);
+  if (negative != 0)
+    PrintLine(out, "! " + std::to_string(negative) + " record(s) with a negative start tick: that start cannot be right",
+              options.width);
+}
+
+namespace {
+
+struct ShowCommandOptions {
+  std::string file;
+  std::optional<size_t> width;
+  ShowOptions show;
+};
+
+}  // namespace
+
+void AddShowCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<ShowCommandOptions>();
+  auto* command = app.add_subcommand("show", "The header and a table of records in start order");
+  command->add_option("FILE", options->file, "Report file")->required();
+  const std::vector<std::pair<std::string, SortKey>> sortKeys{
+      {"start", SortKey::kStart}, {"cpu", SortKey::kCpu}, {"read", SortKey::kRead}, {"write", SortKey::kWrite}};
+  command->add_option("--sort", options->show.sort, "Order: start (earliest first), cpu, read or write (largest first)")
+      ->type_name("KEY")
+      ->transform(OneOf(sortKeys));
+  command->add_option("--top", options->show.top, "Only the first N records after sorting (0: all)")
+      ->type_name("N")
+      ->check(CLI::Range(size_t{0}, kMaxCount));
+  command->add_option("--grep", options->show.grep, "Only records whose image path or command line holds TEXT (any case)")
+      ->type_name("TEXT");
+  AddWidthOption(*command, options->width);
+  command->callback([options, &exitCode] {
+    const auto report = LoadReport(options->file, std::cerr);
+    if (!report) return void(exitCode = kExitBadReport);
+    ShowOptions show = options->show;
+    show.width = WidthOrTerminal(options->width);
+    Show(*report, show, std::cout);
+  });
+}
+
+}  // namespace psp::tool

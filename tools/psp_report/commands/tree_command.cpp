@@ -1,0 +1,113 @@
+#include "tools/psp_report/commands/tree_command.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/process_tree.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/text/text_match.h"
+#include "tools/psp_report/text/text_table.h"
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+// The rows kept by grep: each match and every ancestor of one, in tree order.
+std::vector<TreeRow> Kept(const report::Report& report, const std::vector<TreeRow>& rows,
+                          const std::string& grep) {
+  if (grep.empty()) return rows;
+  const std::vector<size_t> parent = FindParents(report);
+  std::vector<bool> keep(report.records.size());
+  for (size_t i = 0; i < report.records.size(); ++i) {
+    if (!RecordMatches(report.records[i], grep)) continue;
+    for (size_t k = i; k != kNoParent && !keep[k]; k = parent[k]) keep[k] = true;
+  }
+  std::vector<TreeRow> kept;
+  for (const TreeRow& row : rows)
+    if (keep[row.record]) kept.push_back(row);
+  return kept;
+}
+
+// "├─ " and "└─ " before each row, "│  " below a row with siblings to come.
+std::vector<std::string> Branches(const std::vector<TreeRow>& rows) {
+  // A row is the last of its siblings when no row at its depth follows before
+  // a shallower one; one pass from the end finds them all.
+  std::vector<bool> isLast(rows.size());
+  std::vector<bool> siblingFollows;
+  for (size_t k = rows.size(); k-- > 0;) {
+    const size_t d = rows[k].depth;
+    siblingFollows.resize(d + 1);
+    isLast[k] = !siblingFollows[d];
+    siblingFollows[d] = true;
+  }
+  // lastAt[d]: whether the current row's ancestor at depth d is the last of its
+  // siblings, which decides between "│  " and "   " below it.
+  std::vector<bool> lastAt;
+  std::vector<std::string> out;
+  out.reserve(rows.size());
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const TreeRow& row = rows[k];
+    if (lastAt.size() <= row.depth) lastAt.resize(row.depth + 1);
+    lastAt[row.depth] = isLast[k];
+    std::string prefix;
+    const size_t shown = std::min(row.depth, kMaxTreeIndent);
+    for (size_t d = 1; d < shown; ++d) prefix += lastAt[d] ? "   " : "│  ";
+    if (shown > 0) prefix += isLast[k] ? "└─ " : "├─ ";
+    if (row.depth > kMaxTreeIndent) prefix += "(depth " + std::to_string(row.depth) + ") ";
+    out.push_back(std::move(prefix));
+  }
+  return out;
+}
+
+}  // namespace
+
+void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out) {
+  const std::vector<TreeRow> rows = Kept(report, TreeOrder(report), options.grep);
+  const std::vector<std::string> branches = Branches(rows);
+  TextTable table({{"START ms", Align::kRight},
+                   {"CPU ms", Align::kRight},
+                   {"PID", Align::kRight},
+                   {"PROCESS", Align::kLeft},
+                   {"COMMAND LINE", Align::kLeft}});
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const report::ReportRecord& r = report.records[rows[k].record];
+    table.AddRow({StartText(r), CpuText(r), std::to_string(r.processId), branches[k] + ProcessLabel(r),
+                  ToPrintableUtf8(r.commandLine)});
+  }
+  table.Print(out, options.width);
+  if (!options.grep.empty())
+    out << rows.size() << " of " << report.records.size() << " records shown (matches and their ancestors)\n";
+}
+
+namespace {
+
+struct TreeCommandOptions {
+  std::string file;
+  std::optional<size_t> width;
+  std::string grep;
+};
+
+}  // namespace
+
+void AddTreeCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<TreeCommandOptions>();
+  auto* command = app.add_subcommand("tree", "The processes by parent, with start time, CPU and command line");
+  command->add_option("FILE", options->file, "Report file")->required();
+  command->add_option("--grep", options->grep,
+                      "Only records whose image path or command line holds TEXT (any case), with their ancestors")
+      ->type_name("TEXT");
+  AddWidthOption(*command, options->width);
+  command->callback([options, &exitCode] {
+    const auto report = LoadReport(options->file, std::cerr);
+    if (!report) return void(exitCode = kExitBadReport);
+    Tree(*report, {WidthOrTerminal(options->width), options->grep}, std::cout);
+  });
+}
+
+}  // namespace psp::tool

@@ -1,0 +1,58 @@
+#include "tools/psp_report/model/boot_landmarks.h"
+
+#include <string>
+
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/text/text_match.h"
+
+namespace psp::tool {
+namespace {
+
+constexpr uint64_t kFileTimeUnitsPerMs = 10000;
+
+// A start that counts: taken, and not below zero.
+std::optional<int64_t> UsableStart(const report::ReportRecord& r) {
+  const auto start = StartMs(r);
+  if (!start || *start < 0) return std::nullopt;
+  return start;
+}
+
+void KeepFirst(Landmark& mark, int64_t start, size_t record) {
+  if (!mark.startMs || start < *mark.startMs) mark = {start, record};
+}
+
+void KeepLast(Landmark& mark, int64_t start, size_t record) {
+  if (!mark.startMs || start > *mark.startMs) mark = {start, record};
+}
+
+}  // namespace
+
+std::optional<uint64_t> BootTime(const report::ReportHeader& h) {
+  const auto collected = CollectTime(h);
+  if (!collected || h.collectTickMs > *collected / kFileTimeUnitsPerMs) return std::nullopt;
+  return *collected - h.collectTickMs * kFileTimeUnitsPerMs;
+}
+
+std::optional<uint64_t> CollectTime(const report::ReportHeader& h) {
+  if (h.collectTime == 0) return std::nullopt;
+  return h.collectTime;
+}
+
+BootLandmarks FindBootLandmarks(const report::Report& report) {
+  BootLandmarks out;
+  out.bootTime = BootTime(report.header);
+  out.processes = report.records.size();
+  for (size_t i = 0; i < report.records.size(); ++i) {
+    const report::ReportRecord& r = report.records[i];
+    if (r.failureStage != 0) ++out.failedRecords;
+    const auto start = UsableStart(r);
+    if (!start) continue;
+    KeepLast(out.lastStart, *start, i);
+    const std::string name = FoldCase(ImageName(r));
+    for (size_t k = 0; k < kLandmarkImages.size(); ++k)
+      if (name == kLandmarkImages[k]) KeepFirst(out.landmarks[k], *start, i);
+  }
+  return out;
+}
+
+}  // namespace psp::tool

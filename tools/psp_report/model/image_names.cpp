@@ -1,0 +1,25 @@
+#include "tools/psp_report/model/image_names.h"
+
+#include "tools/psp_report/text/text_match.h"
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+
+std::u16string_view StoredImageName(const report::ReportRecord& r) {
+  std::u16string_view path = r.imagePath;
+  const size_t slash = path.find_last_of(u"\\/");
+  if (slash != std::u16string_view::npos) path.remove_prefix(slash + 1);
+  return path;
+}
+
+const ImageNames& ImageNameCache::Of(const report::ReportRecord& r) {
+  const std::u16string_view stored = StoredImageName(r);
+  if (auto it = names_.find(stored); it != names_.end()) return it->second;
+  if (names_.size() >= kMaxNames) names_.clear();
+  ImageNames n;
+  n.shown = ToPrintableUtf8(stored);
+  n.key = FoldCase(n.shown);
+  return names_.emplace(std::u16string(stored), std::move(n)).first->second;
+}
+
+}  // namespace psp::tool

@@ -1,0 +1,106 @@
+#pragma once
+// The two tables "json", "csv" and "schema" write for SQL engines, column by
+// column: "reports", one row per report file whatever it holds, and
+// "records", one row per record, which joins it on file. Each table is one
+// function template over a column writer, so the formats and the CREATE
+// TABLE statements share one list of names, types and values.
+//
+// The landmark columns are those of boot_landmarks.h: each start-up
+// program's first start and the last start of any process, in ms from boot.
+//
+// A column writer has, for each column type, a call taking the column's name
+// and its value, empty for null (a value that was not taken or does not
+// apply):
+//   Int  (name, std::optional<int64_t>)         BIGINT
+//   UInt (name, std::optional<uint64_t>)        UBIGINT (64-bit fields read unchanged)
+//   Utf8 (name, const std::string*)             VARCHAR, valid printable UTF-8
+//   Text (name, const std::u16string*)          VARCHAR, a text of the report as stored
+//   Time (name, std::optional<uint64_t>)        TIMESTAMP, from a FILETIME (UTC)
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "report/report_reader.h"
+#include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/image_names.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/upload_copy_name.h"
+
+namespace psp::tool {
+
+enum class ExportTable { kRecords, kReports };
+
+// What a report's rows say about the file as a whole.
+struct ReportFacts {
+  std::string file;  // the path as given, printable
+  std::optional<UploadCopyName> upload;
+  std::optional<uint64_t> bootTime;  // FILETIME: collection time less the uptime
+  BootLandmarks landmarks;           // only for the reports table
+};
+ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table);
+
+// "smssStartMs", "csrssStartMs", ...: the column of each of kLandmarkImages.
+const std::string& LandmarkColumn(size_t landmark);
+
+template <typename W>
+void ReportColumns(W& w, const ReportFacts& f, const report::Report& report) {
+  const report::ReportHeader& h = report.header;
+  const std::string* machineId = f.upload ? &f.upload->machineId : nullptr;
+  w.Utf8("file", &f.file);
+  w.Utf8("machineId", machineId);
+  w.Int("uploadNumber", f.upload ? std::optional<int64_t>(f.upload->uploadNumber) : std::nullopt);
+  w.Int("formatVersion", h.formatVersion);
+  w.Time("collectTimeUtc", h.collectTime);
+  w.Time("bootTimeUtc", f.bootTime);
+  w.UInt("uptimeMs", h.collectTickMs);
+  w.Int("collectError", h.collectError);
+  w.Int("recordCount", h.recordCount);
+  w.Int("failedRecords", static_cast<int64_t>(f.landmarks.failedRecords));
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k) w.Int(LandmarkColumn(k), f.landmarks.landmarks[k].startMs);
+  w.Int("lastStartMs", f.landmarks.lastStart.startMs);
+}
+
+// The report's columns that every one of its records repeats: the key of the
+// reports table and what queries over records filter on most.
+template <typename W>
+void RecordHeaderColumns(W& w, const ReportFacts& f, const report::Report& report) {
+  const report::ReportHeader& h = report.header;
+  w.Utf8("file", &f.file);
+  w.Utf8("machineId", f.upload ? &f.upload->machineId : nullptr);
+  w.Int("formatVersion", h.formatVersion);
+  w.Int("recordCount", h.recordCount);
+  w.Int("collectError", h.collectError);
+  w.UInt("collectTickMs", h.collectTickMs);
+  w.UInt("collectTime", h.collectTime);
+  w.Time("collectTimeUtc", h.collectTime);
+  w.Time("bootTimeUtc", f.bootTime);
+}
+
+// stageName: the failure stage's name, or null for none. Image path, command
+// line and names are null where the process could not be opened or its path
+// not read (empty texts stay empty: a process can have an empty command line).
+template <typename W>
+void RecordColumns(W& w, size_t index, const report::ReportRecord& r, const std::string* stageName,
+                   const ImageNames* names) {
+  const bool texts = MeasuresOf(r).start;
+  w.Int("record", static_cast<int64_t>(index));
+  w.Int("processId", r.processId);
+  w.Int("parentProcessId", r.parentProcessId);
+  w.Int("failureStage", r.failureStage);
+  w.Utf8("failureStageName", stageName);
+  w.Int("lastError", r.lastError);
+  w.Int("startTickMs", StartMs(r));
+  w.Int("cpuTimeMs", CpuMs(r));
+  w.UInt("readOperations", ReadOps(r));
+  w.UInt("writeOperations", WriteOps(r));
+  w.UInt("readBytes", ReadBytes(r));
+  w.UInt("writeBytes", WriteBytes(r));
+  w.UInt("serviceStartTime", r.serviceStartTime);
+  w.UInt("serviceExtra", r.serviceExtra);
+  w.Utf8("imageName", texts && names ? &names->shown : nullptr);
+  w.Utf8("imageKey", texts && names ? &names->key : nullptr);
+  w.Text("imagePath", texts ? &r.imagePath : nullptr);
+  w.Text("commandLine", texts ? &r.commandLine : nullptr);
+}
+
+}  // namespace psp::tool

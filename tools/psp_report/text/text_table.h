@@ -1,0 +1,39 @@
+#pragma once
+// Tables for terminals: columns as wide as their widest cell in screen
+// columns (so CJK, combining marks and emoji line up), two spaces apart,
+// each line cut to the terminal's width.
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+
+struct TableColumn {
+  std::string title;
+  Align align = Align::kLeft;
+};
+
+class TextTable {
+ public:
+  explicit TextTable(std::vector<TableColumn> columns) : columns_(std::move(columns)) {}
+
+  // One cell per column, valid printable UTF-8; missing cells are empty.
+  void AddRow(std::vector<std::string> cells);
+  size_t rows() const { return rows_.size(); }
+
+  // The titles, then the rows. A last column aligned left is not padded;
+  // trailing spaces are dropped; width 0 cuts nothing.
+  void Print(std::ostream& out, size_t width) const;
+
+ private:
+  std::vector<TableColumn> columns_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// A line cut to width (0: not cut), written with its line end.
+void PrintLine(std::ostream& out, const std::string& line, size_t width);
+
+}  // namespace psp::tool
