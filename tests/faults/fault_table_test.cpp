@@ -30,7 +30,6 @@
 #include "identity/machine_id.h"
 #include "locations/zlocker_event.h"
 #include "report/report_reader.h"
-#include "tests/collect/collect_harness.h"
 #include "tests/faults/leftovers.h"
 #include "tests/support/cycle_seams.h"
 #include "tests/support/directory_link.h"
@@ -38,6 +37,7 @@
 #include "tests/support/own_handle_count.h"
 #include "tests/support/product_install.h"
 #include "tests/support/recording_uploader.h"
+#include "tests/support/stand_in_service.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text.h"
 
