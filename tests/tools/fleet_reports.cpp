@@ -158,9 +158,7 @@ FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
     if (rnd.Below(100) >= image.percentOfMachines) continue;
     std::string shown = image.name;
     if (awkward && m % 5 == 0) shown = OtherCase(shown);
-    const bool slow = (m * 37 + 11) % 100 < plan.tailPercent;
-    const int32_t startShift =
-        ShiftOf(plan.startShiftMs, image.name, 0) + (slow ? ShiftOf(plan.tailStartShiftMs, image.name, 0) : 0);
+    const int32_t startShift = ShiftOf(plan.startShiftMs, image.name, 0);
     const int64_t cpuShift = ShiftOf(plan.cpuShiftMs, image.name, int64_t{0});
     for (uint32_t k = 0; k < image.instances; ++k) {
       const int32_t start = Around(rnd, image.startMs + static_cast<int32_t>(k) * 400, image.spreadMs) + startShift;

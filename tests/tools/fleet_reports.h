@@ -21,10 +21,6 @@ struct FleetPlan {
   // Added to every start tick (or CPU time) of the image, by image name.
   std::map<std::string, int32_t> startShiftMs;
   std::map<std::string, int64_t> cpuShiftMs;
-  // A tail of slow machines: on tailPercent of the machines (spread over the
-  // fleet), tailStartShiftMs is added as well.
-  uint32_t tailPercent = 0;
-  std::map<std::string, int32_t> tailStartShiftMs;
   // Failed collections, unopened processes, negative ticks and the like; off
   // for a fleet whose every figure a test must predict.
   bool awkward = true;

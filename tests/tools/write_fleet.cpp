@@ -2,8 +2,6 @@
 // psp-report from outside (the SQL engine test) and for trying it by hand:
 //   write_fleet DIR [--seed N] [--machines N] [--plain]
 //                   [--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]...
-//                   [--tail-percent N --tail-shift IMAGE=MS...]
-// A tail shift is added to the starts of the image on N% of the machines.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,8 +11,7 @@
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: write_fleet DIR [--seed N] [--machines N] [--plain] "
-                         "[--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]... "
-                         "[--tail-percent N --tail-shift IMAGE=MS...]\n");
+                         "[--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]...\n");
     return 1;
   }
   psp::test::FleetPlan plan;
@@ -34,10 +31,6 @@ int main(int argc, char** argv) {
       plan.machines = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
     } else if (arg == "--start-shift" && eq != std::string::npos) {
       plan.startShiftMs[text.substr(0, eq)] = std::atoi(text.c_str() + eq + 1);
-    } else if (arg == "--tail-percent") {
-      plan.tailPercent = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
-    } else if (arg == "--tail-shift" && eq != std::string::npos) {
-      plan.tailStartShiftMs[text.substr(0, eq)] = std::atoi(text.c_str() + eq + 1);
     } else if (arg == "--cpu-shift" && eq != std::string::npos) {
       plan.cpuShiftMs[text.substr(0, eq)] = std::atoll(text.c_str() + eq + 1);
     } else {
