@@ -1,8 +1,11 @@
 // A table sortable by each column (numbers largest first on the first click,
 // texts A to Z; n/a always last) and filtered by text in any cell.
-// columns: [{key, label, num, wrap, show(value, row)}]; show gives the cell's
-// text; only wrap columns (long texts) break across lines.
-function sortableTable(columns, rows, { sortKey = null, descending = false, placeholder = 'Filter' } = {}) {
+// columns: [{key, label, num, wrap, show(value, row), cell(text, row)}]; show
+// gives the cell's text (what the filter searches), cell the cell's content
+// made of it; only wrap columns (long texts) break across lines. control, when
+// given, gets select(test): rows for which test(row) is false are left out
+// too, until select(null).
+function sortableTable(columns, rows, { sortKey = null, descending = false, placeholder = 'Filter', control = {} } = {}) {
   const textOf = (row, c) => (isNA(row[c.key]) ? NA : c.show ? c.show(row[c.key], row) : String(row[c.key]));
   // What the filter searches, made when it is first used; a row's element,
   // when it is first placed.
@@ -11,7 +14,8 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
   const trOf = (i) => trs[i] || (trs[i] = el('tr', {}, ...columns.map((c) => {
     const classes = [c.num ? 'num' : c.wrap ? 'text wrap' : 'text'];
     if (isNA(rows[i][c.key])) classes.push('na');
-    return el('td', { class: classes.join(' ') }, textOf(rows[i], c));
+    const text = textOf(rows[i], c);
+    return el('td', { class: classes.join(' ') }, c.cell ? c.cell(text, rows[i]) : text);
   })));
   const headers = columns.map((c) => {
     const th = el('th', { class: c.num ? 'num' : 'text', 'data-key': c.key }, el('button', { type: 'button' }, c.label));
@@ -27,6 +31,8 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
   const count = el('span', { class: 'note' });
   const filter = el('input', { type: 'search', placeholder });
   filter.addEventListener('input', render);
+  let chosen = null;
+  control.select = (test) => { chosen = test; render(); };
 
   function compare(a, b) {
     const c = byKey[sortKey];
@@ -54,7 +60,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     const needle = filter.value.toLowerCase();
     if (needle && !search) search = rows.map((row) => columns.map((c) => textOf(row, c)).join('\n').toLowerCase());
     shown = rows.map((_, i) => i);
-    if (needle) shown = shown.filter((i) => search[i].includes(needle));
+    if (needle || chosen) shown = shown.filter((i) => (!needle || search[i].includes(needle)) && (!chosen || chosen(rows[i])));
     if (sortKey !== null) shown.sort(compare);
     body.replaceChildren();
     placed = 0;
