@@ -82,9 +82,7 @@ void FleetPage::Add(const std::string& file, const report::Report& report, const
   summary_.Add(report);
   ReportRow row{PrintableFromBytes(file), page, report.header.collectTime, report.header.collectTickMs,
                 report.header.collectError, FindBootLandmarks(report)};
-  const std::vector<Landmark> marks = LandmarkList(row.landmarks);
-  for (size_t k = 0; k < marks.size(); ++k)
-    if (marks[k].startMs) landmarkMs_[k].Add(*marks[k].startMs);
+  boot_.Add(file, row.landmarks);
   reports_.push_back(std::move(row));
 }
 
@@ -96,7 +94,7 @@ void FleetPage::Write(std::ostream& out) const {
   const std::vector<std::string> names = LandmarkNames();
   json landmarks = json::array();
   for (size_t k = 0; k < names.size(); ++k) {
-    const Quantiles& q = landmarkMs_[k];
+    const Quantiles& q = k < kLandmarkImages.size() ? boot_.landmarks()[k].values : boot_.lastStart().values;
     landmarks.push_back({{"name", names[k]}, {"reports", q.count()}, {"p50", Maybe(q.At(0.5))},
                          {"p90", Maybe(q.At(0.9))}, {"approximate", q.approximate()}});
   }
