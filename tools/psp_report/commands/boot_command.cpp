@@ -59,7 +59,7 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
     table.AddRow({what + (m.record ? " (" + ImageName(report.records[*m.record]) + ")" : std::string()),
                   NumberText(m.startMs), "", m.record ? std::to_string(report.records[*m.record].processId) : ""});
   };
-  apart("last start", b.lastStart);
+  apart(kLastStartName, b.lastStart);
   if (b.collector.record) apart("collector", b.collector);
   table.Print(out, width);
   out << '\n';

@@ -23,8 +23,8 @@ static_assert(kLandmarkImages[kExplorerLandmark] == "explorer.exe");
 
 // The names of the measures of a boot that are not an image's: the latest
 // start of any process, and the records with a failure stage.
-inline constexpr std::string_view kLastStartName = "last start";
-inline constexpr std::string_view kFailedRecordsName = "failed records";
+inline constexpr const char* kLastStartName = "last start";
+inline constexpr const char* kFailedRecordsName = "failed records";
 
 struct Landmark {
   std::optional<int64_t> startMs;  // ms from boot; none when no such process has a start time
