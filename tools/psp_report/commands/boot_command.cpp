@@ -12,6 +12,7 @@
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/headline_json.h"
 #include "tools/psp_report/render/headline_lines.h"
+#include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -24,7 +25,7 @@ nlohmann::ordered_json IsoOrNull(const std::optional<uint64_t>& fileTime) {
   return fileTime ? nlohmann::ordered_json(IsoUtc(*fileTime)) : nlohmann::ordered_json();
 }
 
-nlohmann::ordered_json OrNull(const std::optional<int64_t>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); }
+nlohmann::ordered_json OrNull(const std::optional<int64_t>& v) { return JsonOrNull<nlohmann::ordered_json>(v); }
 
 std::string Dump(const nlohmann::ordered_json& j) {
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -15,17 +15,13 @@
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/report_page_data.h"
 #include "tools/psp_report/model/upload_copy_name.h"
+#include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
 namespace {
 
 using nlohmann::json;
-
-template <typename T>
-json Maybe(const std::optional<T>& v) {
-  return v ? json(*v) : json(nullptr);
-}
 
 // The landmarks' names as the pages show them: the images, then the last start.
 std::vector<std::string> LandmarkNames() {
@@ -95,8 +91,8 @@ void FleetPage::Write(std::ostream& out) const {
   json landmarks = json::array();
   for (size_t k = 0; k < names.size(); ++k) {
     const Quantiles& q = k < kLandmarkImages.size() ? boot_.landmarks()[k].values : boot_.lastStart().values;
-    landmarks.push_back({{"name", names[k]}, {"reports", q.count()}, {"p50", Maybe(q.At(0.5))},
-                         {"p90", Maybe(q.At(0.9))}, {"approximate", q.approximate()}});
+    landmarks.push_back({{"name", names[k]}, {"reports", q.count()}, {"p50", JsonOrNull(q.At(0.5))},
+                         {"p90", JsonOrNull(q.At(0.9))}, {"approximate", q.approximate()}});
   }
   json images = json::array();
   for (const ImageSummary* s : summary_.Rows())
@@ -106,16 +102,16 @@ void FleetPage::Write(std::ostream& out) const {
         {"records", s->records},
         {"failed", s->failed},
         {"missing", s->missing},
-        {"startP50", Maybe(s->startMs.At(0.5))},
-        {"startP90", Maybe(s->startMs.At(0.9))},
-        {"cpuP50", Maybe(s->cpuMs.At(0.5))},
-        {"cpuP90", Maybe(s->cpuMs.At(0.9))},
+        {"startP50", JsonOrNull(s->startMs.At(0.5))},
+        {"startP90", JsonOrNull(s->startMs.At(0.9))},
+        {"cpuP50", JsonOrNull(s->cpuMs.At(0.5))},
+        {"cpuP90", JsonOrNull(s->cpuMs.At(0.9))},
         {"approximate", s->startMs.approximate() || s->cpuMs.approximate()},
     });
   json reports = json::array();
   for (const ReportRow& r : reports_) {
     json marks = json::array();
-    for (const Landmark& m : LandmarkList(r.landmarks)) marks.push_back(Maybe(m.startMs));
+    for (const Landmark& m : LandmarkList(r.landmarks)) marks.push_back(JsonOrNull(m.startMs));
     const std::optional<UploadCopyName> upload = ParseUploadCopyName(r.file);
     reports.push_back({
         {"file", r.file},

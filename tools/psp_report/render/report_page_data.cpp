@@ -11,6 +11,7 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/timeline.h"
 #include "tools/psp_report/render/export_tables.h"
+#include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/timeline_layout.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -19,18 +20,13 @@ namespace {
 
 using nlohmann::json;
 
-template <typename T>
-json Maybe(const std::optional<T>& v) {
-  return v ? json(*v) : json(nullptr);
-}
-
 // A column writer of export_tables.h into one JSON object: the page's
 // records have the exports' names and values; texts are printable.
 class JsonObjectColumns {
  public:
   explicit JsonObjectColumns(json& out) : out_(out) {}
-  void Int(const char* name, std::optional<int64_t> v) { out_[name] = Maybe(v); }
-  void UInt(const char* name, std::optional<uint64_t> v) { out_[name] = Maybe(v); }
+  void Int(const char* name, std::optional<int64_t> v) { out_[name] = JsonOrNull(v); }
+  void UInt(const char* name, std::optional<uint64_t> v) { out_[name] = JsonOrNull(v); }
   void Utf8(const char* name, const std::string* v) { out_[name] = v ? json(*v) : json(nullptr); }
   void Text(const char* name, const std::u16string* v) { out_[name] = v ? json(ToPrintableUtf8(*v)) : json(nullptr); }
   void Time(const char* name, std::optional<uint64_t> v) { out_[name] = v ? json(IsoUtcMillis(*v)) : json(nullptr); }
@@ -84,7 +80,7 @@ json LandmarksJson(const report::Report& report) {
     const Landmark& mark = k < kLandmarkImages.size() ? b.landmarks[k] : b.lastStart;
     json item = {{"name", k < kLandmarkImages.size() ? std::string(kLandmarkImages[k]) + " first started"
                                                      : std::string(kLastStartName)},
-                 {"ms", Maybe(mark.startMs)}};
+                 {"ms", JsonOrNull(mark.startMs)}};
     if (mark.record) {
       const report::ReportRecord& r = report.records[*mark.record];
       item["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
@@ -125,7 +121,7 @@ json TimelineJson(const report::Report& report) {
     const TimelineRow& row = byStart.rows[k];
     json members = json::array();
     for (const TimelineMember& m : row.members) {
-      members.push_back({m.record, m.startMs, Maybe(m.cpuMs)});
+      members.push_back({m.record, m.startMs, JsonOrNull(m.cpuMs)});
       rowOfRecord[m.record] = k;
     }
     rows.push_back({
@@ -135,7 +131,7 @@ json TimelineJson(const report::Report& report) {
         {"context", row.context},
         {"firstStartMs", row.firstStartMs},
         {"lastStartMs", row.lastStartMs},
-        {"cpuMs", Maybe(row.cpuMs)},
+        {"cpuMs", JsonOrNull(row.cpuMs)},
         {"cpuUnknown", row.cpuUnknown},
         {"members", std::move(members)},
     });
@@ -158,7 +154,7 @@ json TimelineJson(const report::Report& report) {
   return {
       {"fromMs", byStart.fromMs},
       {"untilMs", byStart.untilMs},
-      {"collectionMs", Maybe(byStart.collectionMs)},
+      {"collectionMs", JsonOrNull(byStart.collectionMs)},
       {"rowHeight", kTimelineRowHeight},
       {"left", kTimelineLeft},
       {"ticks", std::move(ticks)},
