@@ -62,14 +62,31 @@ async function open(file) {
   };
 }
 
-const cellTexts = (page, table, key) =>
-  page.evaluate(([t, k]) => {
+// A table's first rows go in once it is near the window: scrolls to it and
+// waits for them (or for a table that shows none).
+async function scrolledTo(page, table) {
+  const wrap = page.locator('table.data').nth(table);
+  await wrap.scrollIntoViewIfNeeded();
+  await page.waitForFunction((t) => {
+    const tableEl = document.querySelectorAll('table.data')[t];
+    return tableEl.querySelector('tbody tr') || /^0 of/.test(tableEl.closest('section').querySelector('.toolbar .note').textContent);
+  }, table);
+}
+const tableIndex = (page, section) => page.evaluate((s) => [...document.querySelectorAll('table.data')].indexOf(document.querySelector(`#${s} table.data`)), section);
+
+const cellTexts = async (page, table, key) => {
+  await scrolledTo(page, table);
+  return page.evaluate(([t, k]) => {
     const tableEl = document.querySelectorAll('table.data')[t];
     const column = [...tableEl.querySelectorAll('th')].findIndex((th) => th.dataset.key === k);
     return [...tableEl.querySelectorAll('tbody tr')].map((tr) => tr.children[column].textContent);
   }, [table, key]);
+};
 const sortBy = (page, key) => page.click(`#records th[data-key="${key}"] button`);
-const tableRows = (page, section) => page.locator(`#${section} tbody tr`).count();
+const tableRows = async (page, section) => {
+  await scrolledTo(page, await tableIndex(page, section));
+  return page.locator(`#${section} tbody tr`).count();
+};
 
 // The label texts of each row of plot's SVG and where they stand:
 // {nameX, name, startRight, start, cpuRight, cpu, distinctLeft, distinct}.
@@ -158,6 +175,7 @@ describe('the page of one report', () => {
 
   test('shows measures not taken as n/a', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
+    await scrolledTo(page, 0);
     const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
     const row = (pid) => cells.find((c) => c[2] === String(pid));
     const notOpened = records.find((r) => r.failureStage === 1);
@@ -281,6 +299,7 @@ describe('the page of one report', () => {
     const heading = lines.findIndex((l) => l.startsWith('START ms'));
     const shown = lines.slice(heading + 1).map((l) => l.trim().split(/\s{2,}/)).filter((f) => f.length > 8)
       .map((f) => `${f[2]} ${f[6]} ${f[8]}`).sort();
+    await scrolledTo(page, 0);
     const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
     assert.deepEqual(cells.map((c) => `${c[2]} ${c[8]} ${c[9]}`).sort(), shown);
     assert.ok(shown.some((l) => l.endsWith('1.0 MiB 10 KiB')));

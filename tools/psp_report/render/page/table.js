@@ -42,7 +42,8 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     return (descending ? -order : order) || a - b;
   }
   // Rows go into the table some hundreds at a time, as the reader scrolls
-  // to them: laying out many thousands at once takes seconds.
+  // to them: laying out many thousands at once takes seconds. The first go
+  // in when the table comes near the window, not when the page opens.
   const batch = 500;
   let shown = [], placed = 0;
   const more = el('div', { class: 'note more' });
@@ -53,8 +54,18 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     placed += next.length;
     more.textContent = placed < shown.length ? `${shown.length - placed} more rows below` : '';
   }
-  new IntersectionObserver((seen) => { if (seen.some((e) => e.isIntersecting) && placed < shown.length) place(); },
-    { root: wrap, rootMargin: '400px' }).observe(more);
+  // The next rows, when the reader scrolls near the end of those placed;
+  // watched once the first are in, so that it sees them.
+  const further = new IntersectionObserver((seen) => { if (seen.some((e) => e.isIntersecting) && placed < shown.length) place(); },
+    { root: wrap, rootMargin: '400px' });
+  let near = false;
+  new IntersectionObserver((seen, observer) => {
+    if (!seen.some((e) => e.isIntersecting)) return;
+    observer.disconnect();
+    near = true;
+    if (placed === 0) place();
+    further.observe(more);
+  }, { rootMargin: '600px' }).observe(wrap);
 
   function render() {
     const needle = filter.value.toLowerCase();
@@ -64,7 +75,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     if (sortKey !== null) shown.sort(compare);
     body.replaceChildren();
     placed = 0;
-    place();
+    if (near) place();
     for (const th of headers)
       if (th.dataset.key === sortKey) th.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
       else th.removeAttribute('aria-sort');
