@@ -145,6 +145,27 @@ TEST(ReportFile, FileHeldOpenByAnotherProcessFailsAndWritesNothing) {
   file.Close();
 }
 
+// A scanner or an indexer reading the old report, sharing its deletion:
+// the new report is written all the same, and once the reader lets go the
+// old one is gone without a trace.
+TEST(ReportFile, AnOldReportHeldWithDeleteSharingIsReplaced) {
+  test::TempDir dir;
+  const std::wstring path = dir / L"r.dat";
+  const std::string old(5000, 'z');
+  ASSERT_TRUE(test::WriteWholeFile(path, old.data(), old.size()));
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "written and held" : "written");
+    auto reader = std::make_unique<test::HeldFile>(path, 60000, true);
+    ASSERT_TRUE(reader->held());
+    ReportFile file;
+    ASSERT_EQ(held ? file.WriteHeld(path, Collection{}) : file.Write(path, Collection{}), kStatusOk);
+    file.Close();
+    EXPECT_EQ(ReadBack(path).size(), 96u);
+    reader.reset();
+    EXPECT_EQ(test::EntriesOf(dir.path()), std::set<std::wstring>{L"r.dat"});
+  }
+}
+
 TEST(ReportFile, MissingDirectoryFails) {
   test::TempDir dir;
   ReportFile file;
