@@ -1,15 +1,14 @@
 #pragma once
-// Runs the collection as a program of its own and starts the service
-// stand-in, for the Windows tests.
+// Runs the collection as a program of its own, for the Windows tests; the
+// service's stand-in comes with it.
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/handles.h"
 #include "report/report_reader.h"
+#include "tests/support/stand_in_service.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text.h"
 
@@ -36,25 +35,6 @@ struct ProbeRun {
 // Copies collect_probe.exe into dir under a name of its own, makes Wine report
 // the given version ("win10", "win7") to it, runs it and reads its report.
 ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::wstring& args = L"");
-
-// snapshot_service.exe with the given switches, published once the object is
-// made; asked to exit when the object ends.
-class StandInService {
- public:
-  explicit StandInService(const std::wstring& switches);
-  ~StandInService();
-  StandInService(const StandInService&) = delete;
-  StandInService& operator=(const StandInService&) = delete;
-  bool published() const { return published_; }
-  // Asks it to exit and waits for that.
-  bool Stop();
-
- private:
-  UniqueHandle stop_;
-  UniqueHandle ready_;
-  std::unique_ptr<ChildProcess> child_;
-  bool published_ = false;
-};
 
 std::wstring IdleChildPath();
 

@@ -64,6 +64,13 @@ std::string StartText(const report::ReportRecord& r) {
 
 std::string CpuText(const report::ReportRecord& r) { return NumberText(CpuMs(r)); }
 
+std::string DurationText(int64_t ms) {
+  if (ms > -1000 && ms < 1000) return std::to_string(ms) + " ms";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.1f s", static_cast<double>(ms) / 1000.0);
+  return buf;
+}
+
 std::string NumberText(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "n/a"; }
 
 std::string DateText(const std::optional<uint64_t>& fileTime) { return fileTime ? UtcDate(*fileTime) : "n/a"; }
