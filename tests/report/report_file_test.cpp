@@ -166,6 +166,33 @@ TEST(ReportFile, AnOldReportHeldWithDeleteSharingIsReplaced) {
   }
 }
 
+// What cannot be deleted at the name stays there as it was, and nothing is
+// left under another name.
+TEST(ReportFile, WhatCannotBeDeletedAtTheNameStaysAndTheWriteFails) {
+  for (bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "a folder" : "a read-only file");
+    test::TempDir dir;
+    const std::wstring path = dir / L"r.dat";
+    const std::string old = "an old report";
+    if (folder) {
+      ASSERT_TRUE(::CreateDirectoryW(path.c_str(), nullptr));
+    } else {
+      ASSERT_TRUE(test::WriteWholeFile(path, old.data(), old.size()));
+      ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    ReportFile file;
+    EXPECT_EQ(file.Write(path, Collection{}), kStatusFail);
+    file.Close();
+    EXPECT_EQ(test::EntriesOf(dir.path()), std::set<std::wstring>{L"r.dat"});
+    if (folder) {
+      EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    } else {
+      EXPECT_EQ(ReadBack(path), std::vector<uint8_t>(old.begin(), old.end()));
+      ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    }
+  }
+}
+
 TEST(ReportFile, MissingDirectoryFails) {
   test::TempDir dir;
   ReportFile file;
