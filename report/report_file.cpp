@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/byte_order.h"
-#include "report/report_format.h"
+#include "format/report_format.h"
 
 namespace psp {
 namespace {

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "common/byte_order.h"
-#include "report/report_format.h"
+#include "format/report_format.h"
 
 namespace psp::report {
 namespace {
