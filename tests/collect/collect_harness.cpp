@@ -1,5 +1,8 @@
 #include "tests/collect/collect_harness.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <string>
 
 namespace psp::test {
@@ -46,6 +49,7 @@ ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::ws
   const std::wstring reportPath = probe.path().substr(0, probe.path().size() - 4) + L".dat";
   const ProcessResult result = probe.Run(Quote(reportPath) + (args.empty() ? L"" : L" " + args), 120000);
   ProbeRun run;
+  run.reportPath = reportPath;
   if (!probe.ready()) run.output = "the probe could not be copied or given its version\n";
   run.elapsedMs = result.elapsedMs;
   run.output += result.output;
@@ -56,5 +60,39 @@ ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::ws
 }
 
 std::wstring IdleChildPath() { return BinDir() + L"\\collect_idle_child.exe"; }
+
+LockedChild::LockedChild(const std::wstring& marker) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  std::wstring line = Quote(IdleChildPath()) + L" " + marker;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+    return;
+  process_.reset(info.hProcess);
+  thread_.reset(info.hThread);
+  pid_ = info.dwProcessId;
+}
+
+LockedChild::~LockedChild() {
+  if (!process_) return;
+  ::TerminateProcess(process_.get(), 0);
+  ::WaitForSingleObject(process_.get(), 10000);
+}
+
+bool LockedChild::Lock(const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!process_ ||
+      !::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr))
+    return false;
+  UniqueLocalMem descriptor(sd);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!::GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) || !present) return false;
+  // The creator's handle carries every right, WRITE_DAC among them.
+  return ::SetSecurityInfo(process_.get(), SE_KERNEL_OBJECT,
+                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                           nullptr, dacl, nullptr) == ERROR_SUCCESS;
+}
 
 }  // namespace psp::test

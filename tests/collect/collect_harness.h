@@ -20,6 +20,7 @@ struct ProbeRun {
   bool finished = false;  // the probe ended well and its report reads clean
   std::string channelOutput;  // what the service channel printed
   int32_t status = 0;         // CollectStartupRecords' status
+  std::wstring reportPath;  // the report it wrote
   report::ReportHeader header;
   std::vector<report::ReportRecord> records;
   DWORD elapsedMs = 0;
@@ -36,5 +37,27 @@ struct ProbeRun {
 ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::wstring& args = L"");
 
 std::wstring IdleChildPath();
+
+// Access lists for a child process: one that refuses every opener, and one
+// that admits limited query access (and waiting) only.
+inline constexpr wchar_t kRefusesEveryone[] = L"D:P";
+inline constexpr wchar_t kLimitedQueryOnly[] = L"D:P(A;;0x101000;;;WD)";
+
+// An idle child (IdleChildPath, with the given marker as its argument) whose
+// access list can be replaced while it runs; terminated when the object ends.
+class LockedChild {
+ public:
+  explicit LockedChild(const std::wstring& marker = L"locked");
+  ~LockedChild();
+  LockedChild(const LockedChild&) = delete;
+  LockedChild& operator=(const LockedChild&) = delete;
+  DWORD pid() const { return pid_; }
+  // Gives the process the access list sddl (protected: nothing inherited).
+  bool Lock(const wchar_t* sddl);
+
+ private:
+  UniqueHandle process_, thread_;
+  DWORD pid_ = 0;
+};
 
 }  // namespace psp::test
