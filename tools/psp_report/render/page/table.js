@@ -65,7 +65,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     near = true;
     if (placed === 0) place();
     further.observe(more);
-  }, { rootMargin: '600px' }).observe(wrap);
+  }, { rootMargin: '200px' }).observe(wrap);
 
   function render() {
     const needle = filter.value.toLowerCase();
