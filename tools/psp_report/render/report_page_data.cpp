@@ -158,6 +158,11 @@ json TimelineJson(const report::Report& report) {
       {"rowHeight", kTimelineRowHeight},
       {"left", kTimelineLeft},
       {"ticks", std::move(ticks)},
+      // How the tool chooses ticks, for the views the page zooms to.
+      {"axis",
+       {{"steps", AxisSteps()},
+        {"maxTicks", kTimelineMaxTicks},
+        {"decimals", {TickDecimals(1), TickDecimals(10), TickDecimals(100), TickDecimals(1000)}}}},
       {"titles", {kTimelineNameTitle, kTimelineStartTitle, kTimelineCpuTitle, kTimelineDistinctTitle}},
       {"rows", std::move(rows)},
       {"orders", {{"start", order(byStart, startLayout)}, {"tree", order(asTree, treeLayout)}}},
