@@ -361,8 +361,8 @@ describe('the page of a fleet', () => {
     const names = await cellTexts(page, 1, 'name');
     assert.ok(names.includes(records.find((r) => text(r.imageName).includes('onerror')).imageName));
 
-    await page.click('#reports th[data-key="records"] button');
-    const counts = (await cellTexts(page, 0, 'records')).map((t) => Number(t.replace(/,/g, '')));
+    await page.click('#reports th[data-key="recordCount"] button');
+    const counts = (await cellTexts(page, 0, 'recordCount')).map((t) => Number(t.replace(/,/g, '')));
     assert.deepEqual(counts, [...counts].sort((a, b) => b - a));
     await page.click('#images th[data-key="cpuP90"] button');
     const p90 = (await cellTexts(page, 1, 'cpuP90')).filter((t) => t !== 'n/a').map((t) => Number(t.replace(/[~,]/g, '')));

@@ -39,7 +39,7 @@ try {
   await page.click('#timeline rect.hit[data-row="12"]');
   await page.screenshot({ path: join(out, 'psp_report_html.png') });
   await page.goto(pathToFileURL(join(work, 'fleet.html')).href);
-  await page.click('#reports th[data-key="landmark0"] button');
+  await page.click('#reports th[data-key="smssStartMs"] button');
   await page.evaluate(() => { document.querySelector('#reports .table-wrap').scrollLeft = 0; window.scrollTo(0, 0); });
   await page.screenshot({ path: join(out, 'psp_report_fleet.png') });
 } finally {

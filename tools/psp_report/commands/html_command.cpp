@@ -14,7 +14,6 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/report_page_data.h"
-#include "tools/psp_report/model/upload_copy_name.h"
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -28,12 +27,6 @@ std::vector<std::string> LandmarkNames() {
   std::vector<std::string> names(kLandmarkImages.begin(), kLandmarkImages.end());
   names.emplace_back(kLastStartName);
   return names;
-}
-
-std::vector<Landmark> LandmarkList(const BootLandmarks& b) {
-  std::vector<Landmark> list(b.landmarks.begin(), b.landmarks.end());
-  list.push_back(b.lastStart);
-  return list;
 }
 
 std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
@@ -76,9 +69,8 @@ void WriteReportPage(const std::string& file, const report::Report& report, std:
 
 void FleetPage::Add(const std::string& file, const report::Report& report, const std::string& page) {
   summary_.Add(report);
-  ReportRow row{PrintableFromBytes(file), page, report.header.collectTime, report.header.collectTickMs,
-                report.header.collectError, FindBootLandmarks(report)};
-  boot_.Add(file, row.landmarks);
+  ReportRow row{FactsOf(file, report, ExportTable::kReports), report.header, page};
+  boot_.Add(file, row.facts.landmarks);
   reports_.push_back(std::move(row));
 }
 
@@ -108,28 +100,24 @@ void FleetPage::Write(std::ostream& out) const {
         {"cpuP90", JsonOrNull(s->cpuMs.At(0.9))},
         {"approximate", s->startMs.approximate() || s->cpuMs.approximate()},
     });
+  // Each report's row as the exports' reports table has it, and its page.
   json reports = json::array();
+  report::Report headerOnly;
   for (const ReportRow& r : reports_) {
-    json marks = json::array();
-    for (const Landmark& m : LandmarkList(r.landmarks)) marks.push_back(JsonOrNull(m.startMs));
-    const std::optional<UploadCopyName> upload = ParseUploadCopyName(r.file);
-    reports.push_back({
-        {"file", r.file},
-        {"machineId", upload ? json(upload->machineId) : json(nullptr)},
-        {"page", r.page.empty() ? json(nullptr) : json(r.page)},
-        {"collectTimeUtc", r.collectTime != 0 ? json(UtcDate(r.collectTime)) : json(nullptr)},
-        {"bootTimeUtc", r.landmarks.bootTime ? json(UtcDate(*r.landmarks.bootTime)) : json(nullptr)},
-        {"collectTickMs", r.collectTickMs},
-        {"records", r.landmarks.processes},
-        {"failed", r.landmarks.failedRecords},
-        {"collectError", r.collectError},
-        {"landmarks", marks},
-    });
+    json row = json::object();
+    JsonObjectColumns w(row);
+    headerOnly.header = r.header;
+    ReportColumns(w, r.facts, headerOnly);
+    row["page"] = r.page.empty() ? json(nullptr) : json(r.page);
+    reports.push_back(std::move(row));
   }
+  json landmarkColumns = json::array();
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k) landmarkColumns.push_back(LandmarkColumn(k));
+  landmarkColumns.push_back(kLastStartColumn);
   json unreadable = json::array();
   for (const Unreadable& u : unreadable_) unreadable.push_back({{"file", u.file}, {"reason", u.reason}});
   WritePage(kFleetPage,
-            {{"files", reports_.size() + unreadable_.size()}, {"landmarkNames", names}, {"landmarks", landmarks},
+            {{"files", reports_.size() + unreadable_.size()}, {"landmarkNames", names}, {"landmarkColumns", landmarkColumns}, {"landmarks", landmarks},
              {"reports", reports}, {"unreadable", unreadable}, {"images", images},
              {"unnamedRecords", summary_.unnamed()}},
             out);

@@ -11,6 +11,7 @@
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/boot_statistics.h"
 #include "tools/psp_report/model/summary.h"
+#include "tools/psp_report/render/export_tables.h"
 
 namespace CLI {
 class App;
@@ -37,13 +38,11 @@ class FleetPage {
   void Write(std::ostream& out) const;
 
  private:
+  // What the report's row of the exports' reports table is made of.
   struct ReportRow {
-    std::string file;
+    ReportFacts facts;
+    report::ReportHeader header;
     std::string page;
-    uint64_t collectTime = 0;
-    uint64_t collectTickMs = 0;
-    int32_t collectError = 0;
-    BootLandmarks landmarks;
   };
   struct Unreadable {
     std::string file;

@@ -20,22 +20,6 @@ namespace {
 
 using nlohmann::json;
 
-// A column writer of export_tables.h into one JSON object: the page's
-// records have the exports' names and values; texts are printable.
-class JsonObjectColumns {
- public:
-  explicit JsonObjectColumns(json& out) : out_(out) {}
-  void Int(const char* name, std::optional<int64_t> v) { out_[name] = JsonOrNull(v); }
-  void UInt(const char* name, std::optional<uint64_t> v) { out_[name] = JsonOrNull(v); }
-  void Utf8(const char* name, const std::string* v) { out_[name] = v ? json(*v) : json(nullptr); }
-  void Text(const char* name, const std::u16string* v) { out_[name] = v ? json(ToPrintableUtf8(*v)) : json(nullptr); }
-  void Time(const char* name, std::optional<uint64_t> v) { out_[name] = v ? json(IsoUtcMillis(*v)) : json(nullptr); }
-  void Int(const std::string& name, std::optional<int64_t> v) { Int(name.c_str(), v); }
-
- private:
-  json& out_;
-};
-
 json HeaderJson(const std::string& file, const report::Report& report) {
   const report::ReportHeader& h = report.header;
   return {
