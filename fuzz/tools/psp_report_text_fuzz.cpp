@@ -90,14 +90,15 @@ void CheckCommands(const psp::report::Report& r) {
   TableExport(ExportTable::kReports, ExportFormat::kCsv, reportsCsv).Add("fuzz", r);
   Summary s;
   s.Add(r);
-  s.Print({}, summary);
+  PrintSummary(s, {}, summary);
   // A report against itself: nothing moved.
   FleetFigures a;
   a.Add(r);
   CompareOptions compare;
   compare.minReports = 1;
+  compare.resamples = 100;
   const Comparison c = CompareFleets(a, a, compare);
-  Check(c.rows.empty());
+  Check(c.changes.empty() && c.shares.empty() && c.appeared.empty() && c.vanished.empty());
   PrintComparison(c, compare, comparison);
   for (const std::ostringstream* text :
        {&show, &tree, &diff, &plot, &plotTree, &csv, &summary, &boot, &chain, &reportsCsv, &comparison})

@@ -30,14 +30,14 @@
 #include "identity/machine_id.h"
 #include "locations/zlocker_event.h"
 #include "report/report_reader.h"
-#include "tests/collect/collect_harness.h"
-#include "tests/support/own_handle_count.h"
-#include "tests/cycle/cycle_run.h"
-#include "tests/cycle/uploader_record.h"
 #include "tests/faults/leftovers.h"
+#include "tests/support/cycle_seams.h"
 #include "tests/support/directory_link.h"
 #include "tests/support/isolated_registry.h"
+#include "tests/support/own_handle_count.h"
 #include "tests/support/product_install.h"
+#include "tests/support/recording_uploader.h"
+#include "tests/support/stand_in_service.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text.h"
 
@@ -360,6 +360,20 @@ const FaultRow kRows[] = {
        ASSERT_TRUE(s.held->held());
      },
      .boundMs = 30000, .local = Local::Absent},
+    // A scanner or an indexer reads the old report, sharing its deletion:
+    // the new report is written, and the old one leaves no trace once the
+    // reader lets go.
+    {.name = "OldLocalReportHeldWithDeleteSharingByAnotherProcess", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       PutDir(s, L"AppData");
+       PutFile(s, L"AppData\\proc_startup_perf.dat", "an old report, read by a scanner");
+       s.held = std::make_unique<test::HeldFile>(s.reportPath, 20000, true);
+       ASSERT_TRUE(s.held->held());
+     },
+     .boundMs = 30000, .local = Local::Enumerated,
+     .check = [](Scene& s) {
+       EXPECT_EQ(test::EntriesOf(s / L"AppData"), std::set<std::wstring>{L"proc_startup_perf.dat"});
+     }},
     {.name = "HardLinkAtTheLocalReportsName", .kind = Kind::Program,
      .make = [](Scene& s) {
        PutDir(s, L"AppData");

@@ -20,6 +20,12 @@ TEST(BootCommand, OneReportsLandmarksWithTheGapsBetweenThem) {
   PrintBoot("boot_a.dat", LoadFixture("boot_a.dat"), 0, out);
   const std::vector<std::string> want{
       "boot_a.dat",
+      "desktop at 15.0 s: explorer.exe (pid 2000) first started",
+      "settled at 15.0 s: the last start, explorer.exe (pid 2000)",
+      "path to the desktop: explorer.exe",
+      "largest gaps: none",
+      "heaviest CPU: explorer.exe 2.2 s, System 1.5 s, services.exe 900 ms",
+      "",
       "booted at     2026-12-23 05:58:30 UTC",
       "collected at  2026-12-23 06:00:00 UTC, uptime 00:01:30.000",
       "",
@@ -28,10 +34,10 @@ TEST(BootCommand, OneReportsLandmarksWithTheGapsBetweenThem) {
       "csrss.exe                      2100   +1700   420",
       "wininit.exe                    2500    +400   500",
       "services.exe                   3000    +500   600",
+      "explorer.exe                  15000  +12000  2000",
       "lsass.exe                       n/a",
       "winlogon.exe                    n/a",
       "userinit.exe                    n/a",
-      "explorer.exe                  15000  +12000  2000",
       "last start (explorer.exe)     15000          2000",
       "",
       "9 processes, 0 records with a failure stage",
@@ -85,7 +91,7 @@ TEST(BootCommand, ManyReportsMedianP90MaxAndTheLatestExplorerStarts) {
   s.Add("b.dat", LoadFixture("boot_b.dat"));
   s.Add("empty.dat", LoadFixture("empty.dat"));
   std::ostringstream out;
-  s.PrintJson(out);
+  PrintBootStatisticsJson(s, out);
   const auto j = nlohmann::json::parse(out.str());
   EXPECT_EQ(j["reports"], 3);
   const auto& services = j["landmarksMs"][3];
@@ -103,7 +109,7 @@ TEST(BootCommand, ManyReportsMedianP90MaxAndTheLatestExplorerStarts) {
   EXPECT_EQ(j["latestExplorerStarts"][1]["file"], "a.dat");
 
   std::ostringstream text;
-  s.Print(0, text);
+  PrintBootStatistics(s, 0, text);
   EXPECT_NE(text.str().find("services.exe start ms        2    3000   3900   3900\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("   16000  2026-12-24 05:58:25 UTC  b.dat\n"), std::string::npos) << text.str();
 

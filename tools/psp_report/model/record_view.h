@@ -34,6 +34,9 @@ inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTick
 std::string StartText(const report::ReportRecord& r);
 std::string CpuText(const report::ReportRecord& r);
 
+// A time span for people: "850 ms" below a second, else "6.8 s".
+std::string DurationText(int64_t ms);
+
 // A number, or a FILETIME as UtcDate shows it; "n/a" when there is none.
 std::string NumberText(const std::optional<int64_t>& v);
 std::string DateText(const std::optional<uint64_t>& fileTime);
@@ -50,8 +53,13 @@ std::string ErrorWithName(uint32_t code);
 // when none.
 std::string StageWithError(const report::ReportRecord& r);
 
+// What stands for the name of a record without an image path.
+inline constexpr std::string_view kNoImageName = "(no image)";
+
 // The last path element of the image path, printable UTF-8.
 std::string ImageName(const report::ReportRecord& r);
+// The image name, or kNoImageName when there is none.
+std::string ShownImageName(const report::ReportRecord& r);
 
 // The image name ("(no image)" when there is none) and a failure in brackets:
 // "svchost.exe  [IoCounters (6 invalid handle)]".

@@ -1,0 +1,76 @@
+// A table sortable by each column (numbers largest first on the first click,
+// texts A to Z; n/a always last) and filtered by text in any cell.
+// columns: [{key, label, num, wrap, show(value, row), cell(text, row)}]; show
+// gives the cell's text (what the filter searches), cell the cell's content
+// made of it; only wrap columns (long texts) break across lines. control, when
+// given, gets select(test): rows for which test(row) is false are left out
+// too, until select(null).
+function sortableTable(columns, rows, { sortKey = null, descending = false, placeholder = 'Filter', control = {} } = {}) {
+  const textOf = (row, c) => (isNA(row[c.key]) ? NA : c.show ? c.show(row[c.key], row) : String(row[c.key]));
+  // What the filter searches, made when it is first used; a row's element,
+  // when it is first placed.
+  let search = null;
+  const trs = new Array(rows.length);
+  const trOf = (i) => trs[i] || (trs[i] = el('tr', {}, ...columns.map((c) => {
+    const classes = [c.num ? 'num' : c.wrap ? 'text wrap' : 'text'];
+    if (isNA(rows[i][c.key])) classes.push('na');
+    const text = textOf(rows[i], c);
+    return el('td', { class: classes.join(' ') }, c.cell ? c.cell(text, rows[i]) : text);
+  })));
+  const headers = columns.map((c) => {
+    const th = el('th', { class: c.num ? 'num' : 'text', 'data-key': c.key }, el('button', { type: 'button' }, c.label));
+    th.firstChild.addEventListener('click', () => {
+      descending = sortKey === c.key ? !descending : !!c.num;
+      sortKey = c.key;
+      render();
+    });
+    return th;
+  });
+  const body = el('tbody');
+  const byKey = Object.fromEntries(columns.map((c) => [c.key, c]));
+  const count = el('span', { class: 'note' });
+  const filter = el('input', { type: 'search', placeholder });
+  filter.addEventListener('input', render);
+  let chosen = null;
+  control.select = (test) => { chosen = test; render(); };
+
+  function compare(a, b) {
+    const c = byKey[sortKey];
+    const va = rows[a][c.key], vb = rows[b][c.key];
+    if (isNA(va) || isNA(vb)) return isNA(va) - isNA(vb) || a - b;
+    const order = c.num ? va - vb : String(va).localeCompare(String(vb));
+    return (descending ? -order : order) || a - b;
+  }
+  // Rows go into the table some hundreds at a time, as the reader scrolls
+  // to them: laying out many thousands at once takes seconds.
+  const batch = 500;
+  let shown = [], placed = 0;
+  const more = el('div', { class: 'note more' });
+  const wrap = el('div', { class: 'table-wrap' }, el('table', { class: 'data' }, el('thead', {}, el('tr', {}, ...headers)), body), more);
+  function place() {
+    const next = shown.slice(placed, placed + batch);
+    body.append(...next.map(trOf));
+    placed += next.length;
+    more.textContent = placed < shown.length ? `${shown.length - placed} more rows below` : '';
+  }
+  new IntersectionObserver((seen) => { if (seen.some((e) => e.isIntersecting) && placed < shown.length) place(); },
+    { root: wrap, rootMargin: '400px' }).observe(more);
+
+  function render() {
+    const needle = filter.value.toLowerCase();
+    if (needle && !search) search = rows.map((row) => columns.map((c) => textOf(row, c)).join('\n').toLowerCase());
+    shown = rows.map((_, i) => i);
+    if (needle || chosen) shown = shown.filter((i) => (!needle || search[i].includes(needle)) && (!chosen || chosen(rows[i])));
+    if (sortKey !== null) shown.sort(compare);
+    body.replaceChildren();
+    placed = 0;
+    place();
+    for (const th of headers)
+      if (th.dataset.key === sortKey) th.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
+      else th.removeAttribute('aria-sort');
+    count.textContent = `${shown.length} of ${rows.length} rows`;
+  }
+  render();
+  return el('div', {}, el('div', { class: 'toolbar' }, filter, count), wrap);
+}
+
