@@ -16,9 +16,10 @@
 namespace psp::pe {
 namespace {
 
-// The product's programs. The companions built here are stand-ins, and
-// psp-report is a tool for the analyst's machine (the README says what it needs).
-const wchar_t* const kProductPrograms[] = {L"proc_startup_perf.exe"};
+// The programs deployed with the product: the program and its uploader. The
+// service and OEM library built here are stand-ins, and psp-report is a tool
+// for the analyst's machine (the README says what it needs).
+const wchar_t* const kProductPrograms[] = {L"proc_startup_perf.exe", L"vuvoruze.exe"};
 
 ExportList Windows52Exports() {
   std::vector<uint8_t> text;

@@ -2,7 +2,7 @@
 // GetTickCount64 for its timed waits, which Windows has only from 6.0 on; an
 // import of it would keep the program from loading on 5.2. Defining the
 // import slot here takes the place of kernel32's: the runtime's calls go to
-// TickCount64, which uses GetTickCount64 where it exists and GetTickCount
+// psp::TickCount64, which uses GetTickCount64 where it exists and GetTickCount
 // continued across its wraps before that.
 #include "common/tick_clock.h"
 
