@@ -9,6 +9,7 @@
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -57,6 +58,8 @@ ChainTarget FindChainTarget(const report::Report& report, std::string_view query
 }
 
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
+  if (const std::string failure = CollectionFailure(report.header); !failure.empty())
+    PrintLine(out, failure, options.width);
   const ChainTarget target = FindChainTarget(report, options.query);
   if (!target.record) {
     errors << (options.query.empty() ? std::string("the report has no process with a start time")

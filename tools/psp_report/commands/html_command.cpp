@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 
+#include "tools/psp_report/model/boot_headline.h"
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/render/headline_json.h"
 #include "tools/psp_report/render/html_pages.h"
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
@@ -33,6 +35,7 @@ json HeaderJson(const std::string& file, const report::Report& report) {
       {"formatVersion", h.formatVersion},
       {"recordCount", h.recordCount},
       {"collectError", h.collectError},
+      {"collectErrorText", ErrorWithName(static_cast<uint32_t>(h.collectError))},
       {"collectTickMs", h.collectTickMs},
       {"uptime", Uptime(h.collectTickMs)},
       {"collectTimeUtc", DateText(CollectTime(h))},
@@ -174,6 +177,7 @@ void WriteReportPage(const std::string& file, const report::Report& report, std:
   const std::vector<size_t> parents = FindParents(report);
   json data = {
       {"header", HeaderJson(file, report)},
+      {"headline", HeadlineJson(report, FindBootHeadline(report, FindBootLandmarks(report)))},
       {"landmarks", LandmarksJson(report)},
       {"records", RecordsJson(report, parents)},
       {"tree", TreeJson(report)},

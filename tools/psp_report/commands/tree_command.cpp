@@ -11,6 +11,7 @@
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -68,6 +69,8 @@ std::vector<std::string> Branches(const std::vector<TreeRow>& rows) {
 }  // namespace
 
 void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out) {
+  if (const std::string failure = CollectionFailure(report.header); !failure.empty())
+    PrintLine(out, failure, options.width);
   const std::vector<TreeRow> rows = Kept(report, TreeOrder(report), options.grep);
   const std::vector<std::string> branches = Branches(rows);
   TextTable table({{"START ms", Align::kRight},

@@ -51,6 +51,12 @@ std::string Fit(const std::string& text, double px) {
   return FitToWidth(text, static_cast<size_t>(std::max(1.0, px / kColumnPx + 1e-6)));
 }
 
+// A collapsed row's name keeps its count (" ×12") when it is cut.
+std::string FitName(const std::string& name, const TimelineRow& row, double px) {
+  const std::string count = row.members.size() > 1 ? " \u00d7" + std::to_string(row.members.size()) : "";
+  return FitKeepingSuffix(name, count, static_cast<size_t>(std::max(1.0, px / kColumnPx + 1e-6)));
+}
+
 double TextPx(const std::string& s) { return static_cast<double>(DisplayWidth(s)) * kColumnPx; }
 
 // Where the label columns and the chart sit: name, start and CPU time
@@ -243,7 +249,7 @@ void WriteRow(const report::Report& report, const TimelineRow& row, size_t index
   std::string name = row.name;
   if (row.depth > kMaxIndent) name = "(" + std::to_string(row.depth) + ") " + name;
   out << "<text x=\"" << Num(kLeft + indent) << "\" y=\"" << Num(baseline) << "\" fill=\""
-      << (row.context ? kMuted : kInk) << "\">" << XmlEscape(Fit(name, columns.nameWidth - indent)) << "</text>";
+      << (row.context ? kMuted : kInk) << "\">" << XmlEscape(FitName(name, row, columns.nameWidth - indent)) << "</text>";
   out << "<g fill=\"" << kMuted << "\" text-anchor=\"end\"><text x=\"" << Num(columns.startRight) << "\" y=\""
       << Num(baseline) << "\">" << XmlEscape(row.startText) << "</text><text x=\"" << Num(columns.cpuRight)
       << "\" y=\"" << Num(baseline) << "\">" << CpuText(row) << "</text></g>";
@@ -439,7 +445,7 @@ void WriteTimelineSvg(const report::Report& report, const Timeline& t, const std
   if (const auto collected = CollectTime(report.header)) sub += UtcDate(*collected) + " ";
   sub += "at uptime " + Uptime(report.header.collectTickMs) + " (" +
          TickText(static_cast<double>(report.header.collectTickMs), 1) + ")";
-  if (report.header.collectError != 0) sub += "; collection error " + std::to_string(report.header.collectError);
+  if (report.header.collectError != 0) sub += "; collection error " + ErrorWithName(static_cast<uint32_t>(report.header.collectError));
   if (t.filteredOut) sub += "; " + std::to_string(t.filteredOut) + " left out by " + selection;
   if (t.outsideWindow) sub += "; " + std::to_string(t.outsideWindow) + " started outside the window";
   if (!t.apart.empty()) sub += "; " + std::to_string(t.apart.size()) + " not drawn (listed below)";

@@ -173,6 +173,13 @@ std::string FitToWidth(std::string_view utf8, size_t columns) {
   return out + "~";
 }
 
+std::string FitKeepingSuffix(std::string_view utf8, std::string_view suffix, size_t columns) {
+  const size_t suffixWidth = DisplayWidth(suffix);
+  if (suffix.empty() || !utf8.ends_with(suffix) || DisplayWidth(utf8) <= columns || columns < suffixWidth + 2)
+    return FitToWidth(utf8, columns);
+  return FitToWidth(utf8.substr(0, utf8.size() - suffix.size()), columns - suffixWidth) + std::string(suffix);
+}
+
 std::string PadToWidth(std::string_view utf8, size_t columns, Align align) {
   const size_t width = DisplayWidth(utf8);
   if (width >= columns) return std::string(utf8);

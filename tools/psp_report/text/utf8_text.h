@@ -31,6 +31,11 @@ size_t DisplayWidth(std::string_view utf8);
 // an accent never loses its letter; a cut text ends in "~".
 std::string FitToWidth(std::string_view utf8, size_t columns);
 
+// As FitToWidth, but a text that ends in suffix keeps it whole when cut (a
+// count such as " ×12" is worth more than the name's last letters), as long
+// as the columns hold it and one more.
+std::string FitKeepingSuffix(std::string_view utf8, std::string_view suffix, size_t columns);
+
 enum class Align { kLeft, kRight };
 // Fills valid UTF-8 with spaces to columns columns (text already as wide or
 // wider stays as it is).
