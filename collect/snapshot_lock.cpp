@@ -3,22 +3,13 @@
 #include <cstdint>
 
 #include "collect/service_table.h"
+#include "common/tick_clock.h"
 
 namespace psp {
 namespace {
 
 volatile LONG* WordAt(void* table, size_t offset) {
   return reinterpret_cast<volatile LONG*>(static_cast<uint8_t*>(table) + offset);
-}
-
-template <typename Attempt>
-bool RetryFor(DWORD limitMs, Attempt attempt) {
-  const ULONGLONG start = ::GetTickCount64();
-  while (!attempt()) {
-    if (::GetTickCount64() - start >= limitMs) return false;
-    ::Sleep(1);
-  }
-  return true;
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ MeasuresTaken MeasuresOf(const report::ReportRecord& r) {
       return {false, false, false};
     case StageIoCounters:
       return {true, true, false};
+    case StageServiceOpenProcess:
+      // The service gave the start, the path and the command line; nothing
+      // was read from the process itself.
+      return {true, false, false};
     case StageProcessTimes:
       // The times are read after the counters, so this code also hides a
       // failed counter read; counters that are all zero were not taken.
