@@ -88,7 +88,7 @@ TEST(ShowCommand, MeasuresNotTakenAreNotAvailableNeverZeroAndErrorsHaveNames) {
   EXPECT_EQ(std::vector<std::string>(times.begin(), times.begin() + 11),
             (std::vector<std::string>{"6000", "times.exe", "930", "600", "n/a", "7", "3.0", "MiB", "2", "512", "B"}));
   EXPECT_EQ(rowOf("910").rfind("  -250 !  early.exe", 0), 0u) << rowOf("910");
-  EXPECT_NE(ShowText(LoadFixture("stages.dat")).find("! 1 record(s) with a negative start tick"), std::string::npos);
+  EXPECT_NE(ShowText(LoadFixture("stages.dat")).find("! 1 record with a negative start tick"), std::string::npos);
 }
 
 // A service record whose process could not be opened keeps the service's

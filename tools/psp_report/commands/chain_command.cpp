@@ -126,10 +126,10 @@ void AddChainCommand(CLI::App& app, int& exitCode) {
       ->type_name("PID|IMAGE");
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
-    const auto report = LoadReport(options->file, std::cerr);
-    if (!report) return void(exitCode = kExitBadReport);
+    const auto report = LoadReportUpToFault(options->file, std::cerr, exitCode);
+    if (!report) return;
     if (!Chain(*report, {options->query, WidthOrTerminal(options->width)}, std::cout, std::cerr))
-      exitCode = kExitUsage;
+      exitCode = exitCode == kExitOk ? kExitUsage : exitCode;
   });
 }
 

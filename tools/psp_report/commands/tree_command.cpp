@@ -107,8 +107,8 @@ void AddTreeCommand(CLI::App& app, int& exitCode) {
       ->type_name("TEXT");
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
-    const auto report = LoadReport(options->file, std::cerr);
-    if (!report) return void(exitCode = kExitBadReport);
+    const auto report = LoadReportUpToFault(options->file, std::cerr, exitCode);
+    if (!report) return;
     Tree(*report, {WidthOrTerminal(options->width), options->grep}, std::cout);
   });
 }
