@@ -73,19 +73,27 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
     PrintLine(out, failure, options.width);
   const std::vector<TreeRow> rows = Kept(report, TreeOrder(report), options.grep);
   const std::vector<std::string> branches = Branches(rows);
-  TextTable table({{"START ms", Align::kRight},
-                   {"CPU ms", Align::kRight},
-                   {"PID", Align::kRight},
-                   {"PROCESS", Align::kLeft},
-                   {"COMMAND LINE", Align::kLeft}});
+  // With --grep, the rows that matched are marked; the others are their ancestors.
+  const bool marked = !options.grep.empty();
+  std::vector<TableColumn> columns{{"START ms", Align::kRight},
+                                   {"CPU ms", Align::kRight},
+                                   {"PID", Align::kRight},
+                                   {"PROCESS", Align::kLeft},
+                                   {"COMMAND LINE", Align::kLeft}};
+  if (marked) columns.insert(columns.begin(), {"", Align::kLeft});
+  TextTable table(std::move(columns));
   for (size_t k = 0; k < rows.size(); ++k) {
     const report::ReportRecord& r = report.records[rows[k].record];
-    table.AddRow({StartText(r), CpuText(r), std::to_string(r.processId), branches[k] + ProcessLabel(r),
-                  ToPrintableUtf8(r.commandLine)});
+    std::vector<std::string> cells{StartText(r), CpuText(r), std::to_string(r.processId),
+                                   branches[k] + ProcessLabel(r), ToPrintableUtf8(r.commandLine)};
+    if (marked) cells.insert(cells.begin(), RecordMatches(r, options.grep) ? "*" : "");
+    table.AddRow(std::move(cells));
   }
   table.Print(out, options.width);
-  if (!options.grep.empty())
-    out << rows.size() << " of " << report.records.size() << " records shown (matches and their ancestors)\n";
+  if (marked)
+    PrintLine(out, std::to_string(rows.size()) + " of " + std::to_string(report.records.size()) +
+                       " records shown: * the matches, the others their ancestors",
+              options.width);
 }
 
 namespace {
