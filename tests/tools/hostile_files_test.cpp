@@ -247,6 +247,30 @@ TEST(HostileFiles, ATruncatedReportShowsItsCompleteRecords) {
   EXPECT_NE(RunTool({"show", dir / "cut.dat"}).out.find("8 of 8 records shown"), std::string::npos);
 }
 
+// A name that reads backwards behind U+202E, or hides behind other format
+// characters, is shown with them visible in every output meant for people.
+TEST(HostileFiles, FormatCharactersAreShownVisibly) {
+  TempDir dir;
+  report::ReportRecord evil = Sample();
+  evil.imagePath = u"C:\\\u202eexe.evil";
+  evil.commandLine = u"\u2066run\u2069 \u200f-x\u2028y";
+  ReportBytes r;
+  r.Header(1).Record(evil);
+  WriteBytes(dir / "evil.dat", r.bytes());
+  const std::vector<std::vector<std::string>> runs{{"show", dir / "evil.dat"}, {"tree", dir / "evil.dat"},
+                                                   {"chain", dir / "evil.dat"}, {"boot", dir / "evil.dat"},
+                                                   {"plot", dir / "evil.dat"}, {"html", dir / "evil.dat"},
+                                                   {"diff", dir / "evil.dat", dir / "evil.dat"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.front());
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* raw : {"\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x80\x8F", "\xE2\x80\xA8"})
+      EXPECT_EQ(run.out.find(raw), std::string::npos);
+  }
+  EXPECT_NE(RunTool({"show", dir / "evil.dat"}).out.find("\\u202eexe.evil"), std::string::npos);
+}
+
 // What is not a report at all is said to be none, not a report of a strange version.
 TEST(HostileFiles, ATextIsNotAReportFile) {
   TempDir dir;

@@ -10,12 +10,15 @@ namespace psp::tool {
 // Converts UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
-// Appends the six characters \u00XX for a character below U+0100 (a
-// control character, in the texts here).
+// Appends the six characters \uXXXX for a character of the Basic
+// Multilingual Plane (a control or format character, in the texts here).
 void AppendEscaped(char32_t c, std::string& out);
 
-// As ToUtf8, but every control character (C0, DEL, C1) is written as the six
-// characters \u00XX, so terminals, CSV readers and XML parsers never see one.
+// As ToUtf8, but every control character (C0, DEL, C1) and every invisible
+// character that changes how text reads (direction marks, overrides and
+// isolates, U+061C, separators of lines and paragraphs, zero-width ones, the
+// byte order mark) is written as the six characters \uXXXX, so terminals,
+// CSV readers, XML parsers and people never see one raw.
 std::string ToPrintableUtf8(std::u16string_view text);
 
 // Bytes that should be UTF-8 (file names, arguments) made valid and printable
