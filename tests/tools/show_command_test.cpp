@@ -219,3 +219,33 @@ TEST(ShowCommand, SortTopAndGrepInAnyCaseAndScript) {
 
 }  // namespace
 }  // namespace psp::tool
+
+#include "tools/psp_report/commands/tree_command.h"
+
+namespace psp::tool {
+namespace {
+
+// One 254-character name takes at most a text column's width: the columns
+// after it stay on a 160-column screen, in show and in tree.
+TEST(ShowCommand, ALongNameLeavesTheOtherColumnsOnScreen) {
+  report::Report r = LoadFixture("boot_a.dat");
+  r.records[5].imagePath = u"C:\\" + std::u16string(250, u'w');
+  std::ostringstream show, tree;
+  Show(r, {SortKey::kStart, 0, "", 160}, show);
+  Tree(r, {160, ""}, tree);
+  for (const std::string& text : {show.str(), tree.str()}) {
+    SCOPED_TRACE(text);
+    const std::vector<std::string> lines = Lines(text);
+    const auto title = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.rfind("START ms", 0) == 0; });
+    ASSERT_NE(title, lines.end());
+    EXPECT_NE(title->find("COMMAND LINE"), std::string::npos);
+    const auto longRow = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return l.find("wwww~") != std::string::npos; });
+    ASSERT_NE(longRow, lines.end());
+    EXPECT_NE(longRow->find("svchost.exe -k"), std::string::npos);  // its command line still shows
+  }
+}
+
+}  // namespace
+}  // namespace psp::tool

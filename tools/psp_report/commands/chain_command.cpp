@@ -84,7 +84,7 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
   TextTable table({{"START ms", Align::kRight},
                    {"GAP ms", Align::kRight},
                    {"PID", Align::kRight},
-                   {"PROCESS", Align::kLeft},
+                   {"PROCESS", Align::kLeft, 0},  // its label is cut below, not its branches
                    {"COMMAND LINE", Align::kLeft}});
   std::optional<int64_t> previous;
   for (size_t depth = 0; depth < chain.size(); ++depth) {
@@ -93,7 +93,7 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     std::string gap = depth == 0 ? "" : start && previous ? Signed(*start - *previous) : "n/a";
     std::string process = depth == 0 ? "" : std::string(3 * (std::min(depth, kMaxTreeIndent) - 1), ' ') + "└─ ";
     if (depth > kMaxTreeIndent) process += "(depth " + std::to_string(depth) + ") ";
-    process += ProcessLabel(r);
+    process += FitToWidth(ProcessLabel(r), kMaxProcessLabel);
     table.AddRow({StartText(r), gap, std::to_string(r.processId), process,
                   ToPrintableUtf8(r.commandLine)});
     previous = start;

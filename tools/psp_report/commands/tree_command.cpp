@@ -78,14 +78,14 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
   std::vector<TableColumn> columns{{"START ms", Align::kRight},
                                    {"CPU ms", Align::kRight},
                                    {"PID", Align::kRight},
-                                   {"PROCESS", Align::kLeft},
+                                   {"PROCESS", Align::kLeft, 0},  // its label is cut below, not its branches
                                    {"COMMAND LINE", Align::kLeft}};
   if (marked) columns.insert(columns.begin(), {"", Align::kLeft});
   TextTable table(std::move(columns));
   for (size_t k = 0; k < rows.size(); ++k) {
     const report::ReportRecord& r = report.records[rows[k].record];
     std::vector<std::string> cells{StartText(r), CpuText(r), std::to_string(r.processId),
-                                   branches[k] + ProcessLabel(r), ToPrintableUtf8(r.commandLine)};
+                                   branches[k] + FitToWidth(ProcessLabel(r), kMaxProcessLabel), ToPrintableUtf8(r.commandLine)};
     if (marked) cells.insert(cells.begin(), RecordMatches(r, options.grep) ? "*" : "");
     table.AddRow(std::move(cells));
   }
