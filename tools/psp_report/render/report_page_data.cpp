@@ -14,6 +14,7 @@
 #include "tools/psp_report/model/timeline.h"
 #include "tools/psp_report/render/export_tables.h"
 #include "tools/psp_report/render/json_value.h"
+#include "tools/psp_report/render/page_output.h"
 #include "tools/psp_report/render/timeline_layout.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -170,6 +171,10 @@ json ReportPageData(const std::string& file, const report::Report& report) {
       {"tree", TreeJson(report)},
       {"timeline", TimelineJson(report)},
   };
+}
+
+void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out) {
+  WritePage(kReportPage, ReportPageData(file, report), out);
 }
 
 }  // namespace psp::tool
