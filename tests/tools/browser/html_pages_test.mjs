@@ -329,6 +329,15 @@ describe('the page of one report', () => {
     assert.deepEqual(legendWords, svgLegend);
     const svgTicks = [...svgText.split('<g class="axis"')[1].split('</g>')[0].matchAll(/>([^<]+)<\/text>/g)].map((m) => m[1]);
     assert.deepEqual(await page.$$eval('#timeline .tick', (ts) => ts.map((t) => t.textContent)), svgTicks);
+    // Zoomed in twice, the page's view is the middle quarter: its ticks are
+    // those plot gives that window.
+    const { fromMs, untilMs } = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timeline);
+    const middle = (fromMs + untilMs) / 2, quarter = (untilMs - fromMs) / 4;
+    await page.click('#timeline button:text-is("Zoom in")');
+    await page.click('#timeline button:text-is("Zoom in")');
+    const zoomedSvg = run('plot', wide, '--from', String((middle - quarter / 2) / 1000), '--until', String((middle + quarter / 2) / 1000));
+    const zoomedTicks = [...zoomedSvg.split('<g class="axis"')[1].split('</g>')[0].matchAll(/>([^<]+)<\/text>/g)].map((m) => m[1]);
+    assert.deepEqual(await page.$$eval('#timeline .tick', (ts) => ts.map((t) => t.textContent)), zoomedTicks);
 
     // Byte texts as show writes them: 1048575 is 1.0 MiB, 10239 is 10 KiB.
     const lines = run('show', wide, '--width', '0').split('\n');
