@@ -11,11 +11,13 @@ volatile LONG* WordAt(void* table, size_t offset) {
   return reinterpret_cast<volatile LONG*>(static_cast<uint8_t*>(table) + offset);
 }
 
+// Bounded by elapsed time, not by a number of sleeps: Sleep(1) lasts a clock
+// tick (up to about 16 ms). The tick difference is right across the count's wrap.
 template <typename Attempt>
 bool RetryFor(DWORD limitMs, Attempt attempt) {
-  const ULONGLONG start = ::GetTickCount64();
+  const DWORD start = ::GetTickCount();
   while (!attempt()) {
-    if (::GetTickCount64() - start >= limitMs) return false;
+    if (::GetTickCount() - start >= limitMs) return false;
     ::Sleep(1);
   }
   return true;
@@ -47,10 +49,11 @@ bool SnapshotLock::AcquireRead() {
   return RetryFor(kWaitLimitMs, [this] { return TryAcquireRead(); });
 }
 
-void SnapshotLock::ReleaseRead() {
-  while (!TryTakeGuard()) ::Sleep(1);
+bool SnapshotLock::ReleaseRead() {
+  if (!RetryFor(kReleaseLimitMs, [this] { return TryTakeGuard(); })) return false;
   *readerCount_ = *readerCount_ - 1;
   ReleaseGuard();
+  return true;
 }
 
 }  // namespace psp
