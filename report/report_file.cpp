@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/byte_order.h"
+#include "common/nt_file.h"
 #include "report/report_format.h"
 
 namespace psp {
@@ -25,10 +26,28 @@ void MoveTo(HANDLE file, uint32_t position) {
   ::SetFilePointer(file, static_cast<LONG>(position), nullptr, FILE_BEGIN);
 }
 
-// A file that does not exist yet; a link at the name is not followed.
-HANDLE CreateNewFile(const std::wstring& path) {
-  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// The last element of path: the name inside its directory.
+std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
+
+// Opens path with CreateFileW's arguments, or, with a directory handle, the
+// name inside that directory; a link at the name is not followed.
+HANDLE OpenReport(const std::wstring& path, HANDLE directory, DWORD access, DWORD share,
+                  DWORD disposition) {
+  if (directory)
+    return OpenInDirectory(directory, NameOf(path), access, share, disposition,
+                           FILE_ATTRIBUTE_NORMAL, true);
+  const HANDLE file = ::CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+// A file that does not exist yet.
+HANDLE CreateNewFile(const std::wstring& path, HANDLE directory) {
+  return OpenReport(path, directory, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+}
+
+bool DeleteName(const std::wstring& path, HANDLE directory) {
+  return directory ? DeleteInDirectory(directory, NameOf(path)) : ::DeleteFileW(path.c_str()) != FALSE;
 }
 
 struct FileIdentity {
@@ -88,13 +107,13 @@ ReportBlock::~ReportBlock() {
   MoveTo(file_, end);
 }
 
-Status ReportFile::Create(const std::wstring& path) {
-  file_.reset(CreateNewFile(path));
+Status ReportFile::Create(const std::wstring& path, HANDLE directory) {
+  file_.reset(CreateNewFile(path, directory));
   if (!file_ && (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)) {
     // Deleting takes the name only; a file that another name still links
     // to keeps its bytes.
-    ::DeleteFileW(path.c_str());
-    file_.reset(CreateNewFile(path));
+    DeleteName(path, directory);
+    file_.reset(CreateNewFile(path, directory));
   }
   return file_ ? kStatusOk : kStatusFail;
 }
@@ -112,15 +131,16 @@ void ReportFile::WriteContents(const Collection& collection) {
   for (const auto& record : collection.records) WriteRecord(*record);
 }
 
-Status ReportFile::Write(const std::wstring& path, const Collection& collection) {
-  if (Failed(Create(path))) return kStatusFail;
+Status ReportFile::Write(const std::wstring& path, const Collection& collection, HANDLE directory) {
+  if (Failed(Create(path, directory))) return kStatusFail;
   WriteContents(collection);
   Close();
   return kStatusOk;
 }
 
-Status ReportFile::WriteHeld(const std::wstring& path, const Collection& collection) {
-  if (Failed(Create(path))) return kStatusFail;
+Status ReportFile::WriteHeld(const std::wstring& path, const Collection& collection,
+                             HANDLE directory) {
+  if (Failed(Create(path, directory))) return kStatusFail;
   WriteContents(collection);
   // A handle that may write keeps readers out, so the file is closed and
   // opened again for reading; what it holds then must be what was written.
@@ -128,15 +148,12 @@ Status ReportFile::WriteHeld(const std::wstring& path, const Collection& collect
   FileIdentity writtenId, heldId;
   const bool known = ReadAll(file_.get(), written) && IdentityOf(file_.get(), writtenId);
   Close();
-  if (known) {
-    file_.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  }
+  if (known) file_.reset(OpenReport(path, directory, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
   if (file_ && IdentityOf(file_.get(), heldId) && heldId == writtenId &&
       ReadAll(file_.get(), held) && held == written)
     return kStatusOk;
   Close();
-  ::DeleteFileW(path.c_str());
+  DeleteName(path, directory);
   return kStatusFail;
 }
 
