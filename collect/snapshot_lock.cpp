@@ -3,24 +3,13 @@
 #include <cstdint>
 
 #include "collect/service_table.h"
+#include "common/tick_clock.h"
 
 namespace psp {
 namespace {
 
 volatile LONG* WordAt(void* table, size_t offset) {
   return reinterpret_cast<volatile LONG*>(static_cast<uint8_t*>(table) + offset);
-}
-
-// Bounded by elapsed time, not by a number of sleeps: Sleep(1) lasts a clock
-// tick (up to about 16 ms). The tick difference is right across the count's wrap.
-template <typename Attempt>
-bool RetryFor(DWORD limitMs, Attempt attempt) {
-  const DWORD start = ::GetTickCount();
-  while (!attempt()) {
-    if (::GetTickCount() - start >= limitMs) return false;
-    ::Sleep(1);
-  }
-  return true;
 }
 
 }  // namespace

@@ -96,8 +96,9 @@ void CheckCommands(const psp::report::Report& r) {
   a.Add(r);
   CompareOptions compare;
   compare.minReports = 1;
+  compare.resamples = 100;
   const Comparison c = CompareFleets(a, a, compare);
-  Check(c.rows.empty());
+  Check(c.changes.empty() && c.shares.empty() && c.appeared.empty() && c.vanished.empty());
   PrintComparison(c, compare, comparison);
   for (const std::ostringstream* text :
        {&show, &tree, &diff, &plot, &plotTree, &csv, &summary, &boot, &chain, &reportsCsv, &comparison})

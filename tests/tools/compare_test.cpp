@@ -10,7 +10,7 @@
 
 #include "tests/tools/fleet_reports.h"
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/commands/compare_command.h"
+#include "tools/psp_report/model/fleet_comparison.h"
 #include "tools/psp_report/model/report_inputs.h"
 
 namespace psp::tool {
@@ -46,27 +46,29 @@ TEST(CompareStatistics, NearestRankIsTheSmallestValueWithQAtOrBelow) {
 
 TEST(CompareStatistics, ConstantGroupsGiveAnExactShiftAndResamplingIsRepeatable) {
   const std::vector<int64_t> a(30, 100), b(40, 250);
-  const ShiftEstimate e = BootstrapShift(a, b, 500, 7);
+  const QuantileShift e = BootstrapShift(a, b, 500, 7).median;
   EXPECT_EQ(e.shift, 150);
   EXPECT_EQ(e.low, 150);
   EXPECT_EQ(e.high, 150);
+  EXPECT_DOUBLE_EQ(e.p, 2.0 / 501);
   std::vector<int64_t> noisyA, noisyB;
   for (int i = 0; i < 50; ++i) noisyA.push_back(i * 37 % 101), noisyB.push_back(i * 53 % 97 + 3);
-  const ShiftEstimate one = BootstrapShift(noisyA, noisyB, 1000, 42);
-  const ShiftEstimate two = BootstrapShift(noisyA, noisyB, 1000, 42);
+  const QuantileShift one = BootstrapShift(noisyA, noisyB, 1000, 42).median;
+  const QuantileShift two = BootstrapShift(noisyA, noisyB, 1000, 42).median;
   EXPECT_EQ(one.low, two.low);
   EXPECT_EQ(one.high, two.high);
   EXPECT_LE(one.low, one.shift);
   EXPECT_GE(one.high, one.shift);
   EXPECT_FALSE(one.ExcludesZero());  // two samples of about the same spread
+  EXPECT_GT(one.p, 0.05);
 }
 
 TEST(CompareStatistics, ShiftsOfExtremeValuesStopAtTheEndsOfTheRange) {
   const std::vector<int64_t> low = {INT64_MIN, INT64_MIN + 1}, high = {INT64_MAX, INT64_MAX - 1};
-  const ShiftEstimate up = BootstrapShift(low, high, 200, 1);
+  const QuantileShift up = BootstrapShift(low, high, 200, 1).median;
   EXPECT_EQ(up.shift, INT64_MAX);
   EXPECT_EQ(up.low, INT64_MAX);
-  const ShiftEstimate down = BootstrapShift(high, low, 200, 1);
+  const QuantileShift down = BootstrapShift(high, low, 200, 1).median;
   EXPECT_EQ(down.shift, INT64_MIN);
   EXPECT_TRUE(down.ExcludesZero());
   // CPU times of one image add up without overflowing, and compare lists the change.
@@ -82,10 +84,21 @@ TEST(CompareStatistics, ShiftsOfExtremeValuesStopAtTheEndsOfTheRange) {
   FleetFigures fa, fb;
   for (int i = 0; i < 5; ++i) fa.Add(a), fb.Add(b);
   const Comparison c = CompareFleets(fa, fb, CompareOptions{});
-  ASSERT_EQ(c.rows.size(), 1u);
-  EXPECT_EQ(c.rows[0].item.measure, "cpu");
-  EXPECT_EQ(c.rows[0].estimate.bMedian, INT64_MAX);
-  EXPECT_EQ(c.rows[0].estimate.shift, INT64_MAX - 2);
+  ASSERT_EQ(c.changes.size(), 2u);
+  for (const QuantileFinding& f : c.changes) {
+    EXPECT_EQ(f.item.measure, "cpu total");
+    EXPECT_EQ(f.estimate.b, INT64_MAX);
+    EXPECT_EQ(f.estimate.shift, INT64_MAX - 2);
+  }
+}
+
+std::set<std::string> Listed(const Comparison& c) {
+  std::set<std::string> out;
+  for (const QuantileFinding& r : c.changes) out.insert(r.item.key + " " + r.item.measure + " " + r.statistic);
+  for (const ShareFinding& r : c.shares) out.insert(r.key + " share");
+  for (const ShareFinding& r : c.appeared) out.insert(r.key + " appeared");
+  for (const ShareFinding& r : c.vanished) out.insert(r.key + " vanished");
+  return out;
 }
 
 TEST(CompareCommand, FindsThePlantedShiftsAndListsNothingElse) {
@@ -98,30 +111,82 @@ TEST(CompareCommand, FindsThePlantedShiftsAndListsNothingElse) {
   options.minDelta = 150;
   const Comparison c = CompareFleets(Figures(Plan(11)), Figures(after), options);
   EXPECT_EQ(c.aReports, 200u);
-  EXPECT_GT(c.compared, 30u);
-  std::map<std::string, int64_t> planted = {{"services.exe start", 400}, {"onedrive.exe start", 2000},
-                                            {"explorer.exe cpu", 1500}};
-  std::set<std::string> found;
-  for (const CompareRow& r : c.rows) {
+  EXPECT_GT(c.quantilesTested, 60u);
+  std::map<std::string, int64_t> planted = {{"services.exe first start", 400}, {"onedrive.exe first start", 2000},
+                                            {"explorer.exe cpu total", 1500}};
+  for (const QuantileFinding& r : c.changes) {
     const std::string what = r.item.key + " " + r.item.measure;
     SCOPED_TRACE(what);
-    found.insert(what);
     ASSERT_TRUE(planted.count(what));
     const int64_t shift = planted[what];
-    EXPECT_TRUE(r.estimate.ExcludesZero());
     EXPECT_GT(r.estimate.low, 0);
+    EXPECT_LE(r.estimate.p, c.largestP);
     EXPECT_GT(r.estimate.shift, shift / 2);
     EXPECT_LT(r.estimate.shift, shift * 3 / 2);
   }
-  EXPECT_EQ(found.size(), planted.size());
+  // Each planted shift moves the median and the 90th percentile alike.
+  EXPECT_EQ(Listed(c), (std::set<std::string>{"services.exe first start median", "services.exe first start p90",
+                                              "onedrive.exe first start median", "onedrive.exe first start p90",
+                                              "explorer.exe cpu total median", "explorer.exe cpu total p90"}));
   // Largest first.
-  ASSERT_EQ(c.rows.size(), 3u);
-  EXPECT_EQ(c.rows[0].name, "OneDrive.exe");
-  EXPECT_EQ(c.rows[0].unit, "ms");
+  ASSERT_FALSE(c.changes.empty());
+  EXPECT_EQ(c.changes[0].name, "OneDrive.exe");
+  EXPECT_EQ(c.changes[0].unit, "ms");
+}
 
-  // The same fleet against itself: nothing moved.
-  const Comparison same = CompareFleets(Figures(Plan(11)), Figures(Plan(11)), CompareOptions{});
-  EXPECT_TRUE(same.rows.empty());
+TEST(CompareCommand, FleetsWithNothingChangedGiveNoFindings) {
+  // Pairs of fleets made alike with different seeds, and one fleet split in
+  // two halves: every figure's difference is chance, so nothing is listed.
+  struct Case {
+    std::string name;
+    FleetFigures a, b;
+  };
+  std::vector<Case> cases;
+  for (uint64_t seed = 101; seed < 115; seed += 2)
+    cases.push_back({"seeds " + std::to_string(seed) + ", " + std::to_string(seed + 1), Figures(Plan(seed)),
+                     Figures(Plan(seed + 1))});
+  Case split{"one fleet split 100/100", {}, {}};
+  const auto fleet = test::MakeFleet(Plan(11));
+  for (size_t i = 0; i < fleet.size(); ++i) (i < fleet.size() / 2 ? split.a : split.b).Add(fleet[i].report);
+  cases.push_back(std::move(split));
+  cases.push_back({"a fleet against itself", Figures(Plan(11)), Figures(Plan(11))});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Comparison result = CompareFleets(c.a, c.b, CompareOptions{});
+    EXPECT_GT(result.quantilesTested + result.sharesTested, 80u);
+    EXPECT_EQ(Listed(result), std::set<std::string>{});
+  }
+}
+
+TEST(CompareCommand, ALaterTailIsListedAsTheNinetiethPercentile) {
+  // A fifth of the machines start explorer 5 s later.
+  test::FleetPlan after = Plan(12);
+  after.tailShiftMs = {{"explorer.exe", {20, 5000}}};
+  CompareOptions options;
+  options.minDelta = 150;
+  const Comparison c = CompareFleets(Figures(Plan(11)), Figures(after), options);
+  EXPECT_EQ(Listed(c), std::set<std::string>{"explorer.exe first start p90"});
+  ASSERT_EQ(c.changes.size(), 1u);
+  EXPECT_GT(c.changes[0].estimate.shift, 4000);
+}
+
+TEST(CompareCommand, AnImageThatOnlyOneGroupHasIsNamed) {
+  test::FleetPlan with = Plan(12);
+  with.addedImages = {{"agent.exe", 2500}};
+  CompareOptions options;
+  options.minDelta = 150;
+  const Comparison c = CompareFleets(Figures(Plan(11)), Figures(with), options);
+  EXPECT_EQ(Listed(c), std::set<std::string>{"agent.exe appeared"});
+  ASSERT_EQ(c.appeared.size(), 1u);
+  const ShareShift& e = c.appeared[0].estimate;
+  EXPECT_EQ(e.aHave, 0u);
+  EXPECT_EQ(e.bHave, 194u);  // every machine whose collection did not fail
+  EXPECT_LT(e.bInterval.low, e.bShare);
+  EXPECT_GT(e.bInterval.high, e.bShare);
+  EXPECT_LT(e.p, 1e-9);
+  // The other way round it vanished.
+  const Comparison back = CompareFleets(Figures(with), Figures(Plan(11)), options);
+  EXPECT_EQ(Listed(back), std::set<std::string>{"agent.exe vanished"});
 }
 
 TEST(CompareCommand, ABootThatEndsLaterIsAChangeOfTheBoot) {
@@ -131,10 +196,26 @@ TEST(CompareCommand, ABootThatEndsLaterIsAChangeOfTheBoot) {
   CompareOptions options;
   options.minDelta = 300;
   const Comparison c = CompareFleets(Figures(Plan(31)), Figures(after), options);
-  std::set<std::string> found;
-  for (const CompareRow& r : c.rows) found.insert(r.item.key + " " + r.item.measure);
-  EXPECT_EQ(found, (std::set<std::string>{"teams.exe start", "boot last start"}));
-  for (const CompareRow& r : c.rows) EXPECT_EQ(r.unit, "ms");
+  EXPECT_EQ(Listed(c), (std::set<std::string>{"teams.exe first start median", "teams.exe first start p90",
+                                              "boot last start median", "boot last start p90"}));
+  for (const QuantileFinding& r : c.changes) EXPECT_EQ(r.unit, "ms");
+}
+
+TEST(CompareCommand, MinDeltaIsTheSmallestShiftListed) {
+  report::Report ra, rb;
+  ra.records.resize(1);
+  ra.records[0].imagePath = u"C:\\x.exe";
+  ra.records[0].startTickMs = 100;
+  rb = ra;
+  rb.records[0].startTickMs = 250;
+  FleetFigures fa, fb;
+  for (int i = 0; i < 20; ++i) fa.Add(ra), fb.Add(rb);
+  for (const int64_t minDelta : {149, 150, 151}) {
+    SCOPED_TRACE(minDelta);
+    CompareOptions options;
+    options.minDelta = minDelta;
+    EXPECT_EQ(CompareFleets(fa, fb, options).changes.size(), minDelta <= 150 ? 4u : 0u);
+  }
 }
 
 TEST(CompareCommand, TheCommandLineGivesTheSameChangesEveryRun) {
@@ -156,13 +237,13 @@ TEST(CompareCommand, TheCommandLineGivesTheSameChangesEveryRun) {
   EXPECT_EQ(first.out, second.out);
   const auto doc = nlohmann::json::parse(first.out);
   EXPECT_EQ(doc["bReports"], 200);
-  ASSERT_EQ(doc["changes"].size(), 1u) << first.out;
+  ASSERT_EQ(doc["changes"].size(), 2u) << first.out;
   EXPECT_EQ(doc["changes"][0]["name"], "lsass.exe");
-  EXPECT_EQ(doc["changes"][0]["measure"], "start");
+  EXPECT_EQ(doc["changes"][0]["measure"], "first start");
   EXPECT_GT(doc["changes"][0]["low"], 0);
   const auto text = test::RunTool({"compare", dir / "before", dir / "after", "--min-delta", "150"});
-  EXPECT_NE(text.out.find("1 changes larger than 150"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find(" lsass.exe start\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("2 changes of at least 150"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(" lsass.exe first start, median\n"), std::string::npos) << text.out;
 }
 
 TEST(CompareCommand, AListLongerThanAnyListIsReportedAsOneFile) {

@@ -158,7 +158,11 @@ FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
     if (rnd.Below(100) >= image.percentOfMachines) continue;
     std::string shown = image.name;
     if (awkward && m % 5 == 0) shown = OtherCase(shown);
-    const int32_t startShift = ShiftOf(plan.startShiftMs, image.name, 0);
+    int32_t startShift = ShiftOf(plan.startShiftMs, image.name, 0);
+    // Which machines get a tail shift depends on the machine's number alone.
+    if (const auto tail = plan.tailShiftMs.find(image.name);
+        tail != plan.tailShiftMs.end() && (uint64_t{m} * 2654435761u) % 100 < tail->second.percentOfMachines)
+      startShift += tail->second.ms;
     const int64_t cpuShift = ShiftOf(plan.cpuShiftMs, image.name, int64_t{0});
     for (uint32_t k = 0; k < image.instances; ++k) {
       const int32_t start = Around(rnd, image.startMs + static_cast<int32_t>(k) * 400, image.spreadMs) + startShift;
@@ -172,6 +176,18 @@ FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
         r->cpuTimeMs = 0;
       }
     }
+  }
+  if (!plan.addedImages.empty()) {
+    // Their draws come from a sequence of their own, swapped in meanwhile.
+    SplitMix64 own(plan.seed ^ (uint64_t{m} << 32));
+    std::swap(rnd, own);
+    for (const auto& [image, cpuMs] : plan.addedImages) {
+      const int32_t start = Around(rnd, 7000, 500);
+      add("C:\\Program Files\\Agent\\", image, start,
+          cpuMs / 2 + static_cast<int64_t>(rnd.Below(static_cast<uint64_t>(cpuMs) + 1)), "");
+      latest = std::max(latest, start);
+    }
+    std::swap(rnd, own);
   }
   if (awkward) {
     // A one-off program on most machines: the names nobody else has.

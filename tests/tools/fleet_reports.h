@@ -21,6 +21,17 @@ struct FleetPlan {
   // Added to every start tick (or CPU time) of the image, by image name.
   std::map<std::string, int32_t> startShiftMs;
   std::map<std::string, int64_t> cpuShiftMs;
+  // Added to every start tick of the image on a share of the machines only:
+  // a change in the tail that leaves the median where it was.
+  struct TailShift {
+    uint32_t percentOfMachines = 0;
+    int32_t ms = 0;
+  };
+  std::map<std::string, TailShift> tailShiftMs;
+  // Images on every machine that the usual fleet does not have, by name, with
+  // their CPU time in ms. Added without drawing from the fleet's sequence,
+  // so that everything else stays as in the fleet without them.
+  std::map<std::string, int64_t> addedImages;
   // Failed collections, unopened processes, negative ticks and the like; off
   // for a fleet whose every figure a test must predict.
   bool awkward = true;

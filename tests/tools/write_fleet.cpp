@@ -2,6 +2,7 @@
 // psp-report from outside (the SQL engine test) and for trying it by hand:
 //   write_fleet DIR [--seed N] [--machines N] [--plain]
 //                   [--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]...
+//                   [--tail-shift IMAGE=MS@PERCENT]... [--add-image IMAGE=CPUMS]...
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,7 +12,8 @@
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: write_fleet DIR [--seed N] [--machines N] [--plain] "
-                         "[--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]...\n");
+                         "[--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]... "
+                         "[--tail-shift IMAGE=MS@PERCENT]... [--add-image IMAGE=CPUMS]...\n");
     return 1;
   }
   psp::test::FleetPlan plan;
@@ -33,6 +35,12 @@ int main(int argc, char** argv) {
       plan.startShiftMs[text.substr(0, eq)] = std::atoi(text.c_str() + eq + 1);
     } else if (arg == "--cpu-shift" && eq != std::string::npos) {
       plan.cpuShiftMs[text.substr(0, eq)] = std::atoll(text.c_str() + eq + 1);
+    } else if (arg == "--tail-shift" && eq != std::string::npos && text.find('@') != std::string::npos) {
+      auto& tail = plan.tailShiftMs[text.substr(0, eq)];
+      tail.ms = std::atoi(text.c_str() + eq + 1);
+      tail.percentOfMachines = static_cast<uint32_t>(std::atoi(text.c_str() + text.find('@') + 1));
+    } else if (arg == "--add-image" && eq != std::string::npos) {
+      plan.addedImages[text.substr(0, eq)] = std::atoll(text.c_str() + eq + 1);
     } else {
       std::fprintf(stderr, "write_fleet: bad argument %s\n", arg.c_str());
       return 1;

@@ -110,8 +110,9 @@ void Summary::Print(const SummaryOptions& options, std::ostream& out) const {
         << Right(std::to_string(s->failed), 8) << Right(std::to_string(s->missing), 7)
         << Right(Cell(s->startMs, 0.5), w) << Right(Cell(s->startMs, 0.9), w) << Right(Cell(s->cpuMs, 0.5), w)
         << Right(Cell(s->cpuMs, 0.9), w) << "  " << s->name << '\n';
-  out << "times in ms; p50 is the median, p90 the 90th percentile (nearest rank); FAILED: records with\n"
-         "a failure stage; N/A: records without a start time (or with a negative one) or without CPU\n"
+  out << "times in ms of every record (each process, not each report's first start or CPU total as\n"
+         "in boot and compare); p50 is the median, p90 the 90th percentile (nearest rank); FAILED: records\n"
+         "with a failure stage; N/A: records without a start time (or with a negative one) or without CPU\n"
          "time, left out of those figures; ~ marks values binned to within 0.4%\n";
 }
 

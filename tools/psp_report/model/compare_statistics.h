@@ -1,7 +1,10 @@
 #pragma once
-// How far a median moved between two groups of reports, and how sure that
-// is: a percentile bootstrap over reports with a fixed seed, so the same
-// input gives the same interval on every run and platform.
+// How far a figure moved between two groups of reports, and how sure that
+// is. Medians and 90th percentiles: a percentile bootstrap over reports with
+// a fixed seed, so the same input gives the same interval and p-value on
+// every run and platform. Shares of reports: score intervals and an exact
+// test. Many figures at once: the Benjamini-Hochberg procedure, which keeps
+// the expected share of false findings among those listed at a chosen rate.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,19 +16,53 @@ namespace psp::tool {
 // quantile_disc agree with it. values must not be empty; they are reordered.
 int64_t NearestRank(std::vector<int64_t>& values, double q);
 
-struct ShiftEstimate {
-  int64_t aMedian = 0;
-  int64_t bMedian = 0;
-  int64_t shift = 0;  // bMedian - aMedian
-  int64_t low = 0;    // the 95% interval of the shift
+// One quantile of both groups and its shift (b - a) with a 95% interval and
+// a two-sided p-value: the smallest level at which the percentile interval
+// would exclude 0, which resampling resolves down to 2 / (resamples + 1).
+struct QuantileShift {
+  int64_t a = 0;
+  int64_t b = 0;
+  int64_t shift = 0;
+  int64_t low = 0;
   int64_t high = 0;
+  double p = 1;
   bool ExcludesZero() const { return low > 0 || high < 0; }
 };
 
+struct ShiftEstimate {
+  QuantileShift median;
+  QuantileShift p90;
+};
+
 // One value per report in each group (neither empty). Each resample draws as
-// many reports as the group has, with replacement, from each group apart;
-// the result depends on the values and the seed, not on their order.
+// many reports as the group has, with replacement, from each group apart,
+// and gives both quantiles; the result depends on the values and the seed,
+// not on their order.
 ShiftEstimate BootstrapShift(std::span<const int64_t> a, std::span<const int64_t> b, uint32_t resamples,
                              uint64_t seed);
+
+struct Interval {
+  double low = 0;
+  double high = 0;
+};
+
+// The 95% Wilson score interval of a share of `have` in `total` (total > 0).
+Interval ShareInterval(uint64_t have, uint64_t total);
+
+// How the share of reports that have something moved: bShare - aShare with
+// Newcombe's 95% interval (from both score intervals) and the two-sided p of
+// Fisher's exact test.
+struct ShareShift {
+  uint64_t aHave = 0, aTotal = 0, bHave = 0, bTotal = 0;
+  double aShare = 0, bShare = 0, shift = 0;
+  Interval aInterval, bInterval, interval;
+  double p = 1;
+};
+ShareShift CompareShares(uint64_t aHave, uint64_t aTotal, uint64_t bHave, uint64_t bTotal);
+
+// Benjamini-Hochberg at rate q: which of the p-values are findings. Among
+// findings so chosen the expected share of false ones is at most q.
+// Returns the largest p-value taken (0 when none).
+double FindingsAt(std::span<const double> p, double q, std::vector<bool>& findings);
 
 }  // namespace psp::tool
