@@ -6,8 +6,11 @@
 // tag read from one.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace psp {
 namespace nt_file {
@@ -44,6 +47,7 @@ struct DispositionInformation {
 
 // Information classes and create values of the native calls.
 inline constexpr ULONG kFileBasicInformation = 4;
+inline constexpr ULONG kFileRenameInformation = 10;
 inline constexpr ULONG kFileDispositionInformation = 13;
 inline constexpr ULONG kFileAttributeTagInformation = 35;
 inline constexpr ULONG kObjCaseInsensitive = 0x40;
@@ -146,6 +150,27 @@ inline bool DeleteInDirectory(HANDLE dir, const std::wstring& name) {
   const bool deleted = DeleteByHandle(file);
   ::CloseHandle(file);
   return deleted;
+}
+
+// Gives an open file (opened with DELETE) the name `newName` inside the
+// directory that `dir` holds; an entry already there is not replaced.
+inline bool RenameInDirectory(HANDLE file, HANDLE dir, const std::wstring& newName) {
+  // FILE_RENAME_INFORMATION: ReplaceIfExists, RootDirectory, FileNameLength, FileName.
+  struct RenameHeader {
+    BOOLEAN replaceIfExists;
+    HANDLE rootDirectory;
+    ULONG fileNameLength;
+  };
+  const size_t nameBytes = newName.size() * sizeof(wchar_t);
+  const size_t nameOffset = offsetof(RenameHeader, fileNameLength) + sizeof(ULONG);
+  std::vector<uint64_t> buffer((nameOffset + nameBytes) / sizeof(uint64_t) + 1, 0);
+  auto* header = reinterpret_cast<RenameHeader*>(buffer.data());
+  header->replaceIfExists = FALSE;
+  header->rootDirectory = dir;
+  header->fileNameLength = static_cast<ULONG>(nameBytes);
+  std::memcpy(reinterpret_cast<char*>(buffer.data()) + nameOffset, newName.data(), nameBytes);
+  return nt_file::SetInformation(file, buffer.data(), static_cast<ULONG>(nameOffset + nameBytes),
+                                 nt_file::kFileRenameInformation);
 }
 
 // The attributes and reparse tag of an open file (tag 0 unless the

@@ -124,9 +124,10 @@ Status ZProcStartupPerfReporter::WriteLocalReport(const Collection& collection) 
   // nothing.
   UniqueHandle appData;
   if (Failed(HoldPlainDirectory(DirectoryOf(local), 0, appData))) return kStatusFail;
-  // Neither deletion is consulted: a missing file is the usual case, and a
-  // held report makes the write below fail on its own.
-  DeleteInDirectory(appData.get(), NameOf(local));
+  // Not consulted: a missing file is the usual case. The old report is not
+  // deleted here: the writer frees its name, by renaming it aside before
+  // deleting it, so that a process still reading it cannot keep the name
+  // taken, and a file already deleted while held could no longer be renamed.
   DeleteInDirectory(appData.get(), NameOf(merge));
 
   ReportFile report;

@@ -1,11 +1,12 @@
 #include "report/report_file.h"
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "common/byte_order.h"
 #include "common/nt_file.h"
-#include "report/report_format.h"
+#include "format/report_format.h"
 
 namespace psp {
 namespace {
@@ -48,6 +49,60 @@ HANDLE CreateNewFile(const std::wstring& path, HANDLE directory) {
 
 bool DeleteName(const std::wstring& path, HANDLE directory) {
   return directory ? DeleteInDirectory(directory, NameOf(path)) : ::DeleteFileW(path.c_str()) != FALSE;
+}
+
+// A name beside path that no other file has: this process's id, the tick
+// count and a count of the calls so far.
+std::wstring AsideName(const std::wstring& path) {
+  static unsigned calls = 0;
+  wchar_t suffix[64];
+  ::swprintf(suffix, 64, L".%lx-%lx-%x.old", ::GetCurrentProcessId(), ::GetTickCount(), ++calls);
+  return path + suffix;
+}
+
+// Frees the name for a file that does not exist yet. A deleted file that
+// another process still holds (a scanner, an indexer, sharing deletion)
+// keeps its name until the last handle closes, and a new file cannot take
+// it meanwhile; so the file is first renamed to a name of its own in the
+// same folder, and it is that name that waits. A rename or a delete acts on
+// the name alone: a link at the name is moved or removed, never the file it
+// leads to, and a file with other names keeps its bytes under them. A folder
+// at the name is left where it is, and so is a file that the rename admits
+// but the delete refuses (it goes back to its name).
+void FreeNameByPath(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    const std::wstring aside = AsideName(path);
+    if (::MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+      if (!::DeleteFileW(aside.c_str())) ::MoveFileExW(aside.c_str(), path.c_str(), 0);
+      return;
+    }
+  }
+  ::DeleteFileW(path.c_str());
+}
+
+// FreeName through a held directory: the file at the name is opened for
+// deletion (a folder is not), renamed aside within the directory and
+// deleted through that handle, or named again as before when the delete
+// is refused.
+void FreeNameInDirectory(HANDLE directory, const std::wstring& name) {
+  const UniqueHandle file(OpenInDirectory(directory, name, DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          OPEN_EXISTING, 0, true));
+  if (file) {
+    if (RenameInDirectory(file.get(), directory, AsideName(name))) {
+      if (!DeleteByHandle(file.get())) RenameInDirectory(file.get(), directory, name);
+      return;
+    }
+  }
+  DeleteInDirectory(directory, name);
+}
+
+void FreeName(const std::wstring& path, HANDLE directory) {
+  if (directory)
+    FreeNameInDirectory(directory, NameOf(path));
+  else
+    FreeNameByPath(path);
 }
 
 struct FileIdentity {
@@ -110,22 +165,23 @@ ReportBlock::~ReportBlock() {
 Status ReportFile::Create(const std::wstring& path, HANDLE directory) {
   file_.reset(CreateNewFile(path, directory));
   if (!file_ && (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)) {
-    // Deleting takes the name only; a file that another name still links
-    // to keeps its bytes.
-    DeleteName(path, directory);
+    FreeName(path, directory);
     file_.reset(CreateNewFile(path, directory));
   }
   return file_ ? kStatusOk : kStatusFail;
 }
 
 void ReportFile::WriteContents(const Collection& collection) {
-  uint8_t header[report::kHeaderSize] = {};
-  StoreLE32(header + report::kHeaderVersionOffset, report::kFormatVersion);
-  StoreLE32(header + report::kHeaderMagicOffset, report::kMagic);
-  StoreLE32(header + report::kHeaderCountOffset, static_cast<uint32_t>(collection.records.size()));
-  StoreLE32(header + report::kHeaderErrorOffset, static_cast<uint32_t>(collection.collectError));
-  StoreLE64(header + report::kHeaderTickOffset, collection.collectTickMs);
-  StoreLE64(header + report::kHeaderTimeOffset, collection.collectTime);
+  report::ReportHeader numbers;
+  numbers.formatVersion = report::kFormatVersion;
+  numbers.magic = report::kMagic;
+  numbers.recordCount = static_cast<uint32_t>(collection.records.size());
+  numbers.collectError = collection.collectError;
+  numbers.collectTickMs = collection.collectTickMs;
+  numbers.collectTime = collection.collectTime;
+  uint8_t header[report::kHeaderSize] = {};  // the reserved bytes stay zero
+  report::ForEachHeaderNumber(
+      numbers, [&header](uint32_t offset, const auto& field) { StoreLE(header + offset, field); });
   WriteHeaderBytes(file_.get(), header);
 
   for (const auto& record : collection.records) WriteRecord(*record);
