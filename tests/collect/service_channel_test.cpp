@@ -119,9 +119,9 @@ TEST(SnapshotLock, AcquireGivesUpOnAWriterThatNeverLetsGo) {
   LockWords w;
   w.readers() = -1;
   SnapshotLock lock(w.table);
-  const ULONGLONG start = ::GetTickCount64();
+  const DWORD start = ::GetTickCount();
   EXPECT_FALSE(lock.AcquireRead());
-  const ULONGLONG waited = ::GetTickCount64() - start;
+  const DWORD waited = ::GetTickCount() - start;
   EXPECT_GE(waited, SnapshotLock::kWaitLimitMs);
   EXPECT_LT(waited, 10u * SnapshotLock::kWaitLimitMs);
   EXPECT_EQ(w.readers(), -1);
