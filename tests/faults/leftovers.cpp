@@ -57,13 +57,12 @@ std::vector<std::wstring> WatchedFolders() {
 std::set<std::wstring> EntriesOf(const std::wstring& dir) {
   std::set<std::wstring> names;
   WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW((WithSlash(dir) + L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  ScopeExit closeFind([find] { ::FindClose(find); });
+  const UniqueFindHandle find(::FindFirstFileW((WithSlash(dir) + L"*").c_str(), &data));
+  if (!find) return names;
   do {
     const std::wstring name = data.cFileName;
     if (name != L"." && name != L"..") names.insert(Lower(name));
-  } while (::FindNextFileW(find, &data));
+  } while (::FindNextFileW(find.get(), &data));
   return names;
 }
 

@@ -4,17 +4,18 @@
 
 #include <cwchar>
 
+#include "common/handles.h"
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const DWORD holdMs = static_cast<DWORD>(_wtol(argv[2]));
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 1000 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    file = ::CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) ::Sleep(10);
+  psp::UniqueHandle file;
+  for (int attempt = 0; attempt < 1000 && !file; ++attempt) {
+    file.reset(::CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) ::Sleep(10);
   }
-  if (file == INVALID_HANDLE_VALUE) return 2;
+  if (!file) return 2;
   ::Sleep(holdMs);
-  ::CloseHandle(file);
   return 0;
 }

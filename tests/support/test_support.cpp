@@ -112,27 +112,27 @@ ChildProcess::ChildProcess(const std::wstring& commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::wstring buffer = commandLine;
+  PROCESS_INFORMATION info{};
   if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info_))
-    info_ = PROCESS_INFORMATION{};
+                        &startup, &info))
+    return;
+  process_.reset(info.hProcess);
+  thread_.reset(info.hThread);
+  pid_ = info.dwProcessId;
 }
 
 ChildProcess::~ChildProcess() {
-  if (info_.hProcess) {
-    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-      ::TerminateProcess(info_.hProcess, 0);
-      ::WaitForSingleObject(info_.hProcess, 5000);
-    }
-    ::CloseHandle(info_.hProcess);
-    ::CloseHandle(info_.hThread);
+  if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+    ::TerminateProcess(process_.get(), 0);
+    ::WaitForSingleObject(process_.get(), 5000);
   }
 }
 
 DWORD ChildProcess::Wait(DWORD timeoutMs) {
-  if (!info_.hProcess) return STILL_ACTIVE;
-  if (::WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  if (!process_) return STILL_ACTIVE;
+  if (::WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
   DWORD code = 0;
-  ::GetExitCodeProcess(info_.hProcess, &code);
+  ::GetExitCodeProcess(process_.get(), &code);
   return code;
 }
 
@@ -173,12 +173,12 @@ HeldFile::HeldFile(const std::wstring& path, DWORD holdMs)
              std::to_wstring(holdMs)) {
   // Held once an open without sharing is refused.
   for (int i = 0; i < 1000 && child_.started(); ++i) {
-    HANDLE probe = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (probe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+    const UniqueHandle probe(
+        ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!probe && ::GetLastError() == ERROR_SHARING_VIOLATION) {
       held_ = true;
       return;
     }
-    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
     ::Sleep(10);
   }
 }
