@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <psapi.h>
+
 #include "common/handles.h"
 
 namespace psp::test {
@@ -125,6 +127,19 @@ ChildProcess::~ChildProcess() {
   if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
     ::TerminateProcess(process_.get(), 0);
     ::WaitForSingleObject(process_.get(), 5000);
+  }
+}
+
+bool ChildProcess::WaitForStartUp(DWORD timeoutMs) const {
+  const UniqueHandle reader(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid_));
+  if (!reader) return false;
+  const DWORD begin = ::GetTickCount();
+  for (;;) {
+    wchar_t path[MAX_PATH];
+    if (::GetModuleFileNameExW(reader.get(), nullptr, path, MAX_PATH) != 0) return true;
+    if (::GetTickCount() - begin >= timeoutMs ||
+        ::WaitForSingleObject(process_.get(), 10) == WAIT_OBJECT_0)
+      return false;
   }
 }
 

@@ -52,6 +52,11 @@ class ChildProcess {
   HANDLE handle() const { return process_.get(); }
   // Waits for the child to end; its exit code, or STILL_ACTIVE on a time-out.
   DWORD Wait(DWORD timeoutMs);
+  // Waits until the child is through its start-up as another process sees
+  // it: its loader lists its own module, so its image path and command line
+  // can be read. Under load Wine takes its time over a new process, and a
+  // read before that fails. False when timeoutMs passed first.
+  bool WaitForStartUp(DWORD timeoutMs = 30000) const;
 
  private:
   UniqueHandle process_;
