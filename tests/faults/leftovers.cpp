@@ -1,5 +1,6 @@
 #include "tests/faults/leftovers.h"
 
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -54,18 +55,6 @@ std::vector<std::wstring> WatchedFolders() {
 
 }  // namespace
 
-std::set<std::wstring> EntriesOf(const std::wstring& dir) {
-  std::set<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  const UniqueFindHandle find(::FindFirstFileW((WithSlash(dir) + L"*").c_str(), &data));
-  if (!find) return names;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.insert(Lower(name));
-  } while (::FindNextFileW(find.get(), &data));
-  return names;
-}
-
 OutsideWatch::OutsideWatch() {
   for (const std::wstring& dir : WatchedFolders()) before_.emplace_back(dir, EntriesOf(dir));
 }
@@ -87,12 +76,11 @@ std::vector<DWORD> ProcessesRunningFrom(const std::wstring& dir) {
   entry.dwSize = sizeof entry;
   for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
        more = ::Process32NextW(snapshot.get(), &entry)) {
-    UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                       entry.th32ProcessID));
+    UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE,
+                                       FALSE, entry.th32ProcessID));
     if (!process || ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) continue;
     wchar_t image[MAX_PATH * 2] = {};
-    DWORD size = MAX_PATH * 2;
-    if (!::QueryFullProcessImageNameW(process.get(), 0, image, &size)) continue;
+    if (!::GetModuleFileNameExW(process.get(), nullptr, image, MAX_PATH * 2)) continue;
     if (Lower(image).rfind(prefix, 0) == 0) ids.push_back(entry.th32ProcessID);
   }
   return ids;

@@ -2,6 +2,9 @@
 
 #include <psapi.h>
 
+#include <algorithm>
+#include <cwctype>
+
 #include "common/handles.h"
 
 namespace psp::test {
@@ -39,6 +42,20 @@ bool WriteWholeFile(const std::wstring& path, const void* data, size_t size) {
 
 bool FileExists(const std::wstring& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::set<std::wstring> EntriesOf(const std::wstring& dir) {
+  std::set<std::wstring> names;
+  const std::wstring pattern = dir + (!dir.empty() && dir.back() == L'\\' ? L"*" : L"\\*");
+  WIN32_FIND_DATAW data;
+  const UniqueFindHandle find(::FindFirstFileW(pattern.c_str(), &data));
+  if (!find) return names;
+  do {
+    std::wstring name = data.cFileName;
+    std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return std::towlower(c); });
+    if (name != L"." && name != L"..") names.insert(name);
+  } while (::FindNextFileW(find.get(), &data));
+  return names;
 }
 
 bool ReadReport(const std::wstring& path, report::Report& out, std::string* why) {
@@ -183,9 +200,9 @@ std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
 
 namespace psp::test {
 
-HeldFile::HeldFile(const std::wstring& path, DWORD holdMs)
+HeldFile::HeldFile(const std::wstring& path, DWORD holdMs, bool shareDelete)
     : child_(Quote(BinDir() + L"\\hold_file.exe") + L" " + Quote(path) + L" " +
-             std::to_wstring(holdMs)) {
+             std::to_wstring(holdMs) + (shareDelete ? L" --share-delete" : L"")) {
   // Held once an open without sharing is refused.
   for (int i = 0; i < 1000 && child_.started(); ++i) {
     const UniqueHandle probe(

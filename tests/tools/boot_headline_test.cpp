@@ -98,3 +98,27 @@ TEST(BootHeadline, BootsLandmarkGapsFollowTime) {
 
 }  // namespace
 }  // namespace psp::tool
+
+namespace psp::tool {
+namespace {
+
+// empty.dat's collection failed with error 24: every command that reads one
+// report says so, by name.
+TEST(BootHeadline, EveryCommandNamesAFailedCollection) {
+  const std::string file = test::FixturePath("empty.dat");
+  const std::string said = "collection failed: error 24 bad length";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"boot", file}, {"tree", file}, {"diff", file, file}, {"show", file}}) {
+    SCOPED_TRACE(args.front());
+    const test::ToolRun run = test::RunTool(args);
+    const bool named = run.out.find(said) != std::string::npos || run.out.find("collection error 24 bad length") != std::string::npos;
+    EXPECT_TRUE(named) << run.out;
+  }
+  const test::ToolRun chain = test::RunTool({"chain", file});
+  EXPECT_NE(chain.out.find(said), std::string::npos) << chain.out << chain.err;
+  const test::ToolRun page = test::RunTool({"html", file});
+  EXPECT_NE(page.out.find("\"collectErrorText\":\"24 bad length\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace psp::tool

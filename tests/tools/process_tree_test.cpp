@@ -117,11 +117,11 @@ TEST(ProcessTree, GrepKeepsMatchesWithTheirAncestors) {
   std::ostringstream out;
   Tree(test::LoadFixture("boot_a.dat"), {0, "NETSVCS"}, out);
   const std::vector<std::string> want{
-      "START ms  CPU ms  PID  PROCESS            COMMAND LINE",
-      "    2500      30  500  wininit.exe        wininit.exe",
-      "    3000     900  600  └─ services.exe    C:\\Windows\\system32\\services.exe",
-      "    4000     300  800     └─ svchost.exe  C:\\Windows\\system32\\svchost.exe -k netsvcs",
-      "3 of 9 records shown (matches and their ancestors)",
+      "   START ms  CPU ms  PID  PROCESS            COMMAND LINE",
+      "       2500      30  500  wininit.exe        wininit.exe",
+      "       3000     900  600  └─ services.exe    C:\\Windows\\system32\\services.exe",
+      "*      4000     300  800     └─ svchost.exe  C:\\Windows\\system32\\svchost.exe -k netsvcs",
+      "3 of 9 records shown: * the matches, the others their ancestors",
   };
   EXPECT_EQ(test::Lines(out.str()), want);
 }

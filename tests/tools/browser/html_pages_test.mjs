@@ -4,8 +4,8 @@
 //   PSP_TOOL_FIXTURES=<tests/tools/fixtures> node --test html_pages_test.mjs
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -21,8 +21,21 @@ const hostile = join(work, 'hostile.dat');
 // Texts of processes that could not be read are null there, n/a on the page.
 const records = run('json', hostile).trim().split('\n').map((line) => JSON.parse(line));
 const text = (v) => v ?? '';
+// A text as the tool shows it to people: the invisible characters that change
+// how text reads (direction marks and overrides, separators, zero-width ones)
+// written as \uXXXX.
+const shown = (v) => text(v).replace(/[\u061c\u200b-\u200f\u2028-\u202e\u2060-\u2069\ufeff]/g,
+  (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
 run('html', hostile, '-o', join(work, 'boot.html'));
-run('html', join(work, 'fleet'), '-o', join(work, 'fleet.html'));
+// Groups with files that are no reports: the tool writes its page, says
+// why on standard error and exits with 2.
+function runWithFaults(...args) {
+  const r = spawnSync(tool, args, { encoding: 'utf8' });
+  assert.equal(r.status, 2, r.stderr);
+  return { out: r.stdout, faults: r.stderr.split('\n').filter(Boolean) };
+}
+const fleetFaults = runWithFaults('html', join(work, 'fleet'), '-o', join(work, 'fleet.html')).faults;
+const unreadableNames = ['cut_short.dat', "<script>window.pwned='unreadable'<script>.dat"];
 
 let browser;
 before(async () => { browser = await launchChromium(); });
@@ -71,31 +84,64 @@ const cellTexts = (page, table, key) =>
 const sortBy = (page, key) => page.click(`#records th[data-key="${key}"] button`);
 const tableRows = (page, section) => page.locator(`#${section} tbody tr`).count();
 
+// The label texts of each row of plot's SVG and where they stand:
+// {nameX, name, startRight, start, cpuRight, cpu, distinctLeft, distinct}.
+const unescape = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
+function svgRows(svg) {
+  const row = /<g><title>[^<]*<\/title>(?:<rect [^>]*\/>)?<text x="([\d.]+)" y="[\d.]+" fill="[^"]+">([^<]*)<\/text><g fill="[^"]+" text-anchor="end"><text x="([\d.]+)" y="[\d.]+">([^<]*)<\/text><text x="([\d.]+)" y="[\d.]+">([^<]*)<\/text><\/g>(?:<text x="([\d.]+)" y="[\d.]+" fill="[^"]+">([^<]*)<\/text>)?/g;
+  return [...svg.matchAll(row)].map((m) => ({
+    nameX: Number(m[1]), name: unescape(m[2]), startRight: Number(m[3]), start: unescape(m[4]),
+    cpuRight: Number(m[5]), cpu: m[6], distinctLeft: m[7] === undefined ? null : Number(m[7]), distinct: unescape(m[8] ?? ''),
+  }));
+}
+
 describe('the page of one report', () => {
   test('has one row per record, and the hostile texts as plain text', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     assert.equal(await tableRows(page, 'records'), records.length);
-    const commands = await cellTexts(page, 0, 'command');
-    const images = await cellTexts(page, 0, 'image');
+    const commands = await cellTexts(page, 0, 'commandLine');
+    const images = await cellTexts(page, 0, 'imageName');
     for (const r of records) {
-      if (/pwned|&lt;|\u2028/.test(text(r.commandLine))) assert.ok(commands.includes(r.commandLine), r.commandLine);
-      if (/pwned|&lt;|\u2028/.test(text(r.imageName))) assert.ok(images.includes(r.imageName), r.imageName);
+      if (/pwned|&lt;|\u2028/.test(text(r.commandLine))) assert.ok(commands.includes(shown(r.commandLine)), r.commandLine);
+      if (/pwned|&lt;|\\u2028/.test(text(r.imageName))) assert.ok(images.includes(r.imageName), r.imageName);
     }
-    assert.equal(records.filter((r) => /pwned|&lt;|\u2028/.test(text(r.commandLine) + text(r.imageName))).length, 12);
+    assert.equal(records.filter((r) => /pwned|&lt;|\\u2028/.test(shown(r.commandLine) + shown(r.imageName))).length, 12);
+    // Shown visibly, never raw.
+    assert.ok(!commands.concat(images).some((t) => /[\u2028\u2029\u202e]/.test(t)));
     assert.match(await page.title(), /hostile\.dat/);
     await clean();
+  });
+
+  test('opens with the headline of boot, and marks its moments on the timeline', async () => {
+    for (const name of ['boot_300.dat', 'real_runs/enumeration.dat', 'empty.dat']) {
+      const file = join(process.env.PSP_TOOL_FIXTURES, name);
+      const want = JSON.parse(run('boot', '--json', file)).headline;
+      const html = join(work, `headline-${name.replace('/', '-')}.html`);
+      run('html', file, '-o', html);
+      const { page, clean } = await open(html);
+      // The headline comes before every section, line for line as boot prints it.
+      assert.deepEqual(await page.locator('#headline p').allTextContents(), want.lines, name);
+      assert.equal(await page.$eval('main', (m) => m.querySelector('#headline, section') === m.querySelector('#headline')), true);
+      if (want.desktop) {
+        const labels = await page.locator('#timeline text.moment-label').allTextContents();
+        assert.ok(labels.includes('desktop') && labels.includes('settled'), `${name}: ${labels}`);
+        assert.equal(labels.includes('collector'), want.collector !== null, name);
+      }
+      if (want.collectError !== 0) assert.equal(await page.locator('#headline p.bad').count(), 1, name);
+      await clean();
+    }
   });
 
   test('sorts by CPU largest first, n/a last, and back', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const cpus = records.map((r) => r.cpuTimeMs).filter((v) => v !== null);
     const shown = (texts) => texts.map((t) => (t === 'n/a' ? null : Number(t.replace(/,/g, ''))));
-    await sortBy(page, 'cpu');
-    let column = shown(await cellTexts(page, 0, 'cpu'));
+    await sortBy(page, 'cpuTimeMs');
+    let column = shown(await cellTexts(page, 0, 'cpuTimeMs'));
     assert.equal(column[0], Math.max(...cpus));
     assert.equal(column.at(-1), null);
-    await sortBy(page, 'cpu');
-    column = shown(await cellTexts(page, 0, 'cpu'));
+    await sortBy(page, 'cpuTimeMs');
+    column = shown(await cellTexts(page, 0, 'cpuTimeMs'));
     assert.equal(column[0], Math.min(...cpus));
     assert.equal(column.at(-1), null);
     await clean();
@@ -103,18 +149,18 @@ describe('the page of one report', () => {
 
   test('sorts by every column, n/a last', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
-    const field = {
-      record: 'record', image: 'imageName', pid: 'processId', ppid: 'parentProcessId', start: 'startTickMs',
-      cpu: 'cpuTimeMs', readOps: 'readOperations', writeOps: 'writeOperations', readBytes: 'readBytes',
-      writeBytes: 'writeBytes', failure: 'failureStageName', command: 'commandLine',
-    };
+    // The page's columns are the export's, but for the failure with its error.
+    const field = Object.fromEntries(['record', 'imageName', 'processId', 'parentProcessId', 'startTickMs', 'cpuTimeMs',
+      'readOperations', 'writeOperations', 'readBytes', 'writeBytes', 'commandLine'].map((k) => [k, k]));
+    field.failure = 'failureStageName';
     const keys = await page.$$eval('#records th', (ths) => ths.map((th) => th.dataset.key));
     assert.deepEqual(keys.sort(), Object.keys(field).sort());
     for (const key of keys) {
       await sortBy(page, key);
       const order = (await cellTexts(page, 0, 'record')).map(Number);
       // No failure is an empty cell, not a missing one.
-      const values = order.map((i) => (key === 'failure' ? text(records[i].failureStageName) : records[i][field[key]]));
+      const values = order.map((i) => (key === 'failure' ? text(records[i].failureStageName)
+        : key === 'commandLine' && records[i].commandLine !== null ? shown(records[i].commandLine) : records[i][field[key]]));
       // Compared in the page, so texts follow the browser's own collation.
       const fault = await page.evaluate((vs) => {
         const nulls = vs.findIndex((v) => v === null);
@@ -135,10 +181,10 @@ describe('the page of one report', () => {
   test('filters by text in any column', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const filter = page.locator('#records input[type=search]');
-    for (const needle of ['svchost', '<script>', 'PWNED', '\u2028', 'no such text anywhere']) {
+    for (const needle of ['svchost', '<script>', 'PWNED', '\\u2028', 'no such text anywhere']) {
       await filter.fill(needle);
       const want = records.filter((r) =>
-        [r.imageName, r.commandLine].some((t) => text(t).toLowerCase().includes(needle.toLowerCase()))).length;
+        [r.imageName, r.commandLine].some((t) => shown(t).toLowerCase().includes(needle.toLowerCase()))).length;
       assert.equal(await tableRows(page, 'records'), want, needle);
     }
     await filter.fill('');
@@ -160,9 +206,12 @@ describe('the page of one report', () => {
     await clean();
   });
 
-  test('holds the tree of every process, foldable', async () => {
+  test('holds the tree of every process, foldable, made when it comes into view', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const nodes = page.locator('#tree .node');
+    assert.equal(await nodes.count(), 0, 'not made before it is in view');
+    await page.locator('#tree').scrollIntoViewIfNeeded();
+    await page.waitForFunction((n) => document.querySelectorAll('#tree .node').length === n, records.length);
     assert.equal(await nodes.count(), records.length);
     // Roots in the tree command's text: no branch glyph where the PROCESS column starts.
     const [heading, ...lines] = run('tree', hostile, '--width', '0').split('\n').filter(Boolean);
@@ -182,27 +231,26 @@ describe('the page of one report', () => {
 
   test('draws the timeline of plot, with details, zoom and pan', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
-    const timelines = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timelines);
-    const timeline = timelines.start;
-    // Every record is drawn in a row or listed as not drawable, once.
-    const placed = timeline.rows.flatMap((row) => row.members.map((m) => m.record)).concat(timeline.apart.map((a) => a.record));
+    const target = records.find((r) => text(r.commandLine).includes('onerror'));
+    const timeline = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timeline);
+    // Every record is drawn in a row or listed as not drawable, once; the
+    // rows are in the data once, each order a sequence of them.
+    const placed = timeline.rows.flatMap((row) => row.members.map((m) => m[0])).concat(timeline.apart.map((a) => a.record));
     assert.deepEqual([...placed].sort((a, b) => a - b), records.map((r) => r.record));
+    for (const order of ['start', 'tree'])
+      assert.deepEqual(timeline.orders[order].rows.map((r) => r[0]).sort((a, b) => a - b), timeline.rows.map((_, k) => k), order);
     assert.equal(await page.locator('#timeline rect.hit').count(), timeline.rows.length);
     assert.equal(await page.locator('#timeline ul.apart li').count(), timeline.apart.length);
     // The rows of plot's SVG, in the same order, by start and as a tree.
-    const unescape = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
-    const plotRows = (...args) => [...run('plot', hostile, ...args).matchAll(/<g><title>([^\n]*)\n/g)]
-      .map((m) => unescape(m[1].replace(/ under parents? [\d, ]+$/, '')));
     const pageRows = () => page.$$eval('#timeline text.name', (ts) => ts.map((t) => t.textContent));
-    assert.deepEqual(await pageRows(), plotRows());
+    assert.deepEqual(await pageRows(), svgRows(run('plot', hostile)).map((r) => r.name));
     await page.selectOption('#timeline select', 'tree');
-    assert.deepEqual(await pageRows(), plotRows('--order', 'tree'));
-    assert.ok(timelines.tree.rows.some((row) => row.depth > 0));
+    assert.deepEqual(await pageRows(), svgRows(run('plot', hostile, '--order', 'tree')).map((r) => r.name));
+    assert.ok(timeline.orders.tree.rows.some((row) => row[1] > 0));
     await page.selectOption('#timeline select', 'start');
-    assert.deepEqual(await pageRows(), plotRows());
+    assert.deepEqual(await pageRows(), svgRows(run('plot', hostile)).map((r) => r.name));
 
-    const target = records.find((r) => text(r.commandLine).includes('onerror'));
-    const k = timeline.rows.findIndex((row) => row.members.some((m) => m.record === target.record));
+    const k = timeline.orders.start.rows.findIndex(([row]) => timeline.rows[row].members.some((m) => m[0] === target.record));
     await page.hover(`#timeline rect.hit[data-row="${k}"]`);
     assert.ok((await page.textContent('#timeline .details')).includes(target.commandLine));
     await page.click(`#timeline rect.hit[data-row="${k}"]`);
@@ -234,6 +282,47 @@ describe('the page of one report', () => {
     await clean();
   });
 
+  test('draws the timeline rows, columns and texts of the SVG, and the byte texts of show', async () => {
+    const wide = join(work, 'wide.dat');
+    run('html', wide, '-o', join(work, 'wide.html'));
+    const { page, clean } = await open(join(work, 'wide.html'));
+    const at = (v) => Number(v).toFixed(1);
+    const drawn = await page.$$eval('#timeline .chart svg:nth-child(2) text', (ts) => ts.map((t) =>
+      [t.getAttribute('class'), t.getAttribute('x'), t.textContent]));
+    // The page's label texts, row by row as they are drawn: name, start, CPU, then what differs.
+    const pageRows = [];
+    for (const [cls, x, text] of drawn) {
+      if (cls.startsWith('name')) pageRows.push({ nameX: at(x), name: text, distinct: '' });
+      else if (cls === 'num' && !('start' in pageRows.at(-1))) Object.assign(pageRows.at(-1), { startRight: at(x), start: text });
+      else if (cls === 'num') Object.assign(pageRows.at(-1), { cpuRight: at(x), cpu: text });
+      else if (cls === 'muted') Object.assign(pageRows.at(-1), { distinctLeft: at(x), distinct: text });
+    }
+    const svg = svgRows(run('plot', wide)).map((r) => ({
+      nameX: at(r.nameX), name: r.name, distinct: r.distinct, startRight: at(r.startRight), start: r.start,
+      cpuRight: at(r.cpuRight), cpu: r.cpu, ...(r.distinctLeft === null ? {} : { distinctLeft: at(r.distinctLeft) }),
+    }));
+    assert.ok(svg.some((r) => r.name.startsWith('\u65e5\u672c\u8a9e\u30c4\u30fc\u30eb.exe')), 'a wide name drawn');
+    assert.ok(svg.some((r) => r.name.endsWith('~')), 'a wide name cut to the column');
+    assert.deepEqual(pageRows, svg);
+    // The legend's words and the axis of the whole window are the SVG's too.
+    const legendWords = await page.$eval('#timeline .legend', (l) => [...l.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent));
+    const svgText = run('plot', wide);
+    const svgLegend = [...svgText.matchAll(/<text x="26" y="10">([^<]*)<\/text>/g)].map((m) => unescape(m[1]));
+    assert.deepEqual(legendWords, svgLegend);
+    const svgTicks = [...svgText.split('<g class="axis"')[1].split('</g>')[0].matchAll(/>([^<]+)<\/text>/g)].map((m) => m[1]);
+    assert.deepEqual(await page.$$eval('#timeline .tick', (ts) => ts.map((t) => t.textContent)), svgTicks);
+
+    // Byte texts as show writes them: 1048575 is 1.0 MiB, 10239 is 10 KiB.
+    const lines = run('show', wide, '--width', '0').split('\n');
+    const heading = lines.findIndex((l) => l.startsWith('START ms'));
+    const shown = lines.slice(heading + 1).map((l) => l.trim().split(/\s{2,}/)).filter((f) => f.length > 8)
+      .map((f) => `${f[2]} ${f[6]} ${f[8]}`).sort();
+    const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    assert.deepEqual(cells.map((c) => `${c[2]} ${c[8]} ${c[9]}`).sort(), shown);
+    assert.ok(shown.some((l) => l.endsWith('1.0 MiB 10 KiB')));
+    await clean();
+  });
+
   test('puts the rows of a large report into the table as they are scrolled to', async () => {
     const large = join(work, 'large.dat');
     const cpus = run('json', large).trim().split('\n').map((line) => JSON.parse(line).cpuTimeMs);
@@ -241,8 +330,8 @@ describe('the page of one report', () => {
     const { page, clean } = await open(join(work, 'large.html'));
     assert.equal(await page.textContent('#records .toolbar .note'), `${cpus.length} of ${cpus.length} rows`);
     assert.equal(await tableRows(page, 'records'), 500);
-    await sortBy(page, 'cpu');
-    const first = (await cellTexts(page, 0, 'cpu'))[0];
+    await sortBy(page, 'cpuTimeMs');
+    const first = (await cellTexts(page, 0, 'cpuTimeMs'))[0];
     assert.equal(Number(first.replace(/,/g, '')), Math.max(...cpus), 'sorted over every row, not the ones shown');
     for (const want of [1000, cpus.length]) {
       await page.$eval('#records .table-wrap', (w) => { w.scrollTop = w.scrollHeight; });
@@ -280,8 +369,8 @@ describe('the page of a fleet', () => {
   test('lists each report and each image, sortable, hostile names as text', async () => {
     const { page, clean } = await open(join(work, 'fleet.html'));
     const files = readdirSync(join(work, 'fleet'));
-    assert.equal(await tableRows(page, 'reports'), files.length);
-    const summary = run('summary', join(work, 'fleet')).split('\n');
+    assert.equal(await tableRows(page, 'reports'), files.length - unreadableNames.length);
+    const summary = runWithFaults('summary', join(work, 'fleet')).out.split('\n');
     const imageCount = Number(summary[0].match(/(\d+) image names/)[1]);
     assert.equal(await tableRows(page, 'images'), imageCount);
     const shown = await cellTexts(page, 0, 'file');
@@ -297,6 +386,125 @@ describe('the page of a fleet', () => {
     assert.deepEqual(p90, [...p90].sort((a, b) => b - a));
     await page.fill('#images input[type=search]', 'svchost');
     assert.equal(await tableRows(page, 'images'), 1);
+    await clean();
+  });
+});
+
+// The cells of the reports table by column key, every row placed.
+const reportColumn = (page, key) => cellTexts(page, 0, key);
+const number = (t) => (t === 'n/a' ? null : Number(t.replace(/[~,]/g, '')));
+
+describe('the fleet page accounts for every file and draws the fleet', () => {
+  test('lists the files that could not be read, with the terminal\'s reasons', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    const files = readdirSync(join(work, 'fleet')).length;
+    assert.equal(await page.textContent('p.files'),
+      `${files - unreadableNames.length} of ${files} files shown: ${unreadableNames.length} could not be read`);
+    const rows = await page.$$eval('#unreadable tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    // The same lines as the terminal commands write, "FILE: reason".
+    assert.deepEqual(rows.map(([file, why]) => `${file}: ${why}`).sort(), [...fleetFaults].sort());
+    assert.deepEqual(rows.map(([file]) => file.split('/').at(-1)).sort(), [...unreadableNames].sort());
+    assert.ok(rows.some(([, why]) => /^truncated .* at byte \d+$/.test(why)), rows.join('\n'));
+    await clean();
+  });
+
+  test('counts in each chart the reports the table shows, and a chart chooses rows', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    const names = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).landmarkNames);
+    assert.equal(await page.locator('#landmarks svg.histogram').count(), names.length);
+    for (let k = 0; k < names.length; ++k) {
+      const chart = `#landmarks [data-landmark="${k}"] svg`;
+      const counts = await page.$$eval(`${chart} rect.bin`, (rs) => rs.map((r) => Number(r.dataset.count)));
+      const column = (await reportColumn(page, `landmark${k}`)).map(number);
+      assert.equal(counts.reduce((a, b) => a + b, 0), column.filter((v) => v !== null).length, names[k]);
+      // One bin, then a drag over all of them, keeps exactly the reports they count.
+      const b = counts.findIndex((c) => c > 0);
+      const hits = page.locator(`${chart} rect.bin-hit`);
+      await hits.nth(b).dispatchEvent('mousedown');
+      await page.dispatchEvent('body', 'mouseup');
+      assert.equal(await tableRows(page, 'reports'), counts[b], `${names[k]}, bin ${b}`);
+      const range = (await hits.nth(b).textContent()).match(/^([\d,]+)–([\d,]+) ms/).slice(1).map(number);
+      for (const v of (await reportColumn(page, `landmark${k}`)).map(number))
+        assert.ok(v >= range[0] && v <= range[1], `${v} in ${range}`);
+      await hits.nth(0).dispatchEvent('mousedown');
+      await hits.nth(counts.length - 1).dispatchEvent('mouseenter');
+      await page.dispatchEvent('body', 'mouseup');
+      assert.equal(await tableRows(page, 'reports'), column.filter((v) => v !== null).length);
+      await page.click('#reports button:text-is("show all reports")');
+      assert.equal(await tableRows(page, 'reports'), column.length);
+    }
+    // The chart's choice and the text filter apply together.
+    await page.locator('#landmarks [data-landmark="0"] rect.bin-hit').first().dispatchEvent('mousedown');
+    await page.fill('#reports input[type=search]', 'no such file anywhere');
+    assert.equal(await tableRows(page, 'reports'), 0);
+    await clean();
+  });
+
+  test('keeps the landmark columns on screen at 1400 px, long names shortened, whole on hover', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    assert.equal(page.viewportSize().width, 1400);
+    const last = await page.locator('#reports th[data-key="landmark8"]').boundingBox();
+    assert.ok(last.x + last.width <= 1400, `last start ends at ${last.x + last.width} px`);
+    const cells = await page.$$eval('#reports tbody td:first-child > *', (es) => es.map((e) => [e.textContent, e.title]));
+    const upload = cells.find(([, whole]) => /proc_startup_perf_[0-9a-f]{40}_\d+\.dat$/.test(whole));
+    const id = upload[1].match(/_([0-9a-f]{40})_/)[1];
+    assert.equal(upload[0], upload[1].split('/').at(-1).replace(id, `${id.slice(0, 8)}\u2026`));
+    await clean();
+  });
+
+  test('opens each report\'s own page, the page of html FILE', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    const name = `"><img src=x onerror="window.pwned='file name'">.dat`;
+    const link = page.locator('#reports tbody a', { hasText: name });
+    const href = await link.getAttribute('href');
+    const file = join(work, ...decodeURIComponent(href).split('/'));
+    assert.equal(readFileSync(file, 'utf8'), run('html', join(work, 'fleet', name)));
+    await clean();
+    // Opened from the fleet's page, it loads clean too.
+    const own = await open(file);
+    assert.ok((await own.page.textContent('h1')).endsWith(name));
+    await own.clean();
+  });
+});
+
+describe('the page of two fleets', () => {
+  const groups = [join(work, 'compare_a'), join(work, 'compare_b')];
+  const { faults } = runWithFaults('html', '--compare', ...groups, '-o', join(work, 'compare.html'));
+  const r = spawnSync(tool, ['compare', ...groups, '--json'], { encoding: 'utf8' });
+  const expected = JSON.parse(r.stdout);
+
+  test('shows exactly the findings of compare --json', async () => {
+    assert.ok(expected.changes.some((c) => c.key === 'explorer.exe'), 'the planted shift is found');
+    assert.ok(expected.appeared.some((s) => s.key === 'agent.exe'), 'the planted image is found');
+    const { page, clean } = await open(join(work, 'compare.html'));
+    const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).comparison);
+    assert.deepEqual(shown, expected);
+    const cards = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
+      [f.querySelector('.name').textContent, f.querySelector('.shift').textContent]));
+    const signed = (v) => (v > 0 ? '+' : '') + v.toLocaleString('en-US');
+    assert.deepEqual(cards, expected.changes.map((c) =>
+      [`${c.name} ${c.measure}, ${c.statistic}`, `${signed(c.shift)} [${signed(c.low)}, ${signed(c.high)}]${c.unit ? ` ${c.unit}` : ''}`]));
+    for (const list of ['appeared', 'vanished', 'shares']) {
+      const images = await page.$$eval(`#${list} tbody tr`, (trs) => trs.map((tr) => tr.children[0].textContent));
+      assert.deepEqual(images, expected[list].map((s) => s.name), list);
+    }
+    assert.ok((await page.textContent('#compared')).includes(expected.controlled));
+    await clean();
+  });
+
+  test('draws each finding over the values of both groups', async () => {
+    const { page, clean } = await open(join(work, 'compare.html'));
+    const counts = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
+      [0, 1].map((g) => [...f.querySelectorAll(`rect.bin[data-group="${g}"]`)].reduce((n, r) => n + Number(r.dataset.count), 0))));
+    assert.deepEqual(counts, expected.changes.map((c) => [c.aReports, c.bReports]));
+    await clean();
+  });
+
+  test('lists the files of either group that could not be read', async () => {
+    const { page, clean } = await open(join(work, 'compare.html'));
+    const rows = await page.$$eval('#unreadable tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    assert.deepEqual(rows.map(([, file, why]) => `${file}: ${why}`).sort(), [...faults].sort());
+    assert.deepEqual(rows.map(([group]) => group), ['B', 'B']);
     await clean();
   });
 });

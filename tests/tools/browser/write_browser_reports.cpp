@@ -5,7 +5,12 @@
 //   <folder>/fleet/*.dat     a generated fleet of 24 machines, hostile.dat
 //                            among them
 //   <folder>/large.dat       a boot of 1200 processes
-// and hostile.dat once more in the fleet under a file name made of markup.
+//   <folder>/wide.dat        wide names, counters just below a unit
+//   <folder>/compare_a, compare_b  two fleets of 40 machines, B's explorer
+//                            800 ms later and with an agent A has not
+// and hostile.dat once more in the fleet under a file name made of markup; in
+// the fleet and in compare_b two files that are no reports, one of them cut
+// short, one named with markup.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +43,7 @@ const char16_t* const kHostileCommands[] = {
 };
 
 const char* const kHostileFileName = "\"><img src=x onerror=\"window.pwned='file name'\">.dat";
+const char* const kHostileUnreadableName = "<script>window.pwned='unreadable'<script>.dat";
 
 Report Hostile() {
   Report report = psp::test::SyntheticBoot(11, 80);
@@ -59,13 +65,41 @@ Report Hostile() {
   return report;
 }
 
-bool Write(const std::filesystem::path& path, const Report& report) {
-  const std::vector<uint8_t> bytes = psp::test::EncodeReport(report);
+// Names wider on screen than they are long, and counters just below a unit
+// (1048575 bytes is "1.0 MiB", 10239 is "10 KiB"), for the texts the page
+// and the terminal share.
+Report WideNames() {
+  Report report = psp::test::SyntheticBoot(13, 30);
+  auto& v = report.records;
+  v[8].imagePath = u"C:\\Tools\\\u65e5\u672c\u8a9e\u30c4\u30fc\u30eb.exe";
+  v[9].imagePath = u"C:\\Tools\\\u65e5\u672c\u8a9e\u30c4\u30fc\u30eb\u30c4\u30fc\u30eb\u30c4\u30fc\u30eb\u30c4\u30fc\u30eb\u30c4\u30fc\u30eb\u30c4\u30fc\u30eb.exe";
+  for (auto& r : v) {
+    if (r.failureStage != 0) continue;
+    r.readBytes = 1048575;
+    r.writeBytes = 10239;
+  }
+  return report;
+}
+
+bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (out.flush()) return true;
   std::fprintf(stderr, "%s: cannot write\n", path.string().c_str());
   return false;
+}
+
+bool Write(const std::filesystem::path& path, const Report& report) {
+  return WriteBytes(path, psp::test::EncodeReport(report));
+}
+
+// A report cut short, and a text file that took a report's name.
+bool WriteUnreadable(const std::filesystem::path& folder, const Report& report) {
+  std::vector<uint8_t> cut = psp::test::EncodeReport(report);
+  cut.resize(cut.size() / 2);
+  const std::string text = "not a report\n";
+  return WriteBytes(folder / "cut_short.dat", cut) &&
+         WriteBytes(folder / kHostileUnreadableName, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 }  // namespace
@@ -87,6 +121,17 @@ int main(int argc, char** argv) {
   psp::test::WriteFleet(fleet, (folder / "fleet").string());
   const bool ok = Write(folder / "hostile.dat", hostile) && Write(folder / "fleet" / "hostile.dat", hostile) &&
                   Write(folder / "fleet" / kHostileFileName, hostile) &&
-                  Write(folder / "large.dat", psp::test::SyntheticBoot(5, 1200));
-  return ok ? 0 : 1;
+                  Write(folder / "large.dat", psp::test::SyntheticBoot(5, 1200)) &&
+                  Write(folder / "wide.dat", WideNames()) && WriteUnreadable(folder / "fleet", hostile);
+  psp::test::FleetPlan a;
+  a.seed = 21;
+  a.machines = 40;
+  psp::test::FleetPlan b = a;
+  b.seed = 22;
+  b.startShiftMs["explorer.exe"] = 800;
+  b.addedImages["agent.exe"] = 2500;
+  psp::test::WriteFleet(a, (folder / "compare_a").string());
+  psp::test::WriteFleet(b, (folder / "compare_b").string());
+  const bool groups = Write(folder / "compare_b" / "hostile.dat", hostile) && WriteUnreadable(folder / "compare_b", hostile);
+  return ok && groups ? 0 : 1;
 }

@@ -10,11 +10,12 @@
 
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/commands/compare_command.h"
+#include "tools/psp_report/render/compare_page.h"
 #include "tools/psp_report/render/html_pages.h"
-#include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
-#include "tools/psp_report/model/timeline.h"
+#include "tools/psp_report/render/report_page_data.h"
 #include "tools/psp_report/model/upload_copy_name.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -28,51 +29,10 @@ json Maybe(const std::optional<T>& v) {
   return v ? json(*v) : json(nullptr);
 }
 
-json HeaderJson(const std::string& file, const report::Report& report) {
-  const report::ReportHeader& h = report.header;
-  return {
-      {"file", PrintableFromBytes(file)},
-      {"formatVersion", h.formatVersion},
-      {"recordCount", h.recordCount},
-      {"collectError", h.collectError},
-      {"collectTickMs", h.collectTickMs},
-      {"uptime", Uptime(h.collectTickMs)},
-      {"collectTimeUtc", DateText(CollectTime(h))},
-  };
-}
-
-json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
-  json records = json::array();
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    const report::ReportRecord& r = report.records[i];
-    const bool texts = MeasuresOf(r).start;
-    records.push_back({
-        {"record", i},
-        {"pid", r.processId},
-        {"ppid", r.parentProcessId},
-        {"parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i])},
-        {"start", Maybe(StartMs(r))},
-        {"negativeStart", HasNegativeStart(r)},
-        {"cpu", Maybe(CpuMs(r))},
-        {"readOps", Maybe(ReadOps(r))},
-        {"writeOps", Maybe(WriteOps(r))},
-        {"readBytes", Maybe(ReadBytes(r))},
-        {"writeBytes", Maybe(WriteBytes(r))},
-        {"failure", StageWithError(r)},
-        // A process that could not be read has no texts (n/a); one that was
-        // read can have empty ones.
-        {"image", texts ? json(ImageName(r)) : json(nullptr)},
-        {"path", texts ? json(ToPrintableUtf8(r.imagePath)) : json(nullptr)},
-        {"command", texts ? json(ToPrintableUtf8(r.commandLine)) : json(nullptr)},
-    });
-  }
-  return records;
-}
-
-// The landmarks' names as the pages show them: the images, then "last start".
+// The landmarks' names as the pages show them: the images, then the last start.
 std::vector<std::string> LandmarkNames() {
   std::vector<std::string> names(kLandmarkImages.begin(), kLandmarkImages.end());
-  names.push_back("last start");
+  names.emplace_back(kLastStartName);
   return names;
 }
 
@@ -82,69 +42,6 @@ std::vector<Landmark> LandmarkList(const BootLandmarks& b) {
   return list;
 }
 
-json LandmarksJson(const report::Report& report) {
-  const BootLandmarks b = FindBootLandmarks(report);
-  json out = json::array();
-  out.push_back({{"name", "boot"}, {"text", DateText(b.bootTime)},
-                 {"detail", "collection time less the uptime then"}});
-  const std::vector<std::string> names = LandmarkNames();
-  const std::vector<Landmark> marks = LandmarkList(b);
-  for (size_t k = 0; k < marks.size(); ++k) {
-    json mark = {{"name", k < kLandmarkImages.size() ? names[k] + " first started" : names[k]},
-                 {"ms", Maybe(marks[k].startMs)}};
-    if (marks[k].record) {
-      const report::ReportRecord& r = report.records[*marks[k].record];
-      mark["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
-    }
-    out.push_back(std::move(mark));
-  }
-  out.push_back({{"name", "records with a failure stage"},
-                 {"text", std::to_string(b.failedRecords) + " of " + std::to_string(b.processes)}});
-  return out;
-}
-
-// [record, depth] in tree order: each process followed by what it launched.
-json TreeJson(const report::Report& report) {
-  json rows = json::array();
-  for (const TreeRow& row : TreeOrder(report)) rows.push_back({row.record, row.depth});
-  return rows;
-}
-
-// The timeline of plot, with plot's defaults but the order, as the page draws it.
-json TimelineJson(const report::Report& report, TimelineOrder order) {
-  TimelineOptions options;
-  options.order = order;
-  const Timeline t = BuildTimeline(report, options);
-  json rows = json::array();
-  for (const TimelineRow& row : t.rows) {
-    json members = json::array();
-    for (const TimelineMember& m : row.members)
-      members.push_back({{"record", m.record}, {"startMs", m.startMs}, {"cpuMs", Maybe(m.cpuMs)}});
-    rows.push_back({
-        {"name", row.name},
-        {"startText", row.startText},
-        {"distinct", row.distinct},
-        {"depth", row.depth},
-        {"context", row.context},
-        {"firstStartMs", row.firstStartMs},
-        {"lastStartMs", row.lastStartMs},
-        {"cpuMs", Maybe(row.cpuMs)},
-        {"cpuUnknown", row.cpuUnknown},
-        {"members", members},
-    });
-  }
-  json apart = json::array();
-  for (const ApartRecord& a : t.apart) apart.push_back({{"record", a.record}, {"name", a.name}, {"why", a.why}});
-  return {
-      {"fromMs", t.fromMs},
-      {"untilMs", t.untilMs},
-      {"collectionMs", Maybe(t.collectionMs)},
-      {"maxCpuMs", t.maxCpuMs},
-      {"rows", rows},
-      {"apart", apart},
-  };
-}
-
 std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
 
 std::string Utf8Of(const std::filesystem::path& p) {
@@ -152,10 +49,23 @@ std::string Utf8Of(const std::filesystem::path& p) {
   return std::string(s.begin(), s.end());
 }
 
-void WritePage(const PageText& page, const json& data, std::ostream& out) {
+template <typename Json>
+void WritePage(const PageText& page, const Json& data, std::ostream& out) {
   out << page.head
       << ScriptSafeJson(data.dump(-1, ' ', false, json::error_handler_t::replace))
       << page.tail;
+}
+
+// Each group as "compare" reads it, its unreadable files kept for the page.
+int ReadGroup(CompareGroup& group) {
+  const auto files = ExpandGroup(group.name, std::cerr);
+  if (!files) return kExitBadReport;
+  group.files = files->size();
+  return ForEachReport(
+      *files, std::cerr, [&](const std::string&, const report::Report& r) { group.figures.Add(r); },
+      [&](const std::string& path, const report::ReadError& e) {
+        group.unreadable.emplace_back(PrintableFromBytes(path), FailureReason(e));
+      });
 }
 
 }  // namespace
@@ -180,25 +90,14 @@ std::string ScriptSafeJson(std::string_view text) {
 }
 
 void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out) {
-  const std::vector<size_t> parents = FindParents(report);
-  json data = {
-      {"header", HeaderJson(file, report)},
-      {"landmarks", LandmarksJson(report)},
-      {"records", RecordsJson(report, parents)},
-      {"tree", TreeJson(report)},
-      {"timelines",
-       {{"start", TimelineJson(report, TimelineOrder::kStart)}, {"tree", TimelineJson(report, TimelineOrder::kTree)}}},
-  };
-  WritePage(kReportPage, data, out);
+  WritePage(kReportPage, ReportPageData(file, report), out);
 }
 
 void FleetPage::Add(const std::string& file, const report::Report& report, const std::string& page) {
   summary_.Add(report);
   ReportRow row{PrintableFromBytes(file), page, report.header.collectTime, report.header.collectTickMs,
                 report.header.collectError, FindBootLandmarks(report)};
-  const std::vector<Landmark> marks = LandmarkList(row.landmarks);
-  for (size_t k = 0; k < marks.size(); ++k)
-    if (marks[k].startMs) landmarkMs_[k].Add(*marks[k].startMs);
+  boot_.Add(file, row.landmarks);
   reports_.push_back(std::move(row));
 }
 
@@ -210,7 +109,7 @@ void FleetPage::Write(std::ostream& out) const {
   const std::vector<std::string> names = LandmarkNames();
   json landmarks = json::array();
   for (size_t k = 0; k < names.size(); ++k) {
-    const Quantiles& q = landmarkMs_[k];
+    const Quantiles& q = k < kLandmarkImages.size() ? boot_.landmarks()[k].values : boot_.lastStart().values;
     landmarks.push_back({{"name", names[k]}, {"reports", q.count()}, {"p50", Maybe(q.At(0.5))},
                          {"p90", Maybe(q.At(0.9))}, {"approximate", q.approximate()}});
   }
@@ -249,7 +148,7 @@ void FleetPage::Write(std::ostream& out) const {
   json unreadable = json::array();
   for (const Unreadable& u : unreadable_) unreadable.push_back({{"file", u.file}, {"reason", u.reason}});
   WritePage(kFleetPage,
-            {{"files", reports_.size() + unreadable_.size()}, {"landmarkNames", names}, {"landmarks", landmarks},
+            json{{"files", reports_.size() + unreadable_.size()}, {"landmarkNames", names}, {"landmarks", landmarks},
              {"reports", reports}, {"unreadable", unreadable}, {"images", images},
              {"unnamedRecords", summary_.unnamed()}},
             out);
@@ -265,6 +164,8 @@ namespace {
 struct HtmlCommandOptions {
   std::vector<std::string> files;
   std::string output;
+  bool compare = false;
+  CompareOptions compareOptions;
 };
 
 }  // namespace
@@ -276,7 +177,22 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
                       "One report file (its own page), or folders and several files (the fleet's page)")
       ->required();
   command->add_option("-o,--output", options->output, "HTML file to write (default: standard output)");
+  command->add_flag("--compare", options->compare,
+                    "Two groups A B, as compare takes them: the page of their comparison");
+  AddCompareOptions(*command, options->compareOptions);
   command->callback([options, &exitCode] {
+    if (options->compare) {
+      if (options->files.size() != 2) throw CLI::ValidationError("--compare", "takes two groups: A B");
+      CompareGroup a{options->files[0]}, b{options->files[1]};
+      const int codeA = ReadGroup(a);
+      const int codeB = ReadGroup(b);
+      const Comparison c = CompareFleets(a.figures, b.figures, options->compareOptions);
+      const int written = WriteOutput(options->output, [&](std::ostream& out) {
+        WritePage(kComparePage, ComparePageData(a, b, c, options->compareOptions), out);
+      });
+      exitCode = codeA != kExitOk ? codeA : codeB != kExitOk ? codeB : written;
+      return;
+    }
     const std::vector<std::string> inputs = ExpandInputs(options->files, std::cerr);
     // One file named as such gets its own page; a folder, even of one file, is a fleet.
     if (options->files.size() == 1 && inputs == options->files) {
