@@ -12,21 +12,13 @@
 #include <thread>
 
 #include "tests/support/report_bytes.h"
+#include "tests/support/report_records.h"
 #include "tests/tools/tool_test_support.h"
 
 namespace psp::test {
 namespace {
 
-report::ReportRecord Sample() {
-  report::ReportRecord b;
-  b.processId = 44;
-  b.parentProcessId = 4;
-  b.startTickMs = 1000;
-  b.cpuTimeMs = 5;
-  b.imagePath = u"C:\\a.exe";
-  b.commandLine = u"a.exe -x";
-  return b;
-}
+report::ReportRecord Sample() { return Record(44, 4, 1000, 5, u"C:\\a.exe", u"a.exe -x"); }
 
 std::vector<uint8_t> Valid(uint32_t records = 1) {
   ReportBytes r;

@@ -34,9 +34,9 @@ std::vector<std::pair<std::string, report::Report>> AllReports() {
   std::vector<std::pair<std::string, report::Report>> all;
   for (const char* name : {"boot_300.dat", "boot_a.dat", "stages.dat", "empty.dat"})
     all.emplace_back(name, LoadFixture(name));
-  for (const auto& entry : std::filesystem::directory_iterator(PSP_REAL_RUN_REPORTS)) {
-    report::Report r;
-    if (!report::ReadReportFile(entry.path().string(), r)) all.emplace_back(entry.path().filename().string(), r);
+  for (const auto& entry : std::filesystem::directory_iterator(test::FixturePath("real_runs"))) {
+    const std::string name = entry.path().filename().string();
+    all.emplace_back(name, LoadFixture("real_runs/" + name));
   }
   return all;
 }
@@ -147,8 +147,7 @@ TEST(Plot, TheWindowOfARealRunIsItsStarts) {
   // spans the starts, not the hour before them.
   for (const char* name : {"enumeration.dat", "service.dat"}) {
     SCOPED_TRACE(name);
-    report::Report r;
-    ASSERT_FALSE(report::ReadReportFile(std::string(PSP_REAL_RUN_REPORTS) + "/" + name, r));
+    const report::Report r = LoadFixture(std::string("real_runs/") + name);
     const std::string svg = PlotText(r);
     EXPECT_TRUE(Has(svg, ">3275.4 s</text>"));
     EXPECT_FALSE(Has(svg, ">0 s</text>"));

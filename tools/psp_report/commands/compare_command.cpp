@@ -83,19 +83,23 @@ struct CompareCommandOptions {
 
 }  // namespace
 
+void AddCompareOptions(CLI::App& command, CompareOptions& c) {
+  command.add_option("--min-delta", c.minDelta, "List only shifts of at least N (ms, or a count; default 0)")
+      ->check(CLI::Range(int64_t{0}, int64_t{kMaxCount}));
+  command.add_option("--min-reports", c.minReports, "Compare only figures found in N reports of each group (default 5)")
+      ->check(CLI::Range(uint64_t{1}, uint64_t{kMaxCount}));
+  command.add_option("--resamples", c.resamples, "Bootstrap resamples (default 10000)")
+      ->check(CLI::Range(uint32_t{100}, uint32_t{100000}));
+  command.add_option("--seed", c.seed, "Seed of the resampling: the same seed, the same intervals (default 1)");
+}
+
 void AddCompareCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<CompareCommandOptions>();
   CompareOptions& c = options->compare;
   auto* command = app.add_subcommand("compare", "Two fleets side by side: what moved, with a 95% interval");
   command->add_option("A", options->a, "First group: a folder of reports, or a file that lists them")->required();
   command->add_option("B", options->b, "Second group, the same way")->required();
-  command->add_option("--min-delta", c.minDelta, "List only shifts of at least N (ms, or a count; default 0)")
-      ->check(CLI::Range(int64_t{0}, int64_t{kMaxCount}));
-  command->add_option("--min-reports", c.minReports, "Compare only figures found in N reports of each group (default 5)")
-      ->check(CLI::Range(uint64_t{1}, uint64_t{kMaxCount}));
-  command->add_option("--resamples", c.resamples, "Bootstrap resamples (default 10000)")
-      ->check(CLI::Range(uint32_t{100}, uint32_t{100000}));
-  command->add_option("--seed", c.seed, "Seed of the resampling: the same seed, the same intervals (default 1)");
+  AddCompareOptions(*command, c);
   command->add_flag("--json", c.json, "The findings as one JSON document");
   command->callback([options, &exitCode] {
     FleetFigures a, b;
