@@ -21,6 +21,11 @@ const hostile = join(work, 'hostile.dat');
 // Texts of processes that could not be read are null there, n/a on the page.
 const records = run('json', hostile).trim().split('\n').map((line) => JSON.parse(line));
 const text = (v) => v ?? '';
+// A text as the tool shows it to people: the invisible characters that change
+// how text reads (direction marks and overrides, separators, zero-width ones)
+// written as \uXXXX.
+const shown = (v) => text(v).replace(/[\u061c\u200b-\u200f\u2028-\u202e\u2060-\u2069\ufeff]/g,
+  (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
 run('html', hostile, '-o', join(work, 'boot.html'));
 // Groups with files that are no reports: the tool writes its page, says
 // why on standard error and exits with 2.
@@ -97,12 +102,34 @@ describe('the page of one report', () => {
     const commands = await cellTexts(page, 0, 'commandLine');
     const images = await cellTexts(page, 0, 'imageName');
     for (const r of records) {
-      if (/pwned|&lt;|\u2028/.test(text(r.commandLine))) assert.ok(commands.includes(r.commandLine), r.commandLine);
-      if (/pwned|&lt;|\u2028/.test(text(r.imageName))) assert.ok(images.includes(r.imageName), r.imageName);
+      if (/pwned|&lt;|\u2028/.test(text(r.commandLine))) assert.ok(commands.includes(shown(r.commandLine)), r.commandLine);
+      if (/pwned|&lt;|\\u2028/.test(text(r.imageName))) assert.ok(images.includes(r.imageName), r.imageName);
     }
-    assert.equal(records.filter((r) => /pwned|&lt;|\u2028/.test(text(r.commandLine) + text(r.imageName))).length, 12);
+    assert.equal(records.filter((r) => /pwned|&lt;|\\u2028/.test(shown(r.commandLine) + shown(r.imageName))).length, 12);
+    // Shown visibly, never raw.
+    assert.ok(!commands.concat(images).some((t) => /[\u2028\u2029\u202e]/.test(t)));
     assert.match(await page.title(), /hostile\.dat/);
     await clean();
+  });
+
+  test('opens with the headline of boot, and marks its moments on the timeline', async () => {
+    for (const name of ['boot_300.dat', 'real_runs/enumeration.dat', 'empty.dat']) {
+      const file = join(process.env.PSP_TOOL_FIXTURES, name);
+      const want = JSON.parse(run('boot', '--json', file)).headline;
+      const html = join(work, `headline-${name.replace('/', '-')}.html`);
+      run('html', file, '-o', html);
+      const { page, clean } = await open(html);
+      // The headline comes before every section, line for line as boot prints it.
+      assert.deepEqual(await page.locator('#headline p').allTextContents(), want.lines, name);
+      assert.equal(await page.$eval('main', (m) => m.querySelector('#headline, section') === m.querySelector('#headline')), true);
+      if (want.desktop) {
+        const labels = await page.locator('#timeline text.moment-label').allTextContents();
+        assert.ok(labels.includes('desktop') && labels.includes('settled'), `${name}: ${labels}`);
+        assert.equal(labels.includes('collector'), want.collector !== null, name);
+      }
+      if (want.collectError !== 0) assert.equal(await page.locator('#headline p.bad').count(), 1, name);
+      await clean();
+    }
   });
 
   test('sorts by CPU largest first, n/a last, and back', async () => {
@@ -132,7 +159,8 @@ describe('the page of one report', () => {
       await sortBy(page, key);
       const order = (await cellTexts(page, 0, 'record')).map(Number);
       // No failure is an empty cell, not a missing one.
-      const values = order.map((i) => (key === 'failure' ? text(records[i].failureStageName) : records[i][field[key]]));
+      const values = order.map((i) => (key === 'failure' ? text(records[i].failureStageName)
+        : key === 'commandLine' && records[i].commandLine !== null ? shown(records[i].commandLine) : records[i][field[key]]));
       // Compared in the page, so texts follow the browser's own collation.
       const fault = await page.evaluate((vs) => {
         const nulls = vs.findIndex((v) => v === null);
@@ -153,10 +181,10 @@ describe('the page of one report', () => {
   test('filters by text in any column', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const filter = page.locator('#records input[type=search]');
-    for (const needle of ['svchost', '<script>', 'PWNED', '\u2028', 'no such text anywhere']) {
+    for (const needle of ['svchost', '<script>', 'PWNED', '\\u2028', 'no such text anywhere']) {
       await filter.fill(needle);
       const want = records.filter((r) =>
-        [r.imageName, r.commandLine].some((t) => text(t).toLowerCase().includes(needle.toLowerCase()))).length;
+        [r.imageName, r.commandLine].some((t) => shown(t).toLowerCase().includes(needle.toLowerCase()))).length;
       assert.equal(await tableRows(page, 'records'), want, needle);
     }
     await filter.fill('');

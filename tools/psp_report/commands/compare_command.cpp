@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -47,11 +48,12 @@ void PrintComparison(const Comparison& c, const CompareOptions& options, std::os
     return;
   }
   out << "A: " << c.aReports << " reports, B: " << c.bReports << " reports; tested: " << c.quantilesTested
-      << " medians and 90th percentiles (in at least " << options.minReports << " reports of each), "
+      << " medians and 90th percentiles (in at least " << Counted(options.minReports, "report", "reports")
+      << " of each), "
       << c.sharesTested << " images' shares of reports\n";
   out << "findings: " << ControlledText(options) << "; bootstrap over reports, " << options.resamples
       << " resamples, seed " << options.seed << "\n\n";
-  out << c.changes.size() << " changes of at least " << options.minDelta << '\n';
+  out << Counted(c.changes.size(), "change", "changes") << " of at least " << options.minDelta << '\n';
   if (!c.changes.empty()) {
     out << Right("SHIFT", 9) << Right("95% INTERVAL", 20) << Right("A", 10) << Right("B", 10) << Right("A n", 7)
         << Right("B n", 7) << "  WHAT\n";
