@@ -476,6 +476,8 @@ describe('the page of two fleets', () => {
   test('shows exactly the findings of compare --json', async () => {
     assert.ok(expected.changes.some((c) => c.key === 'explorer.exe'), 'the planted shift is found');
     assert.ok(expected.appeared.some((s) => s.key === 'agent.exe'), 'the planted image is found');
+    const markup = `<img src=x onerror="window.pwned='appeared'">.exe`;
+    assert.ok(expected.appeared.some((s) => s.name === markup), 'the image named with markup is found');
     const { page, clean } = await open(join(work, 'compare.html'));
     const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).comparison);
     assert.deepEqual(shown, expected);
