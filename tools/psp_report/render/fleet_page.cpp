@@ -6,6 +6,7 @@
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/page_output.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
@@ -60,7 +61,7 @@ void FleetPage::Write(std::ostream& out) const {
   report::Report headerOnly;
   for (const ReportRow& r : reports_) {
     json row = json::object();
-    JsonObjectColumns w(row);
+    JsonObjectColumns<json> w(row);
     headerOnly.header = r.header;
     ReportColumns(w, r.facts, headerOnly);
     row["page"] = r.page.empty() ? json(nullptr) : json(r.page);

@@ -15,6 +15,7 @@
 #include "tools/psp_report/render/export_tables.h"
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/page_output.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/render/timeline_layout.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -47,7 +48,7 @@ json RecordsJson(const report::Report& report, const std::vector<size_t>& parent
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
     json row = json::object();
-    JsonObjectColumns w(row);
+    JsonObjectColumns<json> w(row);
     RecordColumns(w, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
     row["negativeStart"] = HasNegativeStart(r);
