@@ -357,11 +357,11 @@ describe('the page of one report', () => {
     run('html', large, '-o', join(work, 'large.html'));
     const { page, clean } = await open(join(work, 'large.html'));
     assert.equal(await page.textContent('#records .toolbar .note'), `${cpus.length} of ${cpus.length} rows`);
-    assert.equal(await tableRows(page, 'records'), 500);
+    assert.equal(await tableRows(page, 'records'), 100);
     await sortBy(page, 'cpuTimeMs');
     const first = (await cellTexts(page, 0, 'cpuTimeMs'))[0];
     assert.equal(Number(first.replace(/,/g, '')), Math.max(...cpus), 'sorted over every row, not the ones shown');
-    for (const want of [1000, cpus.length]) {
+    for (const want of [600, 1100, cpus.length]) {
       await page.$eval('#records .table-wrap', (w) => { w.scrollTop = w.scrollHeight; });
       await page.waitForFunction((n) => document.querySelectorAll('#records tbody tr').length === n, want);
     }
@@ -387,7 +387,9 @@ describe('the page of one report', () => {
         run('html', file, '-o', html);
         const { page, clean } = await open(html);
         const count = run('json', file).split('\n').filter(Boolean).length;
-        assert.equal(await tableRows(page, 'records'), count, name);
+        // The first hundred rows are placed, and the table counts them all.
+        assert.equal(await tableRows(page, 'records'), Math.min(count, 100), name);
+        assert.equal(await page.textContent('#records .count'), `${count} of ${count} rows`, name);
         await clean();
       }
   });

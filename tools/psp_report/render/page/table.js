@@ -47,12 +47,13 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
   // Rows go into the table some hundreds at a time, as the reader scrolls
   // to them: laying out many thousands at once takes seconds. The first go
   // in when the table comes near the window, not when the page opens.
-  const batch = 500;
+  // The first are fewer: they are what opening the page waits for.
+  const firstBatch = 100, batch = 500;
   let shown = [], placed = 0;
   const more = el('div', { class: 'note more' });
   const wrap = el('div', { class: 'table-wrap' }, el('table', { class: 'data' }, el('thead', {}, el('tr', {}, ...headers)), body), more);
   function place() {
-    const next = shown.slice(placed, placed + batch);
+    const next = shown.slice(placed, placed + (placed === 0 ? firstBatch : batch));
     body.append(...next.map(trOf));
     placed += next.length;
     more.textContent = placed < shown.length ? `${shown.length - placed} more rows below` : '';
