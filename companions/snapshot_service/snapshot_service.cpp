@@ -2,7 +2,8 @@
 // tests and scripts/run; not part of the product. It creates the enable event
 // and the shared process table under their machine-wide names, fills the table
 // from its own walk of the running processes (real ids, paths, arguments and
-// start times in 100-ns units from system start), holds the writer side of
+// start times in 100-ns units from system start; a process whose times it
+// cannot read, one that ended meanwhile, is left out), holds the writer side of
 // the table's lock while it writes, and refreshes the table periodically.
 //
 // Switches (any order):
@@ -253,7 +254,10 @@ std::vector<SyntheticEntry> RunningProcesses(psp::NT::CNTProcess& nt) {
       if (nt.QueryCommandLine(process.get(), commandLine, 2 * MAX_PATH))
         e.arguments = ArgumentsOf(commandLine);
     }
-    entries.push_back(std::move(e));
+    // A process that ended between the snapshot and its opening has no
+    // creation time to give; the service lists the processes it knows, each
+    // with its start, so this one is left out.
+    if (e.extra != 0) entries.push_back(std::move(e));
     pe = PROCESSENTRY32W{};
     pe.dwSize = sizeof pe;
   }
