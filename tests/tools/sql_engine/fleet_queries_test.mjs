@@ -80,6 +80,89 @@ function assertFigure(shown, exact, what) {
   assert.ok(Math.abs(v - e) <= Math.max(1, 0.004 * Math.abs(e)), `${what}: ${shown} against ${exact}`);
 }
 
+// A corpus of hostile texts (quotes, commas, line breaks, control and format
+// characters, formula marks, unpaired surrogates, NUL, empty and absent
+// texts), exported in both formats into a folder of its own and loaded there
+// by the README's blocks.
+execFileSync(writeFleet, ['hostile', '--seed', '9', '--machines', '40', '--hostile']);
+fs.mkdirSync('h');
+for (const [format, ext, extra] of [['json', 'jsonl', []], ['csv', 'csv', []], ['csv', 'sheet.csv', ['--spreadsheet']]]) {
+  fs.writeFileSync(`h/reports.${ext}`, tool(format, '--table', 'reports', 'hostile', ...extra));
+  fs.writeFileSync(`h/records.${ext}`, tool(format, 'hostile', ...extra));
+}
+const inFolder = (sql, ext) => sql.replaceAll(/'(reports|records)\.(jsonl|csv)'/g, `'h/$1.${ext}'`);
+const textColumns = { reports: ['file', 'machineId'],
+                      records: ['file', 'machineId', 'failureStageName', 'imageName', 'imageKey', 'imagePath', 'commandLine'] };
+// Texts as their bytes, so that no client's decoding (a leading U+FEFF
+// dropped, say) can hide or make a difference.
+const asBytes = (table) => `SELECT * REPLACE (${textColumns[table].map((c) => `hex(${c}) AS ${c}`).join(', ')}) FROM ${table}`;
+const utf8HexToText = (hex) => Buffer.from(hex, 'hex').toString('utf8');
+const utf8Hex = (v) => (v === null ? null : Buffer.from(v, 'utf8').toString('hex').toUpperCase());
+
+test('a hostile corpus loads exactly through both formats', async () => {
+  const fromJson = await database(inFolder(block('Load the JSON Lines'), 'jsonl'));
+  const fromCsv = await database(inFolder(block('Or load the CSV'), 'csv'));
+  for (const [table, order] of [['reports', 'file'], ['records', 'file, record']]) {
+    const sql = `${asBytes(table)} ORDER BY ${order}`;
+    const rows = await fromJson(sql);
+    // Every value of the JSON load is the JSON text's, as a JSON parser reads it.
+    const parsed = fs.readFileSync(`h/${table}.jsonl`, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+    assert.equal(rows.length, parsed.length, table);
+    const byKey = new Map(parsed.map((r) => [`${r.file}\0${r.record}`, r]));
+    for (const row of rows) {
+      const line = byKey.get(`${utf8HexToText(row.file)}\0${row.record}`);
+      assert.ok(line, row.file);
+      for (const [column, value] of Object.entries(row)) {
+        const expected = textColumns[table].includes(column) ? utf8Hex(line[column])
+                       : line[column] === null ? null : String(line[column]);
+        const loaded = value === null || column.endsWith('Utc') ? value : String(value);
+        if (column.endsWith('Utc')) continue;  // timestamps are compared between the formats below
+        assert.equal(loaded, expected, `${table}.${column} of ${line.file} #${line.record}`);
+      }
+    }
+    // The CSV load: every value the same.
+    assert.deepEqual(await fromCsv(sql), rows, table);
+  }
+  // What the corpus holds, so that the comparison above is about something.
+  const [held] = await fromJson(`SELECT
+      count(*) FILTER (WHERE imagePath IS NULL) AS absent,
+      count(*) FILTER (WHERE commandLine = '') AS empty,
+      count(*) FILTER (WHERE commandLine = '"') AS quote,
+      count(*) FILTER (WHERE commandLine LIKE '%' || chr(10) || '%' AND commandLine LIKE '%' || chr(13) || '%') AS breaks,
+      count(*) FILTER (WHERE imageName LIKE '%' || chr(9) || '%' || chr(1) || '%') AS controls,
+      count(*) FILTER (WHERE commandLine LIKE '%\\u0009%') AS backslashU,
+      count(*) FILTER (WHERE imageName LIKE '%' || chr(8203) || '%' || chr(8238) || '%') AS format,
+      count(*) FILTER (WHERE imageName LIKE '%' || chr(65533) || '%') AS replaced,
+      count(*) FILTER (WHERE commandLine = 'a' || chr(0) || 'b') AS nul,
+      count(*) FILTER (WHERE imageName = '=HYPERLINK("x").exe') AS formula
+    FROM records`);
+  for (const [what, n] of Object.entries(held)) assert.ok(Number(n) > 0, what);
+  // imageName is the last element of the stored path; the key its case-folded
+  // form (full folding: lower() agrees but for "ß", which folds to "ss").
+  const [{ wrong }] = await fromJson(`SELECT count(*) AS wrong FROM records WHERE imagePath IS NOT NULL AND
+      (imageName IS DISTINCT FROM regexp_extract(imagePath, '[^\\\\/]*$')
+       OR imageKey IS DISTINCT FROM replace(lower(imageName), 'ß', 'ss'))`);
+  assert.equal(wrong, '0');
+});
+
+test('the CSV for spreadsheets differs only by an apostrophe before formula marks', async () => {
+  const plain = await database(inFolder(block('Or load the CSV'), 'csv'));
+  const sheet = await database(inFolder(block('Or load the CSV'), 'sheet.csv'));
+  const sql = `${asBytes('records')} ORDER BY file, record`;
+  const [a, b] = [await plain(sql), await sheet(sql)];
+  assert.equal(a.length, b.length);
+  let marked = 0;
+  for (let i = 0; i < a.length; ++i) {
+    for (const column of textColumns.records) {
+      const text = a[i][column] === null ? null : Buffer.from(a[i][column], 'hex').toString('utf8');
+      const formula = text !== null && /^[=+\-@\t\r]/.test(text);
+      marked += formula;
+      assert.equal(b[i][column], formula ? utf8Hex(`'${text}`) : a[i][column], `${column} of row ${i}`);
+    }
+  }
+  assert.ok(marked > 0);
+});
+
 test('the JSON and the CSV load give the same tables', async () => {
   const fromCsv = await database(block('Or load the CSV'));
   for (const [table, order] of [['reports', 'file'], ['records', 'file, record']]) {

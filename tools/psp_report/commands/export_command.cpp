@@ -108,15 +108,13 @@ void AppendJsonUtf8(std::string_view s, std::string& out) {
   out.push_back('"');
 }
 
-// A report's text as a CSV field: quoted, quotes doubled, and printable (a
-// control character becomes the six characters \u00XX), since CSV readers
-// and spreadsheets take raw control characters badly.
+// A report's text as a CSV field: as stored, in UTF-8 (an unpaired
+// surrogate becomes U+FFFD, as in JSON), quoted, quotes doubled. Inside
+// quotes line breaks and control characters are data.
 void AppendCsvText(std::u16string_view s, std::string& out) {
-  AppendQuotedText(s, out, CsvPlain{}, ToPrintableUtf8, [](char32_t c, std::string& line) {
-    if (c == '"')
-      line += "\"\"";
-    else
-      AppendEscaped(c, line);
+  AppendQuotedText(s, out, CsvPlain{}, ToUtf8, [](char32_t c, std::string& line) {
+    if (c == '"') line.push_back('"');
+    line.push_back(static_cast<char>(c));
   });
 }
 
@@ -166,19 +164,28 @@ class JsonColumns {
   const std::string* key_;
 };
 
+bool IsFormulaMark(char32_t c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+
 // CSV: values only, comma-separated; nothing at all for null.
 class CsvColumns {
  public:
-  CsvColumns(std::string& line, bool first) : line_(line), first_(first) {}
+  CsvColumns(std::string& line, bool first, bool spreadsheet)
+      : line_(line), first_(first), spreadsheet_(spreadsheet) {}
   void Int(std::string_view, std::optional<int64_t> v) { Number(v); }
   void UInt(std::string_view, std::optional<uint64_t> v) { Number(v); }
   void Utf8(std::string_view, const std::string* v) {
     Comma();
-    if (v) AppendCsvUtf8(*v, line_);
+    if (!v) return;
+    const size_t at = line_.size();
+    AppendCsvUtf8(*v, line_);
+    if (!v->empty()) MarkAsText(at, static_cast<unsigned char>((*v)[0]));
   }
   void Text(std::string_view, const std::u16string* v) {
     Comma();
-    if (v) AppendCsvText(*v, line_);
+    if (!v) return;
+    const size_t at = line_.size();
+    AppendCsvText(*v, line_);
+    if (!v->empty()) MarkAsText(at, (*v)[0]);
   }
   void Time(std::string_view, std::optional<uint64_t> fileTime) {
     Comma();
@@ -195,8 +202,14 @@ class CsvColumns {
     if (!first_) line_.push_back(',');
     first_ = false;
   }
+  // The quoted cell at `at` starts with `first`: for a spreadsheet, an
+  // apostrophe goes before a formula's mark. Rare, so inserted afterwards.
+  void MarkAsText(size_t at, char32_t first) {
+    if (spreadsheet_ && IsFormulaMark(first)) line_.insert(at + 1, 1, '\'');
+  }
   std::string& line_;
   bool first_;
+  bool spreadsheet_;
 };
 
 // Each column's name and SQL type, for the CSV header and CREATE TABLE.
@@ -285,7 +298,7 @@ void TableExport::Add(const std::string& path, const report::Report& report) {
     ReportColumns(w, facts, report);
     buffer_ += "}\n";
   } else {
-    CsvColumns w(buffer_, true);
+    CsvColumns w(buffer_, true, format_ == ExportFormat::kSpreadsheetCsv);
     ReportColumns(w, facts, report);
     buffer_.push_back('\n');
   }
@@ -299,7 +312,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
     JsonColumns w(head_, jsonKeys_.data());
     RecordHeaderColumns(w, facts, report);
   } else {
-    CsvColumns w(head_, true);
+    CsvColumns w(head_, true, format_ == ExportFormat::kSpreadsheetCsv);
     RecordHeaderColumns(w, facts, report);
   }
   std::string stageName;
@@ -314,7 +327,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
       RecordColumns(w, i, r, stage, names);
       buffer_.push_back('}');
     } else {
-      CsvColumns w(buffer_, false);
+      CsvColumns w(buffer_, false, format_ == ExportFormat::kSpreadsheetCsv);
       RecordColumns(w, i, r, stage, names);
     }
     buffer_.push_back('\n');
@@ -354,6 +367,7 @@ namespace {
 struct ExportCommandOptions {
   std::vector<std::string> files;
   ExportTable table = ExportTable::kRecords;
+  bool spreadsheet = false;
 };
 
 void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
@@ -366,8 +380,12 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
   command->add_option("--table", options->table,
                       "records: one row per record (the default); reports: one row per file, whatever it holds")
       ->transform(OneOf<ExportTable>({{"records", ExportTable::kRecords}, {"reports", ExportTable::kReports}}));
+  if (!json)
+    command->add_flag("--spreadsheet", options->spreadsheet,
+                      "For opening in a spreadsheet: a text that would be a formula (=, +, -, @, tab, CR first) "
+                      "gets an apostrophe before it; SQL engines load the CSV without this");
   command->callback([options, &exitCode, format] {
-    TableExport exporter(options->table, format, std::cout);
+    TableExport exporter(options->table, options->spreadsheet ? ExportFormat::kSpreadsheetCsv : format, std::cout);
     exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
                              [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); });
   });

@@ -15,7 +15,11 @@ class App;
 
 namespace psp::tool {
 
-enum class ExportFormat { kJson, kCsv };
+// kSpreadsheetCsv: CSV whose text cells that a spreadsheet would take for a
+// formula (beginning with =, +, -, @, a tab or a carriage return) begin with
+// an apostrophe, which spreadsheets show as text and do not display; SQL
+// engines load kCsv, which holds every text as stored.
+enum class ExportFormat { kJson, kCsv, kSpreadsheetCsv };
 
 // Writes the rows of each report added, one line per row: JSON Lines (null
 // for absent values), or CSV with its header line first (an empty field for

@@ -19,7 +19,7 @@ Summary::Entry& Summary::EntryOf(const report::ReportRecord& r) {
   // One-off names would grow this map without end; it only saves work.
   if (byStoredName_.size() >= (1 << 16)) byStoredName_.clear();
   std::string shown = ToPrintableUtf8(stored);
-  Entry& e = images_[FoldCase(shown)];
+  Entry& e = images_[ImageKey(stored)];
   if (e.summary.name.empty() || shown > e.summary.name) e.summary.name = std::move(shown);
   byStoredName_.emplace(std::u16string(stored), &e);
   return e;

@@ -17,8 +17,12 @@ std::u16string_view StoredImageName(const report::ReportRecord& r);
 
 struct ImageNames {
   std::string shown;  // printable UTF-8, as ImageName() gives it
-  std::string key;    // shown, case-folded: what groups records of one image
+  std::string text;   // UTF-8 as stored (control characters too), what exports write
+  std::string key;    // text, case-folded: what groups records of one image
 };
+
+// The key of ImageNames for a stored name.
+std::string ImageKey(std::u16string_view stored);
 
 // Hash and equality that let a map keyed by std::u16string be searched with
 // a std::u16string_view, without building a string for each look-up.
