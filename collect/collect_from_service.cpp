@@ -37,11 +37,16 @@ bool CopyTable(const ServiceSnapshotLease& lease, service_table::EntryBlocks& bl
 }
 
 // Adds what the service's table lacks, read from the live process: its I/O
-// counters and CPU time. A process that cannot be opened (it may have ended)
-// keeps its record without measures and without a code.
+// counters and CPU time. A process that cannot be opened (it may have ended,
+// or the system refuses it) keeps what the table said and carries the open's
+// error, so that its zeros are not taken for measures.
 void MeasureServiceProcess(ProcStartupRecord& record) {
-  UniqueHandle process(OpenProcessToMeasure(record.processId));
-  if (!process) return;
+  UniqueHandle process(OpenProcessForTimesAndCounters(record.processId));
+  if (!process) {
+    record.lastError = ::GetLastError();
+    record.failureStage = StageServiceOpenProcess;
+    return;
+  }
   IO_COUNTERS counters{};
   if (::GetProcessIoCounters(process.get(), &counters)) {
     CopyIoCounters(counters, record);

@@ -22,10 +22,19 @@ inline uint64_t FileTimeNow() {
   return FileTimeValue(now);
 }
 
-// Opens a process as both collectors measure it: query-information and
+// Opens a process as the enumeration measures it: query-information and
 // memory-read access (0x410, what CNTProcess's reads need), not inheritable.
 inline HANDLE OpenProcessToMeasure(uint32_t processId) {
   return ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+}
+
+// Opens a process for its times and I/O counters alone, as the service path
+// reads them: limited query access (0x1000), which both calls accept from
+// 6.0 on and which the system grants to more processes than 0x410 (csrss
+// aside, protected processes among them). The service path runs on 6.2 and
+// later only, so the right is always known where this is called.
+inline HANDLE OpenProcessForTimesAndCounters(uint32_t processId) {
+  return ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
 }
 
 // Kernel plus user time in ms, each a signed count of 100-ns units.

@@ -9,11 +9,12 @@ namespace psp {
 // Which measurement step failed; stored in a record's failureStage.
 enum FailureStage : uint32_t {
   StageNone = 0,
-  StageOpenProcess = 1,        // enumeration: the process could not be opened
-  StageModulePath = 2,         // enumeration: its executable path could not be read
-  StageNegativeStartTick = 3,  // the start tick reads as negative; the record is complete
-  StageIoCounters = 20,        // service path: the I/O counters could not be read
-  StageProcessTimes = 21,      // service path: the process times could not be read
+  StageOpenProcess = 1,          // enumeration: the process could not be opened
+  StageModulePath = 2,           // enumeration: its executable path could not be read
+  StageNegativeStartTick = 3,    // the start tick reads as negative; the record is complete
+  StageIoCounters = 20,          // service path: the I/O counters could not be read
+  StageProcessTimes = 21,        // service path: the process times could not be read
+  StageServiceOpenProcess = 22,  // service path: the process could not be opened to be measured
 };
 
 }  // namespace psp
@@ -123,6 +124,7 @@ inline constexpr StageEntry kFailureStages[] = {
     {StageNegativeStartTick, "NegativeStartTick"},
     {StageIoCounters, "IoCounters"},
     {StageProcessTimes, "ProcessTimes"},
+    {StageServiceOpenProcess, "ServiceOpenProcess"},
 };
 
 // The name of a failure stage; null for StageNone and for unknown codes.

@@ -1,7 +1,6 @@
 // Enumeration of real processes in this process (Wine reports 6.1 here, so
 // the service path does not apply), and the foreign process reader.
 #include <windows.h>
-#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -66,41 +65,10 @@ TEST(CollectStartupRecords, FindsRunningChildrenWithTheirCommandLines) {
   }
 }
 
-// A child whose security lets nobody open it.
-class LockedChild {
- public:
-  LockedChild() {
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P", SDDL_REVISION_1, &sd,
-                                                                nullptr))
-      return;
-    descriptor_.reset(sd);
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    std::wstring line = test::Quote(test::IdleChildPath()) + L" locked";
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, line.data(), &attributes, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &info))
-      return;
-    process_.reset(info.hProcess);
-    thread_.reset(info.hThread);
-    pid_ = info.dwProcessId;
-  }
-  ~LockedChild() {
-    if (process_) ::TerminateProcess(process_.get(), 0);
-  }
-  DWORD pid() const { return pid_; }
-
- private:
-  UniqueLocalMem descriptor_;
-  UniqueHandle process_, thread_;
-  DWORD pid_ = 0;
-};
-
 TEST(CollectStartupRecords, AProcessThatCannotBeOpenedLeavesACode1Record) {
-  LockedChild child;
+  test::LockedChild child;
   ASSERT_NE(child.pid(), 0u);
+  ASSERT_TRUE(child.Lock(test::kRefusesEveryone));
   UniqueHandle probe(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, child.pid()));
   if (probe) GTEST_SKIP() << "this system lets the process be opened";
   Collection collection;

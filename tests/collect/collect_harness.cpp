@@ -1,5 +1,8 @@
 #include "tests/collect/collect_harness.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <string>
 
 namespace psp::test {
@@ -46,6 +49,7 @@ ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::ws
   const std::wstring reportPath = probe.path().substr(0, probe.path().size() - 4) + L".dat";
   const ProcessResult result = probe.Run(Quote(reportPath) + (args.empty() ? L"" : L" " + args), 120000);
   ProbeRun run;
+  run.reportPath = reportPath;
   if (!probe.ready()) run.output = "the probe could not be copied or given its version\n";
   run.elapsedMs = result.elapsedMs;
   run.output += result.output;
@@ -55,29 +59,40 @@ ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::ws
   return run;
 }
 
-StandInService::StandInService(const std::wstring& switches) {
-  const std::wstring stopName = UniqueName(L"psp-snapshot-stop-");
-  const std::wstring readyName = UniqueName(L"psp-snapshot-ready-");
-  stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, stopName.c_str()));
-  ready_.reset(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-  child_ = std::make_unique<ChildProcess>(Quote(BinDir() + L"\\snapshot_service.exe") +
-                                          L" --ready-event " + readyName + L" --stop-event " +
-                                          stopName + L" " + switches);
-  if (!child_->started()) return;
-  const HANDLE waits[2] = {ready_.get(), child_->handle()};
-  published_ = ::WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;
-}
-
-bool StandInService::Stop() {
-  if (!child_) return true;
-  ::SetEvent(stop_.get());
-  const bool exited = child_->Wait(30000) == 0;
-  child_.reset();
-  return exited;
-}
-
-StandInService::~StandInService() { Stop(); }
-
 std::wstring IdleChildPath() { return BinDir() + L"\\collect_idle_child.exe"; }
+
+LockedChild::LockedChild(const std::wstring& marker) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  std::wstring line = Quote(IdleChildPath()) + L" " + marker;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+    return;
+  process_.reset(info.hProcess);
+  thread_.reset(info.hThread);
+  pid_ = info.dwProcessId;
+}
+
+LockedChild::~LockedChild() {
+  if (!process_) return;
+  ::TerminateProcess(process_.get(), 0);
+  ::WaitForSingleObject(process_.get(), 10000);
+}
+
+bool LockedChild::Lock(const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!process_ ||
+      !::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr))
+    return false;
+  UniqueLocalMem descriptor(sd);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!::GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) || !present) return false;
+  // The creator's handle carries every right, WRITE_DAC among them.
+  return ::SetSecurityInfo(process_.get(), SE_KERNEL_OBJECT,
+                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                           nullptr, dacl, nullptr) == ERROR_SUCCESS;
+}
 
 }  // namespace psp::test

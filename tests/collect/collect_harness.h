@@ -1,15 +1,14 @@
 #pragma once
-// Runs the collection as a program of its own and starts the service
-// stand-in, for the Windows tests.
+// Runs the collection as a program of its own, for the Windows tests; the
+// service's stand-in comes with it.
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/handles.h"
 #include "report/report_reader.h"
+#include "tests/support/stand_in_service.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text.h"
 
@@ -21,6 +20,7 @@ struct ProbeRun {
   bool finished = false;  // the probe ended well and its report reads clean
   std::string channelOutput;  // what the service channel printed
   int32_t status = 0;         // CollectStartupRecords' status
+  std::wstring reportPath;  // the report it wrote
   report::ReportHeader header;
   std::vector<report::ReportRecord> records;
   DWORD elapsedMs = 0;
@@ -36,25 +36,28 @@ struct ProbeRun {
 // the given version ("win10", "win7") to it, runs it and reads its report.
 ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::wstring& args = L"");
 
-// snapshot_service.exe with the given switches, published once the object is
-// made; asked to exit when the object ends.
-class StandInService {
+std::wstring IdleChildPath();
+
+// Access lists for a child process: one that refuses every opener, and one
+// that admits limited query access (and waiting) only.
+inline constexpr wchar_t kRefusesEveryone[] = L"D:P";
+inline constexpr wchar_t kLimitedQueryOnly[] = L"D:P(A;;0x101000;;;WD)";
+
+// An idle child (IdleChildPath, with the given marker as its argument) whose
+// access list can be replaced while it runs; terminated when the object ends.
+class LockedChild {
  public:
-  explicit StandInService(const std::wstring& switches);
-  ~StandInService();
-  StandInService(const StandInService&) = delete;
-  StandInService& operator=(const StandInService&) = delete;
-  bool published() const { return published_; }
-  // Asks it to exit and waits for that.
-  bool Stop();
+  explicit LockedChild(const std::wstring& marker = L"locked");
+  ~LockedChild();
+  LockedChild(const LockedChild&) = delete;
+  LockedChild& operator=(const LockedChild&) = delete;
+  DWORD pid() const { return pid_; }
+  // Gives the process the access list sddl (protected: nothing inherited).
+  bool Lock(const wchar_t* sddl);
 
  private:
-  UniqueHandle stop_;
-  UniqueHandle ready_;
-  std::unique_ptr<ChildProcess> child_;
-  bool published_ = false;
+  UniqueHandle process_, thread_;
+  DWORD pid_ = 0;
 };
-
-std::wstring IdleChildPath();
 
 }  // namespace psp::test

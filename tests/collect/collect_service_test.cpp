@@ -3,6 +3,10 @@
 // service path falls back to enumeration.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "companions/snapshot_service/synthetic_entries.h"
 #include "tests/collect/collect_harness.h"
 
@@ -50,10 +54,10 @@ void ExpectSyntheticRecords(const ProbeRun& run, uint32_t n) {
     EXPECT_EQ(r->startTickMs, static_cast<int32_t>(static_cast<uint32_t>(e.startTime / 10000)));
     EXPECT_EQ(r->imagePath, e.imagePath);
     EXPECT_EQ(r->commandLine, e.imagePath + u" " + e.arguments);
-    // These processes do not exist: no measures, and no code but the
-    // negative start tick's.
-    EXPECT_EQ(r->failureStage, r->startTickMs < 0 ? 3u : 0u) << i;
-    EXPECT_EQ(r->lastError, 0u);
+    // These processes do not exist: no measures, and the refused open says
+    // so (it also stands in for the negative start tick's code).
+    EXPECT_EQ(r->failureStage, StageServiceOpenProcess) << i;
+    EXPECT_EQ(r->lastError, static_cast<uint32_t>(ERROR_INVALID_PARAMETER)) << i;
     EXPECT_EQ(r->cpuTimeMs, 0);
     EXPECT_EQ(r->readBytes + r->writeBytes + r->readOperations + r->writeOperations, 0u);
   }
@@ -123,6 +127,69 @@ TEST(CollectFromService, RealProcessesComeWithTheirIdsPathsAndArguments) {
   EXPECT_NEAR(static_cast<double>(r->startTickMs), static_cast<double>(startedAt), 3000.0);
   EXPECT_EQ(r->failureStage, 0u);
   EXPECT_GE(r->cpuTimeMs, 0);
+}
+
+// The words of psp-report show's row for a process id: START IMAGE PID PPID
+// CPU READops READ WRITEops WRITE FAILURE COMMAND.
+std::vector<std::string> ShownRow(const std::wstring& reportPath, DWORD pid) {
+  const test::ProcessResult shown = test::RunProcess(
+      test::Quote(test::BinDir() + L"\\psp-report.exe") + L" show " + test::Quote(reportPath) +
+      L" --width 0");
+  EXPECT_TRUE(shown.finished && shown.exitCode == 0) << shown.output;
+  std::istringstream lines(shown.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.size() > 2 && words[2] == std::to_string(pid)) return words;
+  }
+  ADD_FAILURE() << "no row for " << pid << " in\n" << shown.output;
+  return {};
+}
+
+// The service path asks for limited query access alone: a process that
+// refuses more is measured, and one that refuses that too carries the
+// open's error and shows its measures as not taken.
+TEST(CollectFromService, ProcessesAreOpenedWithLimitedQueryAndARefusalShowsAsNotTaken) {
+  test::TempDir dir;
+  test::LockedChild limited(L"limited"), refusing(L"refusing");
+  ASSERT_NE(limited.pid(), 0u);
+  ASSERT_NE(refusing.pid(), 0u);
+  // The service, which sees every process, has published them both; then
+  // they are locked.
+  StandInService service(L"--refresh-ms 0");
+  ASSERT_TRUE(service.published());
+  ASSERT_TRUE(limited.Lock(test::kLimitedQueryOnly));
+  ASSERT_TRUE(refusing.Lock(test::kRefusesEveryone));
+  for (DWORD pid : {limited.pid(), refusing.pid()}) {
+    UniqueHandle wide(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    ASSERT_FALSE(wide) << "the system lets process " << pid << " be opened for 0x410";
+  }
+  const ProbeRun run = RunProbe(dir, L"win10");
+  ASSERT_TRUE(run.finished) << run.output;
+  ASSERT_TRUE(run.FromService());
+
+  const report::ReportRecord* measured = run.Find(limited.pid());
+  ASSERT_NE(measured, nullptr);
+  EXPECT_EQ(measured->failureStage, 0u);
+  EXPECT_EQ(measured->lastError, 0u);
+
+  const report::ReportRecord* refused = run.Find(refusing.pid());
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->failureStage, StageServiceOpenProcess);
+  EXPECT_EQ(refused->lastError, static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(refused->commandLine, refused->imagePath + u" refusing");  // the service's texts stay
+  EXPECT_GT(refused->startTickMs, 0);
+
+  const std::vector<std::string> row = ShownRow(run.reportPath, refusing.pid());
+  const std::vector<std::string> expected = {"collect_idle_child.exe", std::to_string(refusing.pid()),
+                                             std::to_string(::GetCurrentProcessId()), "n/a", "n/a",
+                                             "n/a", "n/a", "n/a", "ServiceOpenProcess", "(5",
+                                             "access", "denied)"};
+  ASSERT_GT(row.size(), expected.size());
+  EXPECT_EQ(row[0], std::to_string(refused->startTickMs));
+  EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 1 + expected.size()), expected);
+  EXPECT_EQ(row.back(), "refusing");  // the command line closes the row
 }
 
 // Each table the service must not be trusted with ends in enumeration, with

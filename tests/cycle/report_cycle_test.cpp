@@ -10,10 +10,10 @@
 #include "driver/zproc_startup_perf_reporter.h"
 #include "identity/machine_id.h"
 #include "locations/profile_file.h"
-#include "tests/cycle/cycle_run.h"
-#include "tests/cycle/uploader_record.h"
+#include "tests/support/cycle_seams.h"
 #include "tests/support/isolated_registry.h"
 #include "tests/support/product_install.h"
+#include "tests/support/recording_uploader.h"
 #include "tests/support/test_support.h"
 
 namespace psp {

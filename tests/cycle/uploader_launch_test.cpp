@@ -4,7 +4,7 @@
 #include "common/handles.h"
 #include "driver/uploader_launch.h"
 #include "tests/support/own_handle_count.h"
-#include "tests/cycle/uploader_record.h"
+#include "tests/support/recording_uploader.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text.h"
 

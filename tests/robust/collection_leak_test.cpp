@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "tests/collect/collect_harness.h"
 #include "tests/robust/handle_growth.h"
 #include "tests/robust/repeated_collection.h"
+#include "tests/support/stand_in_service.h"
 #include "tests/support/test_support.h"
 
 namespace psp {

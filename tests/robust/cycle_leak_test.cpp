@@ -11,11 +11,11 @@
 #include "driver/upload_decision.h"
 #include "driver/zproc_startup_perf_reporter.h"
 #include "locations/profile_file.h"
-#include "tests/cycle/uploader_record.h"
-#include "tests/cycle/cycle_run.h"
 #include "tests/robust/handle_growth.h"
+#include "tests/support/cycle_seams.h"
 #include "tests/support/isolated_registry.h"
 #include "tests/support/own_handle_count.h"
+#include "tests/support/recording_uploader.h"
 #include "tests/support/test_support.h"
 
 namespace psp {

@@ -45,9 +45,11 @@ TEST(BootLandmarks, OfReportsWhoseValuesAreKnown) {
       {"empty.dat", test::LoadFixture("empty.dat"), "2026-12-23 05:58:59 UTC",
        {na, na, na, na, na, na, na, na}, na, 0, 0},
       {"boot_300.dat", test::LoadFixture("boot_300.dat"), nullptr, {}, na, 300, 0},
-      // A real run under Wine: services.exe and explorer.exe only.
+      // A real run under Wine: services.exe and explorer.exe only. The
+      // collector lists itself last (3276214 ms); the last start is the one
+      // before it.
       {"real enumeration", RealRun("enumeration.dat"), "2026-12-23 06:04:14 UTC",
-       {na, na, na, 3275303, na, na, na, 3275363}, 3276214, 8, 0},
+       {na, na, na, 3275303, na, na, na, 3275363}, 3275741, 8, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,6 +62,17 @@ TEST(BootLandmarks, OfReportsWhoseValuesAreKnown) {
     EXPECT_EQ(StartsOf(b), c.starts);
     EXPECT_EQ(b.lastStart.startMs, c.lastStart);
   }
+}
+
+TEST(BootLandmarks, TheCollectorsOwnRecordIsKeptApart) {
+  const report::Report real = RealRun("enumeration.dat");
+  const BootLandmarks b = FindBootLandmarks(real);
+  ASSERT_TRUE(b.collector.record && b.lastStart.record);
+  EXPECT_EQ(ImageName(real.records[*b.collector.record]), "proc_startup_perf.exe");
+  EXPECT_EQ(b.collector.startMs, 3276214);
+  EXPECT_EQ(ImageName(real.records[*b.lastStart.record]), "rpcss.exe");
+  // The service path's report has no such record.
+  EXPECT_FALSE(FindBootLandmarks(RealRun("service.dat")).collector.record);
 }
 
 TEST(BootLandmarks, TheGeneratedBootHasEveryLandmarkButUserinitInOrder) {

@@ -1,5 +1,6 @@
 // "chain": the launches that led to a process, safe against reused ids.
 #include "tools/psp_report/commands/chain_command.h"
+#include "tools/psp_report/model/process_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ std::vector<std::string> ChainImages(const report::Report& r, std::string_view q
 TEST(ChainCommand, FollowsTheParentThatHeldTheIdAtTheChildsStart) {
   const report::Report stages = LoadFixture("stages.dat");
   const report::Report boot = LoadFixture("boot_300.dat");
+  report::Report enumeration;
+  ASSERT_FALSE(report::ReadReportFile(std::string(PSP_REAL_RUN_REPORTS) + "/enumeration.dat", enumeration));
   struct Case {
     const report::Report& report;
     const char* query;
@@ -42,6 +45,10 @@ TEST(ChainCommand, FollowsTheParentThatHeldTheIdAtTheChildsStart) {
       {stages, "orphan.exe", {"orphan.exe"}, 1},  // its parent id started after it
       {stages, "nothing.exe", {}, 0},
       {boot, "", {"System", "smss.exe", "wininit.exe", "services.exe", "svchost.exe", "monitor24.exe"}, 1},
+      {boot, "explorer", {"System", "smss.exe", "wininit.exe", "winlogon.exe", "explorer.exe"}, 1},  // ".exe" left off
+      {stages, "later", {"later.exe"}, 1},
+      // The collector lists itself last: by default the chain is of the last start before it.
+      {enumeration, "", {"services.exe", "rpcss.exe"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -69,7 +76,7 @@ TEST(ChainCommand, EachStepWithItsStartAndTheGapToItsParent) {
 
   std::ostringstream reused;
   ASSERT_TRUE(Chain(LoadFixture("stages.dat"), {"960", 0}, reused, errors));
-  EXPECT_NE(reused.str().find("2 processes are \"960\"; this is the one that started last\n"), std::string::npos);
+  EXPECT_NE(reused.str().find("2 processes had pid 960; this is the one that started last\n"), std::string::npos);
   EXPECT_NE(reused.str().find("the root's parent, pid 600, is not in the report"), std::string::npos);
 
   std::ostringstream none;

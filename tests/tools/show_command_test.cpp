@@ -91,6 +91,31 @@ TEST(ShowCommand, MeasuresNotTakenAreNotAvailableNeverZeroAndErrorsHaveNames) {
   EXPECT_NE(ShowText(LoadFixture("stages.dat")).find("! 1 record(s) with a negative start tick"), std::string::npos);
 }
 
+// A service record whose process could not be opened keeps the service's
+// start and texts; what only the process could tell is not available.
+TEST(ShowCommand, AServiceRecordWhoseProcessRefusedTheOpenHasNoMeasures) {
+  report::Report report;
+  report.header.formatVersion = report::kFormatVersion;
+  report.header.magic = report::kMagic;
+  report.header.recordCount = 1;
+  report::ReportRecord r;
+  r.processId = 1000;
+  r.parentProcessId = 600;
+  r.failureStage = StageServiceOpenProcess;
+  r.lastError = 5;
+  r.startTickMs = 4000;
+  r.serviceStartTime = 40000000;
+  r.imagePath = u"C:\\Windows\\System32\\csrss.exe";
+  r.commandLine = r.imagePath + u" ObjectDirectory=\\Windows";
+  report.records.push_back(r);
+  const auto rows = Table(ShowText(report));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Words(rows[1]),
+            (std::vector<std::string>{"4000", "csrss.exe", "1000", "600", "n/a", "n/a", "n/a", "n/a", "n/a",
+                                      "ServiceOpenProcess", "(5", "access", "denied)",
+                                      "C:\\Windows\\System32\\csrss.exe", "ObjectDirectory=\\Windows"}));
+}
+
 TEST(ShowCommand, TextsAreEscapedAndCutToTheScreenWidth) {
   const std::string text = ShowText(LoadFixture("stages.dat"));
   EXPECT_EQ(text.find('\x1b'), std::string::npos);

@@ -7,16 +7,18 @@
 #include <memory>
 
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/boot_headline.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/headline_json.h"
+#include "tools/psp_report/render/headline_lines.h"
+#include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
 namespace {
 
-constexpr size_t kExplorer = kLandmarkImages.size() - 1;
-static_assert(kLandmarkImages[kExplorer] == "explorer.exe");
 
 nlohmann::ordered_json IsoOrNull(const std::optional<uint64_t>& fileTime) {
   return fileTime ? nlohmann::ordered_json(IsoUtc(*fileTime)) : nlohmann::ordered_json();
@@ -34,29 +36,35 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
   const BootLandmarks b = FindBootLandmarks(report);
   auto line = [&](const std::string& s) { PrintLine(out, s, width); };
   line(PrintableFromBytes(path));
+  for (const std::string& s : HeadlineLines(report, FindBootHeadline(report, b))) line(s);
+  out << '\n';
   line("booted at     " + DateText(b.bootTime));
   line("collected at  " + DateText(CollectTime(report.header)) + ", uptime " + Uptime(report.header.collectTickMs));
   out << '\n';
 
+  // In the order they came up on this machine, each gap to the one before in
+  // time; those that did not start last.
   TextTable table({{"LANDMARK", Align::kLeft}, {"START ms", Align::kRight}, {"GAP ms", Align::kRight},
                    {"PID", Align::kRight}});
   std::optional<int64_t> previous;
-  for (size_t k = 0; k < kLandmarkImages.size(); ++k) {
+  for (size_t k : LandmarksInTimeOrder(b)) {
     const Landmark& mark = b.landmarks[k];
     std::string gap;
-    if (mark.startMs && previous) gap = (*mark.startMs >= *previous ? "+" : "") + std::to_string(*mark.startMs - *previous);
+    if (mark.startMs && previous) gap = "+" + std::to_string(*mark.startMs - *previous);
     table.AddRow({std::string(kLandmarkImages[k]), NumberText(mark.startMs), gap,
                   mark.record ? std::to_string(report.records[*mark.record].processId) : ""});
     if (mark.startMs) previous = mark.startMs;
   }
-  const Landmark& last = b.lastStart;
-  table.AddRow({"last start" + (last.record ? " (" + ImageName(report.records[*last.record]) + ")" : std::string()),
-                NumberText(last.startMs), "",
-                last.record ? std::to_string(report.records[*last.record].processId) : ""});
+  auto apart = [&](const std::string& what, const Landmark& m) {
+    table.AddRow({what + (m.record ? " (" + ImageName(report.records[*m.record]) + ")" : std::string()),
+                  NumberText(m.startMs), "", m.record ? std::to_string(report.records[*m.record].processId) : ""});
+  };
+  apart("last start", b.lastStart);
+  if (b.collector.record) apart("collector", b.collector);
   table.Print(out, width);
   out << '\n';
-  line(std::to_string(b.processes) + " processes, " + std::to_string(b.failedRecords) +
-       " records with a failure stage");
+  line(Counted(b.processes, "process", "processes") + ", " +
+       Counted(b.failedRecords, "record", "records") + " with a failure stage");
 }
 
 void PrintBootJson(const std::string& path, const report::Report& report, std::ostream& out) {
@@ -69,13 +77,17 @@ void PrintBootJson(const std::string& path, const report::Report& report, std::o
   nlohmann::ordered_json landmarks = nlohmann::ordered_json::array();
   for (size_t k = 0; k < kLandmarkImages.size(); ++k)
     landmarks.push_back(mark(std::string(kLandmarkImages[k]), b.landmarks[k]));
+  auto imageOf = [&](const Landmark& m) { return m.record ? ImageName(report.records[*m.record]) : ""; };
   const nlohmann::ordered_json j{
       {"file", PrintableFromBytes(path)},
+      {"collectError", report.header.collectError},
+      {"headline", HeadlineJson(report, FindBootHeadline(report, b))},
       {"bootTime", IsoOrNull(b.bootTime)},
       {"collectTime", IsoOrNull(CollectTime(report.header))},
       {"collectTickMs", report.header.collectTickMs},
       {"landmarks", landmarks},
-      {"lastStart", mark(b.lastStart.record ? ImageName(report.records[*b.lastStart.record]) : "", b.lastStart)},
+      {"lastStart", mark(imageOf(b.lastStart), b.lastStart)},
+      {"collector", b.collector.record ? mark(imageOf(b.collector), b.collector) : nlohmann::ordered_json()},
       {"processes", b.processes},
       {"failedRecords", b.failedRecords},
   };
@@ -96,7 +108,7 @@ void BootStatistics::Add(const std::string& path, const report::Report& report) 
   processes_.Add(static_cast<int64_t>(b.processes));
   failed_.Add(static_cast<int64_t>(b.failedRecords));
 
-  const auto& explorer = b.landmarks[kExplorer].startMs;
+  const auto& explorer = b.landmarks[kExplorerLandmark].startMs;
   if (!explorer) return;
   // Kept latest first, at most kLatestShown; an equal start keeps the earlier report first.
   auto at = std::find_if(latestExplorer_.begin(), latestExplorer_.end(),

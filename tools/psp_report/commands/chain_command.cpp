@@ -33,30 +33,27 @@ std::string Signed(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 ChainTarget FindChainTarget(const report::Report& report, std::string_view query) {
   ChainTarget target;
   if (query.empty()) {
+    // The last start that is not the collector's own: when start-up settled.
     const BootLandmarks landmarks = FindBootLandmarks(report);
     target.record = landmarks.lastStart.record;
     target.matches = target.record ? 1 : 0;
     return target;
   }
-  const bool byPid = AllDigits(query);
-  const uint64_t pid = byPid ? std::stoull(std::string(query)) : 0;
+  target.byProcessId = AllDigits(query);
+  const uint64_t pid = target.byProcessId ? std::stoull(std::string(query)) : 0;
+  auto find = [&](const std::string& image) {
+    for (size_t i = 0; i < report.records.size(); ++i) {
+      const report::ReportRecord& r = report.records[i];
+      if (target.byProcessId ? r.processId != pid : FoldCase(ImageName(r)) != image) continue;
+      ++target.matches;
+      if (!target.record || LatenessOf(r) >= LatenessOf(report.records[*target.record])) target.record = i;
+    }
+  };
   const std::string image = FoldCase(query);
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    const report::ReportRecord& r = report.records[i];
-    if (byPid ? r.processId != pid : FoldCase(ImageName(r)) != image) continue;
-    ++target.matches;
-    if (!target.record || LatenessOf(r) >= LatenessOf(report.records[*target.record])) target.record = i;
-  }
+  find(image);
+  // "explorer" means explorer.exe, as people say it.
+  if (!target.record && !target.byProcessId && !image.ends_with(".exe")) find(image + ".exe");
   return target;
-}
-
-std::vector<size_t> LaunchChain(const report::Report& report, size_t target) {
-  const std::vector<size_t> parent = FindParents(report);
-  std::vector<size_t> chain;
-  // The parents form a forest (no loops), so this ends at a root.
-  for (size_t k = target; k != kNoParent; k = parent[k]) chain.push_back(k);
-  std::reverse(chain.begin(), chain.end());
-  return chain;
 }
 
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
@@ -74,8 +71,10 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
                          (lastStart ? "started " + std::to_string(*lastStart) + " ms after boot" : "start unknown");
   PrintLine(out, headline, options.width);
   if (target.matches > 1)
-    PrintLine(out, std::to_string(target.matches) + " processes are \"" + PrintableFromBytes(options.query) +
-                       "\"; this is the one that started last",
+    PrintLine(out, std::to_string(target.matches) +
+                       (target.byProcessId ? " processes had pid " + options.query
+                                           : " processes are \"" + PrintableFromBytes(options.query) + "\"") +
+                       "; this is the one that started last",
               options.width);
   out << '\n';
 

@@ -17,18 +17,16 @@ class App;
 namespace psp::tool {
 
 // The record a chain is asked for. query "" is the process that started
-// last; all digits a process id; anything else an image name (any case).
+// last, the collector left out; all digits a process id; anything else an
+// image name (any case, ".exe" may be left off).
 // Of several records that fit (a reused id, an image run many times), the
 // one that started last.
 struct ChainTarget {
   std::optional<size_t> record;
   size_t matches = 0;  // records that fit the query
+  bool byProcessId = false;  // the query is a process id
 };
 ChainTarget FindChainTarget(const report::Report& report, std::string_view query);
-
-// Record indexes from the root of target's tree down to target, parents
-// found as the tree finds them (safe against reused ids).
-std::vector<size_t> LaunchChain(const report::Report& report, size_t target);
 
 struct ChainOptions {
   std::string query;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/model/timeline.h"
+#include "tools/psp_report/model/upload_copy_name.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
@@ -143,6 +145,13 @@ json TimelineJson(const report::Report& report, TimelineOrder order) {
   };
 }
 
+std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+
+std::string Utf8Of(const std::filesystem::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
 void WritePage(const PageText& page, const json& data, std::ostream& out) {
   out << page.head
       << ScriptSafeJson(data.dump(-1, ' ', false, json::error_handler_t::replace))
@@ -183,14 +192,18 @@ void WriteReportPage(const std::string& file, const report::Report& report, std:
   WritePage(kReportPage, data, out);
 }
 
-void FleetPage::Add(const std::string& file, const report::Report& report) {
+void FleetPage::Add(const std::string& file, const report::Report& report, const std::string& page) {
   summary_.Add(report);
-  ReportRow row{PrintableFromBytes(file), report.header.collectTime, report.header.collectTickMs,
+  ReportRow row{PrintableFromBytes(file), page, report.header.collectTime, report.header.collectTickMs,
                 report.header.collectError, FindBootLandmarks(report)};
   const std::vector<Landmark> marks = LandmarkList(row.landmarks);
   for (size_t k = 0; k < marks.size(); ++k)
     if (marks[k].startMs) landmarkMs_[k].Add(*marks[k].startMs);
   reports_.push_back(std::move(row));
+}
+
+void FleetPage::AddUnreadable(const std::string& file, const report::ReadError& error) {
+  unreadable_.push_back({PrintableFromBytes(file), FailureReason(error)});
 }
 
 void FleetPage::Write(std::ostream& out) const {
@@ -219,8 +232,11 @@ void FleetPage::Write(std::ostream& out) const {
   for (const ReportRow& r : reports_) {
     json marks = json::array();
     for (const Landmark& m : LandmarkList(r.landmarks)) marks.push_back(Maybe(m.startMs));
+    const std::optional<UploadCopyName> upload = ParseUploadCopyName(r.file);
     reports.push_back({
         {"file", r.file},
+        {"machineId", upload ? json(upload->machineId) : json(nullptr)},
+        {"page", r.page.empty() ? json(nullptr) : json(r.page)},
         {"collectTimeUtc", r.collectTime != 0 ? json(UtcDate(r.collectTime)) : json(nullptr)},
         {"bootTimeUtc", r.landmarks.bootTime ? json(UtcDate(*r.landmarks.bootTime)) : json(nullptr)},
         {"collectTickMs", r.collectTickMs},
@@ -230,10 +246,18 @@ void FleetPage::Write(std::ostream& out) const {
         {"landmarks", marks},
     });
   }
+  json unreadable = json::array();
+  for (const Unreadable& u : unreadable_) unreadable.push_back({{"file", u.file}, {"reason", u.reason}});
   WritePage(kFleetPage,
-            {{"landmarkNames", names}, {"landmarks", landmarks}, {"reports", reports}, {"images", images},
+            {{"files", reports_.size() + unreadable_.size()}, {"landmarkNames", names}, {"landmarks", landmarks},
+             {"reports", reports}, {"unreadable", unreadable}, {"images", images},
              {"unnamedRecords", summary_.unnamed()}},
             out);
+}
+
+std::string ReportPagesFolder(const std::string& fleetPage) {
+  const std::filesystem::path p = PathOf(fleetPage);
+  return Utf8Of(p.parent_path() / (p.stem().u8string() + u8"_reports"));
 }
 
 namespace {
@@ -262,11 +286,38 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
       return;
     }
     FleetPage fleet;
-    const int read = ForEachReport(inputs, std::cerr, [&](const std::string& path, const report::Report& r) {
-      fleet.Add(path, r);
-    });
+    // A page written to a file gets each report's page beside it; one on
+    // standard output has nowhere to keep them.
+    const bool toFile = !options->output.empty() && options->output != "-";
+    const std::string folder = toFile ? ReportPagesFolder(options->output) : "";
+    int pagesWritten = kExitOk;
+    if (toFile) {
+      std::error_code ec;
+      std::filesystem::create_directories(PathOf(folder), ec);
+      if (ec) {
+        std::cerr << PrintableFromBytes(folder) << ": cannot be created: " << ec.message() << '\n';
+        pagesWritten = kExitOutputFailed;
+      }
+    }
+    const std::string linkFolder = Utf8Of(PathOf(folder).filename());
+    size_t position = 0;
+    const int read = ForEachReport(
+        inputs, std::cerr,
+        [&](const std::string& path, const report::Report& r) {
+          const std::string name = std::to_string(++position) + ".html";
+          std::string link;
+          if (toFile && pagesWritten == kExitOk) {
+            pagesWritten = WriteOutput(folder + "/" + name, [&](std::ostream& out) { WriteReportPage(path, r, out); });
+            if (pagesWritten == kExitOk) link = linkFolder + "/" + name;
+          }
+          fleet.Add(path, r, link);
+        },
+        [&](const std::string& path, const report::ReadError& e) {
+          ++position;
+          fleet.AddUnreadable(path, e);
+        });
     const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
-    exitCode = read != kExitOk ? read : written;
+    exitCode = read != kExitOk ? read : written != kExitOk ? written : pagesWritten;
   });
 }
 

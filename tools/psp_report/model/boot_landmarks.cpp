@@ -1,5 +1,6 @@
 #include "tools/psp_report/model/boot_landmarks.h"
 
+#include <algorithm>
 #include <string>
 
 #include "tools/psp_report/model/record_view.h"
@@ -38,6 +39,8 @@ std::optional<uint64_t> CollectTime(const report::ReportHeader& h) {
   return h.collectTime;
 }
 
+bool IsCollector(const report::ReportRecord& r) { return FoldCase(ImageName(r)) == kCollectorImage; }
+
 BootLandmarks FindBootLandmarks(const report::Report& report) {
   BootLandmarks out;
   out.bootTime = BootTime(report.header);
@@ -47,12 +50,28 @@ BootLandmarks FindBootLandmarks(const report::Report& report) {
     if (r.failureStage != 0) ++out.failedRecords;
     const auto start = UsableStart(r);
     if (!start) continue;
-    KeepLast(out.lastStart, *start, i);
     const std::string name = FoldCase(ImageName(r));
+    if (name == kCollectorImage) {
+      KeepLast(out.collector, *start, i);
+      continue;
+    }
+    KeepLast(out.lastStart, *start, i);
     for (size_t k = 0; k < kLandmarkImages.size(); ++k)
       if (name == kLandmarkImages[k]) KeepFirst(out.landmarks[k], *start, i);
   }
   return out;
+}
+
+std::vector<size_t> LandmarksInTimeOrder(const BootLandmarks& b) {
+  std::vector<size_t> order(kLandmarkImages.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    const auto& a = b.landmarks[x].startMs;
+    const auto& c = b.landmarks[y].startMs;
+    if (!a || !c) return a.has_value() && !c.has_value();
+    return *a < *c;
+  });
+  return order;
 }
 
 }  // namespace psp::tool

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "report/report_reader.h"
 
@@ -16,6 +17,9 @@ namespace psp::tool {
 inline constexpr std::array<std::string_view, 8> kLandmarkImages = {
     "smss.exe", "csrss.exe", "wininit.exe", "services.exe",
     "lsass.exe", "winlogon.exe", "userinit.exe", "explorer.exe"};
+
+inline constexpr size_t kExplorerLandmark = kLandmarkImages.size() - 1;
+static_assert(kLandmarkImages[kExplorerLandmark] == "explorer.exe");
 
 struct Landmark {
   std::optional<int64_t> startMs;  // ms from boot; none when no such process has a start time
@@ -30,12 +34,26 @@ struct BootLandmarks {
   // match in any case; negative start ticks, which cannot be right, and
   // records without a start time do not count.
   std::array<Landmark, kLandmarkImages.size()> landmarks;
-  Landmark lastStart;         // the latest start of any process, counted the same way
+  // The latest start of any process but the collector, counted the same
+  // way: when start-up settled, not when the tooling was launched.
+  Landmark lastStart;
+  // The collecting program's own record (IsCollector), its latest start when
+  // it has several; kept out of every landmark above.
+  Landmark collector;
   size_t processes = 0;       // records in the report
   size_t failedRecords = 0;   // records with a failure stage
 };
 
 BootLandmarks FindBootLandmarks(const report::Report& report);
+
+// The collecting program, by its image name: in reports of the enumeration
+// path it lists itself, as the last process to start.
+inline constexpr std::string_view kCollectorImage = "proc_startup_perf.exe";
+bool IsCollector(const report::ReportRecord& r);
+
+// Indexes into landmarks in the order they started on this machine (equal
+// starts in list order), then those that did not start, in list order.
+std::vector<size_t> LandmarksInTimeOrder(const BootLandmarks& landmarks);
 
 // The boot time alone (BootLandmarks::bootTime), for what needs no more.
 std::optional<uint64_t> BootTime(const report::ReportHeader& header);

@@ -98,6 +98,15 @@ std::vector<size_t> FindParents(const report::Report& report) {
   return parent;
 }
 
+std::vector<size_t> LaunchChain(const report::Report& report, size_t target) {
+  const std::vector<size_t> parent = FindParents(report);
+  std::vector<size_t> chain;
+  // The parents form a forest (no loops), so this ends at a root.
+  for (size_t k = target; k != kNoParent; k = parent[k]) chain.push_back(k);
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
 std::vector<TreeRow> TreeOrder(const report::Report& report) {
   const size_t n = report.records.size();
   const std::vector<size_t> parent = FindParents(report);

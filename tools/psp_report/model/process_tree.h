@@ -28,6 +28,10 @@ struct TreeRow {
 // kNoParent.
 std::vector<size_t> FindParents(const report::Report& report);
 
+// Record indexes from the root of target's tree down to target, parents
+// found as FindParents finds them (safe against reused ids).
+std::vector<size_t> LaunchChain(const report::Report& report, size_t target);
+
 // Every record once, depth first: roots and siblings in start order, each
 // process followed by what it launched.
 std::vector<TreeRow> TreeOrder(const report::Report& report);

@@ -17,6 +17,10 @@ MeasuresTaken MeasuresOf(const report::ReportRecord& r) {
       return {false, false, false};
     case StageIoCounters:
       return {true, true, false};
+    case StageServiceOpenProcess:
+      // The service gave the start, the path and the command line; nothing
+      // was read from the process itself.
+      return {true, false, false};
     case StageProcessTimes:
       // The times are read after the counters, so this code also hides a
       // failed counter read; counters that are all zero were not taken.
@@ -59,6 +63,13 @@ std::string StartText(const report::ReportRecord& r) {
 }
 
 std::string CpuText(const report::ReportRecord& r) { return NumberText(CpuMs(r)); }
+
+std::string DurationText(int64_t ms) {
+  if (ms > -1000 && ms < 1000) return std::to_string(ms) + " ms";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.1f s", static_cast<double>(ms) / 1000.0);
+  return buf;
+}
 
 std::string NumberText(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "n/a"; }
 

@@ -34,6 +34,9 @@ inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTick
 std::string StartText(const report::ReportRecord& r);
 std::string CpuText(const report::ReportRecord& r);
 
+// A time span for people: "850 ms" below a second, else "6.8 s".
+std::string DurationText(int64_t ms);
+
 // A number, or a FILETIME as UtcDate shows it; "n/a" when there is none.
 std::string NumberText(const std::optional<int64_t>& v);
 std::string DateText(const std::optional<uint64_t>& fileTime);

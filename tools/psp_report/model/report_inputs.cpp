@@ -71,10 +71,13 @@ std::optional<std::vector<std::string>> ExpandGroup(const std::string& arg, std:
   return ExpandInputs(named, errors);
 }
 
+std::string FailureReason(const report::ReadError& error) {
+  if (error.systemError != 0) return error.what;
+  return error.what + " at byte " + std::to_string(error.offset);
+}
+
 std::string ErrorLine(const std::string& path, const report::ReadError& error) {
-  std::string line = PrintableFromBytes(path) + ": " + error.what;
-  if (error.systemError == 0) line += " at byte " + std::to_string(error.offset);
-  return line;
+  return PrintableFromBytes(path) + ": " + FailureReason(error);
 }
 
 std::optional<report::Report> LoadReport(const std::string& path, std::ostream& errors) {
@@ -87,7 +90,7 @@ std::optional<report::Report> LoadReport(const std::string& path, std::ostream& 
 }
 
 int ForEachReport(const std::vector<std::string>& paths, std::ostream& errors,
-                  const ReportSink& onReport) {
+                  const ReportSink& onReport, const FailureSink& onFailure) {
   int code = kExitOk;
   // The file's bytes and the decoded records keep their memory from one file
   // to the next: most records then decode without an allocation.
@@ -108,6 +111,7 @@ int ForEachReport(const std::vector<std::string>& paths, std::ostream& errors,
           });
     if (e) {
       errors << ErrorLine(path, *e) << '\n';
+      if (onFailure) onFailure(path, *e);
       code = kExitBadReport;
       continue;
     }

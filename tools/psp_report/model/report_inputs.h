@@ -32,11 +32,13 @@ inline constexpr uint64_t kMaxListBytes = uint64_t{64} << 20;
 std::optional<std::vector<std::string>> ExpandGroup(const std::string& arg, std::ostream& errors);
 
 // Reads each file; a valid report goes to onReport, an invalid one gets one
-// line on errors (ErrorLine). Returns kExitOk when every file was valid,
-// kExitBadReport otherwise. Only one report is in memory at a time.
+// line on errors (ErrorLine) and, when given, goes to onFailure. Returns
+// kExitOk when every file was valid, kExitBadReport otherwise. Only one
+// report is in memory at a time.
 using ReportSink = std::function<void(const std::string& path, const report::Report&)>;
+using FailureSink = std::function<void(const std::string& path, const report::ReadError&)>;
 int ForEachReport(const std::vector<std::string>& paths, std::ostream& errors,
-                  const ReportSink& onReport);
+                  const ReportSink& onReport, const FailureSink& onFailure = {});
 
 // Reads one report; on a fault writes its line to errors and gives nothing.
 std::optional<report::Report> LoadReport(const std::string& path, std::ostream& errors);
@@ -45,5 +47,7 @@ std::optional<report::Report> LoadReport(const std::string& path, std::ostream& 
 // "FILE: what at byte N", or "FILE: what" when the file itself could not be
 // opened or read (what then holds the system's reason).
 std::string ErrorLine(const std::string& path, const report::ReadError& error);
+// The line's part after "FILE: ".
+std::string FailureReason(const report::ReadError& error);
 
 }  // namespace psp::tool

@@ -12,5 +12,6 @@ struct PageText {
 
 extern const PageText kReportPage;
 extern const PageText kFleetPage;
+extern const PageText kComparePage;
 
 }  // namespace psp::tool

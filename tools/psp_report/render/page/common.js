@@ -48,16 +48,19 @@ function section(id, title, ...children) {
 
 // A table sortable by each column (numbers largest first on the first click,
 // texts A to Z; n/a always last) and filtered by text in any cell.
-// columns: [{key, label, num, wrap, show(value, row)}]; show gives the cell's
-// text; only wrap columns (long texts) break across lines.
-function sortableTable(columns, rows, { sortKey = null, descending = false, placeholder = 'Filter' } = {}) {
+// columns: [{key, label, num, wrap, show(value, row), cell(text, row)}]; show
+// gives the cell's text (what the filter searches), cell the cell's content
+// made of it; only wrap columns (long texts) break across lines. control, when
+// given, gets select(test): rows for which test(row) is false are left out
+// too, until select(null).
+function sortableTable(columns, rows, { sortKey = null, descending = false, placeholder = 'Filter', control = {} } = {}) {
   const texts = rows.map((row) =>
     columns.map((c) => (isNA(row[c.key]) ? NA : c.show ? c.show(row[c.key], row) : String(row[c.key]))));
   const search = texts.map((cells) => cells.join('\n').toLowerCase());
   const trs = rows.map((row, i) => el('tr', {}, ...columns.map((c, k) => {
     const classes = [c.num ? 'num' : c.wrap ? 'text wrap' : 'text'];
     if (isNA(row[c.key])) classes.push('na');
-    return el('td', { class: classes.join(' ') }, texts[i][k]);
+    return el('td', { class: classes.join(' ') }, c.cell ? c.cell(texts[i][k], row) : texts[i][k]);
   })));
   const headers = columns.map((c) => {
     const th = el('th', { class: c.num ? 'num' : 'text', 'data-key': c.key }, el('button', { type: 'button' }, c.label));
@@ -73,6 +76,8 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
   const count = el('span', { class: 'note' });
   const filter = el('input', { type: 'search', placeholder });
   filter.addEventListener('input', render);
+  let chosen = null;
+  control.select = (test) => { chosen = test; render(); };
 
   function compare(a, b) {
     const c = byKey[sortKey];
@@ -98,7 +103,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
 
   function render() {
     const needle = filter.value.toLowerCase();
-    shown = rows.map((_, i) => i).filter((i) => search[i].includes(needle));
+    shown = rows.map((_, i) => i).filter((i) => search[i].includes(needle) && (!chosen || chosen(rows[i])));
     if (sortKey !== null) shown.sort(compare);
     body.replaceChildren();
     placed = 0;

@@ -5,22 +5,18 @@ const reportCount = data.reports.length;
 document.title = `Start-up of ${reportCount} reports`;
 page.append(
   el('h1', {}, `Start-up of ${grouped(reportCount)} reports`),
+  el('p', { class: data.unreadable.length ? 'files bad' : 'files' },
+    `${grouped(reportCount)} of ${grouped(data.files)} files shown`,
+    data.unreadable.length ? el('span', {}, ': ', el('a', { href: '#unreadable' },
+      `${grouped(data.unreadable.length)} could not be read`)) : ''),
   el('div', { class: 'facts' },
     el('span', {}, 'image names ', el('b', {}, grouped(data.images.length))),
     el('span', {}, 'records ', el('b', {}, grouped(data.reports.reduce((n, r) => n + r.records, 0)))),
     el('span', {}, 'records without an image path ', el('b', {}, grouped(data.unnamedRecords)))),
-  el('nav', {}, ...['landmarks', 'reports', 'images'].map((id) => el('a', { href: `#${id}` }, id))));
-
-page.append(section('landmarks', 'Start-up landmarks',
-  el('p', { class: 'note' }, 'When each start-up program first started, and the last start of any process, in ms from boot (also in the columns of the reports below): the median (p50) and the 90th percentile (p90) over the reports that have it.'),
-  landmarkCards(data.landmarks.map((m) => ({
-    name: m.name,
-    text: isNA(m.p50) ? NA : `${approx(m)}${ms(m.p50)}`,
-    detail: isNA(m.p50) ? `in no report` : `p90 ${approx(m)}${ms(m.p90)} · in ${grouped(m.reports)} of ${grouped(reportCount)} reports`,
-  })))));
+  el('nav', {}, ...['landmarks', 'reports', 'images', ...(data.unreadable.length ? ['unreadable'] : [])].map((id) => el('a', { href: `#${id}` }, id))));
 
 // The folder all files share is said once; each report's landmarks are
-// columns of their own.
+// columns of their own, first.
 const folderOf = (f) => f.slice(0, Math.max(f.lastIndexOf('/'), f.lastIndexOf('\\')) + 1);
 const commonPrefix = data.reports.map((r) => r.file).reduce((a, f) => {
   let n = 0;
@@ -28,22 +24,73 @@ const commonPrefix = data.reports.map((r) => r.file).reduce((a, f) => {
   return a.slice(0, n);
 }, data.reports.length ? folderOf(data.reports[0].file) : '');
 const shared = folderOf(commonPrefix);
+// An upload copy's machine identifier is cut to its first 8 digits on screen;
+// the whole name is on hover.
+const shortName = (r) => {
+  const name = r.file.slice(shared.length);
+  return r.machineId ? name.replace(r.machineId, `${r.machineId.slice(0, 8)}\u2026`) : name;
+};
 const reportRows = data.reports.map((r) => {
-  const row = { ...r, file: r.file.slice(shared.length) };
+  const row = { ...r, file: shortName(r), whole: r.file };
   r.landmarks.forEach((v, k) => { row[`landmark${k}`] = v; });
   return row;
 });
+const pageHref = (link) => link.split('/').map(encodeURIComponent).join('/');
+const fileCell = (text, row) => (row.page
+  ? el('a', { href: pageHref(row.page), title: row.whole }, text)
+  : el('span', { title: row.whole }, text));
+
+// The fleet's shape: one histogram per landmark over the reports that have
+// it, with the median and 90th percentile marked. Dragging over bins of one
+// chart keeps only those reports in the table below.
+const table = {};
+const choice = el('span', { class: 'note choice' });
+const charts = [];
+const clearChoice = button('show all reports', () => choose(null));
+clearChoice.hidden = true;
+function choose(chosen) {
+  for (const c of charts) if (!chosen || c !== chosen.chart) c.svg.clear();
+  clearChoice.hidden = !chosen;
+  choice.textContent = chosen
+    ? `Reports with ${chosen.name} from ${grouped(chosen.from)} to ${grouped(chosen.to)} ms:`
+    : 'Drag over the bars of a chart to see those reports in the table.';
+  table.select(chosen ? (row) => !isNA(row[chosen.key]) && chosen.test(row[chosen.key]) : null);
+}
+const cards = data.landmarks.map((m, k) => {
+  const values = data.reports.map((r) => r.landmarks[k]).filter((v) => !isNA(v));
+  const marks = [{ name: 'p50', value: m.p50, text: `median ${approx(m)}${ms(m.p50)}` },
+                 { name: 'p90', value: m.p90, text: `90th percentile ${approx(m)}${ms(m.p90)}` }];
+  const chart = histogram([{ label: m.name, values, marks }], {
+    onChoose: (from, to, first, last) => choose({
+      chart, key: `landmark${k}`, name: m.name, from, to,
+      test: (v) => { const b = chart.bins.of(v); return b >= first && b <= last; },
+    }),
+  });
+  charts.push(chart);
+  return el('div', { class: 'landmark distribution', 'data-landmark': k },
+    el('div', { class: 'name' }, m.name),
+    el('div', { class: 'value' }, isNA(m.p50) ? NA : `${approx(m)}${ms(m.p50)}`,
+      isNA(m.p90) ? '' : el('span', { class: 'p90' }, ` p90 ${approx(m)}${ms(m.p90)}`)),
+    chart.svg,
+    el('div', { class: 'detail' }, isNA(m.p50) ? 'in no report' : `in ${grouped(m.reports)} of ${grouped(reportCount)} reports`));
+});
+page.append(section('landmarks', 'Start-up landmarks',
+  el('p', { class: 'note' }, 'When each start-up program first started, and the last start of any process, in ms from boot: over the reports that have it, how many started when, with the median (p50) and the 90th percentile (p90) marked; ~ marks values binned to within 0.4%.'),
+  el('div', { class: 'distributions' }, ...cards)));
+
 page.append(section('reports', 'Reports',
-  shared ? el('p', { class: 'note' }, 'Files in ', el('b', {}, shared)) : '',
+  shared ? el('p', { class: 'note' }, 'Files in ', el('b', {}, shared), reportRows.some((r) => r.page) ? '; a file name opens its report\'s own page' : '') : '',
+  el('div', { class: 'toolbar' }, choice, clearChoice),
   sortableTable([
-  { key: 'file', label: 'File' },
+  { key: 'file', label: 'File', cell: fileCell },
+  ...data.landmarkNames.map((name, k) => ({ key: `landmark${k}`, label: name.replace(/\.exe$/, ''), num: true, show: grouped })),
   { key: 'bootTimeUtc', label: 'Booted' },
   { key: 'collectTickMs', label: 'Uptime then', num: true, show: grouped },
   { key: 'records', label: 'Records', num: true, show: grouped },
   { key: 'failed', label: 'Failed', num: true, show: grouped },
   { key: 'collectError', label: 'Enum. error', num: true },
-  ...data.landmarkNames.map((name, k) => ({ key: `landmark${k}`, label: name.replace(/\.exe$/, ''), num: true, show: grouped })),
-  ], reportRows, { placeholder: 'Filter: file, date...' })));
+  ], reportRows, { placeholder: 'Filter: file, date...', control: table })));
+choose(null);
 
 page.append(section('images', 'Images',
   el('p', { class: 'note' }, 'Times in ms; p50 is the median, p90 the 90th percentile (nearest rank); failed: records with a failure stage; n/a: records without a start time (or with a negative one) or without CPU time, left out of those figures; ~ marks values binned to within 0.4%.'),
@@ -58,3 +105,11 @@ page.append(section('images', 'Images',
     { key: 'cpuP50', label: 'CPU p50', num: true, show: quantile },
     { key: 'cpuP90', label: 'CPU p90', num: true, show: quantile },
   ], data.images, { placeholder: 'Filter: image name' })));
+
+if (data.unreadable.length)
+  page.append(section('unreadable', 'Files that could not be read',
+    el('p', { class: 'note' }, `${grouped(data.unreadable.length)} of ${grouped(data.files)} files are left out of every figure above, for the reason the terminal commands give.`),
+    sortableTable([
+      { key: 'file', label: 'File', wrap: true },
+      { key: 'reason', label: 'Why', wrap: true },
+    ], data.unreadable, { placeholder: 'Filter: file, reason' })));

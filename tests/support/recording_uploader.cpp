@@ -1,4 +1,4 @@
-#include "tests/cycle/uploader_record.h"
+#include "tests/support/recording_uploader.h"
 
 #include "tests/support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "tests/cycle/cycle_run.h"
+#include "tests/support/cycle_seams.h"
 
 #include <ctime>
 

@@ -1,0 +1,14 @@
+#pragma once
+// The headline of a report as JSON, for "boot --json" and the report's page:
+// its lines as "boot" prints them and the values behind them, named as the
+// export's columns name the same values.
+#include <nlohmann/json.hpp>
+
+#include "report/report_reader.h"
+#include "tools/psp_report/model/boot_headline.h"
+
+namespace psp::tool {
+
+nlohmann::ordered_json HeadlineJson(const report::Report& report, const BootHeadline& headline);
+
+}  // namespace psp::tool

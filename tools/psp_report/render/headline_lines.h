@@ -1,0 +1,20 @@
+#pragma once
+// The headline of a report as lines for people: what "boot" prints first and
+// what the report's page opens with, word for word.
+#include <string>
+#include <vector>
+
+#include "report/report_reader.h"
+#include "tools/psp_report/model/boot_headline.h"
+
+namespace psp::tool {
+
+// "collection failed: ..." (only when it did), "desktop at ...", "settled at
+// ...", "path to the desktop: ...", "largest gaps: ...", "heaviest CPU: ...",
+// "collected by ..." (only when the collector lists itself).
+std::vector<std::string> HeadlineLines(const report::Report& report, const BootHeadline& headline);
+
+// "collection failed: error 5 access denied", or "" when the collection worked.
+std::string CollectionFailure(const report::ReportHeader& header);
+
+}  // namespace psp::tool
