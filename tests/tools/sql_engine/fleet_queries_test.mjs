@@ -235,12 +235,12 @@ test("boot's figures over the fleet", async () => {
   // The latest explorer starts: the same starts; each file boot names is one
   // the engine finds at that start (equal starts may come in either order).
   const latest = await query(block('The latest explorer.exe starts'));
-  assert.deepEqual(latest.map((r) => Number(r.explorerStartMs)), boot.latestExplorerStarts.map((e) => e.startMs));
+  assert.deepEqual(latest.map((r) => Number(r.explorerStartMs)), boot.latestExplorerStarts.map((e) => e.explorerStartMs));
   const [{ n }] = await query('SELECT count(*) AS n FROM reports WHERE explorerStartMs IS NOT NULL');
   assert.ok(Number(n) > boot.latestExplorerStarts.length);
   for (const e of boot.latestExplorerStarts) {
     const [{ found }] = await query(`SELECT count(*) AS found FROM reports
-                                     WHERE file = '${e.file.replaceAll("'", "''")}' AND explorerStartMs = ${e.startMs}`);
+                                     WHERE file = '${e.file.replaceAll("'", "''")}' AND explorerStartMs = ${e.explorerStartMs}`);
     assert.equal(found, '1', e.file);
   }
 });
