@@ -196,6 +196,25 @@ test("summary's table, row for row", async () => {
     approximate += shown.cells.some((cell) => cell.startsWith('~'));
   });
   assert.ok(approximate > 0 && approximate < rows.length, 'both exact and binned figures were compared');
+  // summary --json: the same rows, named as the columns they sum up.
+  const doc = JSON.parse(tool('summary', 'uploads', '--json'));
+  assert.deepEqual([doc.reports, doc.imageNames, doc.recordsWithoutImagePath].map(String),
+                   [summary.reports, summary.images, summary.unnamed]);
+  assert.equal(doc.images.length, rows.length);
+  rows.forEach((sql, i) => {
+    const j = doc.images[i];
+    const what = `json row ${i} (${j.name})`;
+    assert.equal(j.name, sql.image, what);
+    assert.deepEqual([j.reports, j.records, j.failedRecords, j.recordsWithoutFigures].map(String),
+                     [sql.reports, sql.records, sql.failed, sql['n/a']], what);
+    const cell = (q, at) => (q[at] === null ? 'n/a' : `${q.approximate ? '~' : ''}${q[at]}`);
+    assertFigure(cell(j.startTickMs, 'median'), sql.start_p50, `${what} start median`);
+    assertFigure(cell(j.startTickMs, 'p90'), sql.start_p90, `${what} start p90`);
+    assertFigure(cell(j.cpuTimeMs, 'median'), sql.cpu_p50, `${what} cpu median`);
+    assertFigure(cell(j.cpuTimeMs, 'p90'), sql.cpu_p90, `${what} cpu p90`);
+  });
+  const [{ keys }] = await query(`SELECT count(DISTINCT imageKey) AS keys FROM records WHERE imageName <> ''`);
+  assert.deepEqual(doc.images.map((j) => j.imageKey).filter((k, i, all) => all.indexOf(k) === i).length, Number(keys));
   // The corpus does hold what the grouping is about.
   const spellings = await query(`SELECT imageKey, count(DISTINCT imageName) AS n FROM records
                                  WHERE imageKey IN ('smss.exe', 'café.exe', 'strasse.exe') GROUP BY 1 ORDER BY 1`);

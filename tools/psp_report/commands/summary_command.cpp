@@ -1,5 +1,7 @@
 #include "tools/psp_report/commands/summary_command.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -19,7 +21,9 @@ Summary::Entry& Summary::EntryOf(const report::ReportRecord& r) {
   // One-off names would grow this map without end; it only saves work.
   if (byStoredName_.size() >= (1 << 16)) byStoredName_.clear();
   std::string shown = ToPrintableUtf8(stored);
-  Entry& e = images_[ImageKey(stored)];
+  std::string key = ImageKey(stored);
+  Entry& e = images_[key];
+  if (e.summary.key.empty()) e.summary.key = std::move(key);
   if (e.summary.name.empty() || shown > e.summary.name) e.summary.name = std::move(shown);
   byStoredName_.emplace(std::u16string(stored), &e);
   return e;
@@ -118,6 +122,33 @@ void Summary::Print(const SummaryOptions& options, std::ostream& out) const {
 
 namespace {
 
+nlohmann::ordered_json QuantilesJson(const Quantiles& q) {
+  auto at = [&](double p) { const auto v = q.At(p); return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
+  return {{"values", q.count()}, {"median", at(0.5)}, {"p90", at(0.9)}, {"approximate", q.approximate()}};
+}
+
+}  // namespace
+
+void Summary::PrintJson(const SummaryOptions& options, std::ostream& out) const {
+  nlohmann::ordered_json images = nlohmann::ordered_json::array();
+  for (const ImageSummary* s : Rows(options))
+    images.push_back({{"imageKey", s->key},
+                      {"name", s->name},
+                      {"reports", s->reports},
+                      {"records", s->records},
+                      {"failedRecords", s->failed},
+                      {"recordsWithoutFigures", s->missing},
+                      {"startTickMs", QuantilesJson(s->startMs)},
+                      {"cpuTimeMs", QuantilesJson(s->cpuMs)}});
+  const nlohmann::ordered_json doc{{"reports", reports_},
+                                   {"imageNames", images_.size()},
+                                   {"recordsWithoutImagePath", unnamed_},
+                                   {"images", std::move(images)}};
+  out << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
+namespace {
+
 struct SummaryCommandOptions {
   std::vector<std::string> files;
   SummaryOptions summary;
@@ -139,11 +170,15 @@ void AddSummaryCommand(CLI::App& app, int& exitCode) {
   command->add_option("--min-reports", s.minReports, "Only images seen in at least N reports")
       ->check(CLI::Range(uint64_t{0}, uint64_t{kMaxCount}));
   command->add_option("--grep", s.grep, "Only images whose name holds TEXT (any case)");
+  command->add_flag("--json", s.json, "As one JSON document");
   command->callback([options, &exitCode] {
     Summary summary;
     exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
                              [&](const std::string&, const report::Report& r) { summary.Add(r); });
-    summary.Print(options->summary, std::cout);
+    if (options->summary.json)
+      summary.PrintJson(options->summary, std::cout);
+    else
+      summary.Print(options->summary, std::cout);
   });
 }
 

@@ -26,10 +26,12 @@ struct SummaryOptions {
   size_t top = 0;           // 0: every image
   uint64_t minReports = 0;  // images seen in fewer reports are left out
   std::string grep;         // kept: images whose name holds it (any case)
+  bool json = false;
 };
 
 struct ImageSummary {
   std::string name;      // of the spellings seen, the last in byte order (lower case wins)
+  std::string key;       // the case-folded name that groups them (the exports' imageKey)
   uint64_t reports = 0;  // reports it appears in
   uint64_t records = 0;
   uint64_t failed = 0;   // records with a failure stage
@@ -50,6 +52,9 @@ class Summary {
   // count: reports, most first. Ties by name.
   std::vector<const ImageSummary*> Rows(const SummaryOptions& options = {}) const;
   void Print(const SummaryOptions& options, std::ostream& out) const;
+  // The same as one JSON document, its fields named as the exports' columns
+  // whose values they sum up (imageKey, startTickMs, cpuTimeMs).
+  void PrintJson(const SummaryOptions& options, std::ostream& out) const;
 
  private:
   struct Entry {
