@@ -17,6 +17,16 @@ try {
   process.exit(1);
 }
 
+// ClickHouse's engine in-process: its library comes as a package of its own.
+let ClickHouseSession;
+try {
+  ({ Session: ClickHouseSession } = await import('chdb'));
+} catch (e) {
+  console.error(`chdb is not installed: run npm ci in ${path.dirname(new URL(import.meta.url).pathname)}` +
+                ' (scripts/test does)');
+  process.exit(1);
+}
+
 const arg = (name) => {
   const i = process.argv.indexOf(name);
   if (i < 0 || i + 1 >= process.argv.length) throw new Error(`missing ${name}`);
@@ -271,4 +281,74 @@ test('the failed machines are listed, latest boot first', async () => {
   assert.deepEqual(rows.map((r) => r.file).sort(), failed);
   assert.ok(rows.some((r) => r.recordCount === '0' && r.collectError !== '0'));
   for (let i = 1; i < rows.length; ++i) assert.ok(rows[i - 1].bootTimeUtc >= rows[i].bootTimeUtc);
+});
+
+// The declared columns of each table and their DuckDB types, from schema.
+const declared = Object.fromEntries([...fs.readFileSync('schema.sql', 'utf8').matchAll(/CREATE TABLE (\w+) \(\n([\s\S]*?)\n\);/g)]
+  .map((m) => [m[1], m[2].split(',\n').map((l) => l.trim().split(' '))]));
+// Every value in a form both engines write alike: texts as the hex of their
+// bytes, timestamps as ms since 1970, numbers as decimal text.
+function comparableSelect(table, engine) {
+  const columns = declared[table].map(([name, type]) => {
+    if (type === 'VARCHAR') return `hex(${name}) AS ${name}`;
+    if (type === 'TIMESTAMP') return `${engine === 'duckdb' ? 'epoch_ms' : 'toUnixTimestamp64Milli'}(${name}) AS ${name}`;
+    return name;
+  });
+  return `SELECT ${columns.join(', ')} FROM ${table} ORDER BY file${table === 'records' ? ', record' : ''}`;
+}
+const asText = (rows) => rows.map((r) => Object.fromEntries(Object.entries(r).map(([k, v]) => [k, v === null ? null : String(v)])));
+// Timestamps as DuckDB and ClickHouse print them ("2026-12-23 13:20:45.04",
+// "... 13:20:45.040") as ms since 1970.
+const sameForm = (rows) => asText(rows).map((r) => Object.fromEntries(Object.entries(r).map(([k, v]) =>
+  [k, v !== null && /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d+)?$/.test(v) ? String(Date.parse(`${v.replace(' ', 'T')}Z`)) : v])));
+
+function clickHouse() {
+  const session = new ClickHouseSession(fs.mkdtempSync(path.join(work, 'clickhouse-')));
+  const run = (sql) => session.query(sql, 'JSONEachRow').split('\n').filter((l) => l.trim()).map((l) => JSON.parse(l));
+  const statements = (sql) => sql.split(/;\s*\n/).filter((s) => s.replace(/--.*$/gm, '').trim());
+  for (const s of statements(tool('schema', '--clickhouse'))) run(s);
+  for (const s of statements(block('ClickHouse: load the JSON Lines'))) run(s);
+  run(block('ClickHouse: the nearest-rank quantile'));
+  return { run, session };
+}
+
+test("ClickHouse loads every value of the JSON Lines as DuckDB does", async () => {
+  const { run, session } = clickHouse();
+  try {
+    for (const table of ['reports', 'records']) {
+      const duck = asText(await query(comparableSelect(table, 'duckdb')));
+      assert.ok(duck.length > 100, table);
+      assert.deepEqual(asText(run(comparableSelect(table, 'clickhouse'))), duck, table);
+    }
+  } finally {
+    session.cleanup();
+  }
+});
+
+test("the README's ClickHouse queries give DuckDB's results", async () => {
+  const { run, session } = clickHouse();
+  try {
+    for (const [duckDb, clickHouseBlock] of [
+      ['The first line of psp-report summary', 'ClickHouse: the first line of psp-report summary'],
+      ['The table of psp-report summary', 'ClickHouse: the table of psp-report summary'],
+      ['The latest explorer.exe starts', 'ClickHouse: the latest explorer.exe starts'],
+      ['Machines whose collection failed', 'ClickHouse: machines whose collection failed'],
+    ]) {
+      const expected = sameForm(await query(block(duckDb)));
+      assert.ok(expected.length > 0, duckDb);
+      assert.deepEqual(sameForm(run(block(clickHouseBlock))), expected, clickHouseBlock);
+    }
+  } finally {
+    session.cleanup();
+  }
+});
+
+test('Parquet holds every value and type of the tables', async () => {
+  await query(block('Parquet from the loaded tables'));
+  for (const [table, order] of [['reports', 'file'], ['records', 'file, record']]) {
+    assert.deepEqual(await query(`DESCRIBE SELECT * FROM read_parquet('${table}.parquet')`),
+                     await query(`DESCRIBE SELECT * FROM ${table}`), table);
+    const fromParquet = await query(`SELECT * FROM read_parquet('${table}.parquet') ORDER BY ${order}`);
+    assert.deepEqual(fromParquet, await query(`SELECT * FROM ${table} ORDER BY ${order}`), table);
+  }
 });

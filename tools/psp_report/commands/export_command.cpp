@@ -343,7 +343,21 @@ void TableExport::Flush(size_t atLeast) {
 
 void TableExport::Finish() { Flush(1); }
 
-std::string SchemaSql() {
+namespace {
+
+// ClickHouse's names of the same types; every column can be null.
+std::string ClickHouseType(std::string_view type) {
+  const std::string inner = type == "BIGINT"    ? "Int64"
+                            : type == "UBIGINT" ? "UInt64"
+                            : type == "VARCHAR" ? "String"
+                                                : "DateTime64(3, 'UTC')";
+  return "Nullable(" + inner + ")";
+}
+
+}  // namespace
+
+std::string SchemaSql(SqlDialect dialect) {
+  const bool clickHouse = dialect == SqlDialect::kClickHouse;
   std::string sql;
   for (const auto& [table, name] : {std::pair{ExportTable::kReports, "reports"}, std::pair{ExportTable::kRecords, "records"}}) {
     sql += "CREATE TABLE ";
@@ -354,10 +368,10 @@ std::string SchemaSql() {
       sql += "  ";
       sql += columns[i].name;
       sql += ' ';
-      sql += columns[i].type;
+      sql += clickHouse ? ClickHouseType(columns[i].type) : std::string(columns[i].type);
       sql += i + 1 < columns.size() ? ",\n" : "\n";
     }
-    sql += ");\n";
+    sql += clickHouse ? ") ENGINE = MergeTree ORDER BY tuple();\n" : ");\n";
   }
   return sql;
 }
@@ -398,7 +412,9 @@ void AddCsvCommand(CLI::App& app, int& exitCode) { AddExportCommand(app, exitCod
 
 void AddSchemaCommand(CLI::App& app, int&) {
   auto* command = app.add_subcommand("schema", "CREATE TABLE statements (DuckDB) for what json and csv write");
-  command->callback([] { std::cout << SchemaSql(); });
+  auto clickHouse = std::make_shared<bool>(false);
+  command->add_flag("--clickhouse", *clickHouse, "In ClickHouse's types (Nullable(Int64), ..., DateTime64(3, 'UTC'))");
+  command->callback([clickHouse] { std::cout << SchemaSql(*clickHouse ? SqlDialect::kClickHouse : SqlDialect::kDuckDb); });
 }
 
 }  // namespace psp::tool

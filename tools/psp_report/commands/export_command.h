@@ -49,8 +49,9 @@ class TableExport {
   ImageNameCache names_;
 };
 
-// CREATE TABLE statements for DuckDB, one per table, with the columns' types.
-std::string SchemaSql();
+// CREATE TABLE statements, one per table, with the columns' types.
+enum class SqlDialect { kDuckDb, kClickHouse };
+std::string SchemaSql(SqlDialect dialect = SqlDialect::kDuckDb);
 
 // "json FILE|DIR..." and "csv FILE|DIR...": the command lines of the two
 // exports; the code they exit with goes to exitCode.
