@@ -93,9 +93,10 @@ Status ZProcStartupPerfReporter::WriteLocalReport(const Collection& collection) 
   // Nothing is deleted or written through an AppData that leads elsewhere.
   UniqueHandle appData;
   if (Failed(HoldPlainDirectory(DirectoryOf(local), 0, appData))) return kStatusFail;
-  // Neither deletion is consulted: a missing file is the usual case, and a
-  // held report makes the write below fail on its own.
-  ::DeleteFileW(local.c_str());
+  // Not consulted: a missing file is the usual case. The old report is not
+  // deleted here: the writer frees its name, by renaming it aside before
+  // deleting it, so that a process still reading it cannot keep the name
+  // taken, and a file already deleted while held could no longer be renamed.
   ::DeleteFileW(merge.c_str());
 
   ReportFile report;

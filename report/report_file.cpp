@@ -1,6 +1,7 @@
 #include "report/report_file.h"
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "common/byte_order.h"
@@ -29,6 +30,36 @@ void MoveTo(HANDLE file, uint32_t position) {
 HANDLE CreateNewFile(const std::wstring& path) {
   return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// A name beside path that no other file has: this process's id, the tick
+// count and a count of the calls so far.
+std::wstring AsideName(const std::wstring& path) {
+  static unsigned calls = 0;
+  wchar_t suffix[64];
+  ::swprintf(suffix, 64, L".%lx-%lx-%x.old", ::GetCurrentProcessId(), ::GetTickCount(), ++calls);
+  return path + suffix;
+}
+
+// Frees the name for a file that does not exist yet. A deleted file that
+// another process still holds (a scanner, an indexer, sharing deletion)
+// keeps its name until the last handle closes, and a new file cannot take
+// it meanwhile; so the file is first renamed to a name of its own in the
+// same folder, and it is that name that waits. A rename or a delete acts on
+// the name alone: a link at the name is moved or removed, never the file it
+// leads to, and a file with other names keeps its bytes under them. A folder
+// at the name is left where it is, and so is a file that the rename admits
+// but the delete refuses (it goes back to its name).
+void FreeName(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    const std::wstring aside = AsideName(path);
+    if (::MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+      if (!::DeleteFileW(aside.c_str())) ::MoveFileExW(aside.c_str(), path.c_str(), 0);
+      return;
+    }
+  }
+  ::DeleteFileW(path.c_str());
 }
 
 struct FileIdentity {
@@ -91,9 +122,7 @@ ReportBlock::~ReportBlock() {
 Status ReportFile::Create(const std::wstring& path) {
   file_.reset(CreateNewFile(path));
   if (!file_ && (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)) {
-    // Deleting takes the name only; a file that another name still links
-    // to keeps its bytes.
-    ::DeleteFileW(path.c_str());
+    FreeName(path);
     file_.reset(CreateNewFile(path));
   }
   return file_ ? kStatusOk : kStatusFail;

@@ -90,7 +90,7 @@ void CheckCommands(const psp::report::Report& r) {
   TableExport(ExportTable::kReports, ExportFormat::kCsv, reportsCsv).Add("fuzz", r);
   Summary s;
   s.Add(r);
-  s.Print({}, summary);
+  PrintSummary(s, {}, summary);
   // A report against itself: nothing moved.
   FleetFigures a;
   a.Add(r);

@@ -27,7 +27,7 @@ void ExpectEnumerated(const ProbeRun& run) {
   for (const auto& r : run.records) {
     EXPECT_EQ(r.serviceStartTime, 0u);
     EXPECT_EQ(r.serviceExtra, 0u);
-    EXPECT_LE(r.failureStage, 3u);  // codes 20 and 21 belong to the service path
+    EXPECT_LE(r.failureStage, 3u);  // codes from 20 on belong to the service path
     if (r.imagePath.find(u"probe-") != std::u16string::npos) sawOwnImage = true;
   }
   EXPECT_TRUE(sawOwnImage);

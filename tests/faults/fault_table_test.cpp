@@ -360,6 +360,20 @@ const FaultRow kRows[] = {
        ASSERT_TRUE(s.held->held());
      },
      .boundMs = 30000, .local = Local::Absent},
+    // A scanner or an indexer reads the old report, sharing its deletion:
+    // the new report is written, and the old one leaves no trace once the
+    // reader lets go.
+    {.name = "OldLocalReportHeldWithDeleteSharingByAnotherProcess", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       PutDir(s, L"AppData");
+       PutFile(s, L"AppData\\proc_startup_perf.dat", "an old report, read by a scanner");
+       s.held = std::make_unique<test::HeldFile>(s.reportPath, 20000, true);
+       ASSERT_TRUE(s.held->held());
+     },
+     .boundMs = 30000, .local = Local::Enumerated,
+     .check = [](Scene& s) {
+       EXPECT_EQ(test::EntriesOf(s / L"AppData"), std::set<std::wstring>{L"proc_startup_perf.dat"});
+     }},
     {.name = "HardLinkAtTheLocalReportsName", .kind = Kind::Program,
      .make = [](Scene& s) {
        PutDir(s, L"AppData");

@@ -54,19 +54,6 @@ std::vector<std::wstring> WatchedFolders() {
 
 }  // namespace
 
-std::set<std::wstring> EntriesOf(const std::wstring& dir) {
-  std::set<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW((WithSlash(dir) + L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  ScopeExit closeFind([find] { ::FindClose(find); });
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.insert(Lower(name));
-  } while (::FindNextFileW(find, &data));
-  return names;
-}
-
 OutsideWatch::OutsideWatch() {
   for (const std::wstring& dir : WatchedFolders()) before_.emplace_back(dir, EntriesOf(dir));
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace psp::test {
 
 class OutsideWatch {
@@ -21,9 +23,6 @@ class OutsideWatch {
  private:
   std::vector<std::pair<std::wstring, std::set<std::wstring>>> before_;
 };
-
-// Names of the entries of a folder (without "." and ".."), lowercase.
-std::set<std::wstring> EntriesOf(const std::wstring& dir);
 
 // Ids of the running processes whose image lies below dir.
 std::vector<DWORD> ProcessesRunningFrom(const std::wstring& dir);

@@ -145,6 +145,54 @@ TEST(ReportFile, FileHeldOpenByAnotherProcessFailsAndWritesNothing) {
   file.Close();
 }
 
+// A scanner or an indexer reading the old report, sharing its deletion:
+// the new report is written all the same, and once the reader lets go the
+// old one is gone without a trace.
+TEST(ReportFile, AnOldReportHeldWithDeleteSharingIsReplaced) {
+  test::TempDir dir;
+  const std::wstring path = dir / L"r.dat";
+  const std::string old(5000, 'z');
+  ASSERT_TRUE(test::WriteWholeFile(path, old.data(), old.size()));
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "written and held" : "written");
+    auto reader = std::make_unique<test::HeldFile>(path, 60000, true);
+    ASSERT_TRUE(reader->held());
+    ReportFile file;
+    ASSERT_EQ(held ? file.WriteHeld(path, Collection{}) : file.Write(path, Collection{}), kStatusOk);
+    file.Close();
+    EXPECT_EQ(ReadBack(path).size(), 96u);
+    reader.reset();
+    EXPECT_EQ(test::EntriesOf(dir.path()), std::set<std::wstring>{L"r.dat"});
+  }
+}
+
+// What cannot be deleted at the name stays there as it was, and nothing is
+// left under another name.
+TEST(ReportFile, WhatCannotBeDeletedAtTheNameStaysAndTheWriteFails) {
+  for (bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "a folder" : "a read-only file");
+    test::TempDir dir;
+    const std::wstring path = dir / L"r.dat";
+    const std::string old = "an old report";
+    if (folder) {
+      ASSERT_TRUE(::CreateDirectoryW(path.c_str(), nullptr));
+    } else {
+      ASSERT_TRUE(test::WriteWholeFile(path, old.data(), old.size()));
+      ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    ReportFile file;
+    EXPECT_EQ(file.Write(path, Collection{}), kStatusFail);
+    file.Close();
+    EXPECT_EQ(test::EntriesOf(dir.path()), std::set<std::wstring>{L"r.dat"});
+    if (folder) {
+      EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    } else {
+      EXPECT_EQ(ReadBack(path), std::vector<uint8_t>(old.begin(), old.end()));
+      ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    }
+  }
+}
+
 TEST(ReportFile, MissingDirectoryFails) {
   test::TempDir dir;
   ReportFile file;

@@ -1,5 +1,7 @@
-// hold_file.exe <path> <milliseconds>: opens (or creates) a file without
-// sharing and keeps it open for that long, so tests can meet a file in use.
+// hold_file.exe <path> <milliseconds> [--share-delete]: opens (or creates) a
+// file and keeps it open for that long, so tests can meet a file in use:
+// without sharing, or with --share-delete as a scanner or an indexer reads
+// it, for reading and sharing everything (deletion and renaming included).
 #include <windows.h>
 
 #include <cwchar>
@@ -7,10 +9,13 @@
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const DWORD holdMs = static_cast<DWORD>(_wtol(argv[2]));
+  const bool shareDelete = argc > 3 && std::wcscmp(argv[3], L"--share-delete") == 0;
+  const DWORD access = shareDelete ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const DWORD share = shareDelete ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 1000 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    file = ::CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = ::CreateFileW(argv[1], access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
     if (file == INVALID_HANDLE_VALUE) ::Sleep(10);
   }
   if (file == INVALID_HANDLE_VALUE) return 2;

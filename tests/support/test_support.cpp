@@ -1,5 +1,8 @@
 #include "tests/support/test_support.h"
 
+#include <algorithm>
+#include <cwctype>
+
 #include "common/handles.h"
 
 namespace psp::test {
@@ -37,6 +40,21 @@ bool WriteWholeFile(const std::wstring& path, const void* data, size_t size) {
 
 bool FileExists(const std::wstring& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::set<std::wstring> EntriesOf(const std::wstring& dir) {
+  std::set<std::wstring> names;
+  const std::wstring pattern = dir + (!dir.empty() && dir.back() == L'\\' ? L"*" : L"\\*");
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  ScopeExit closeFind([find] { ::FindClose(find); });
+  do {
+    std::wstring name = data.cFileName;
+    std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return std::towlower(c); });
+    if (name != L"." && name != L"..") names.insert(name);
+  } while (::FindNextFileW(find, &data));
+  return names;
 }
 
 bool ReadReport(const std::wstring& path, report::Report& out, std::string* why) {
@@ -168,9 +186,9 @@ std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
 
 namespace psp::test {
 
-HeldFile::HeldFile(const std::wstring& path, DWORD holdMs)
+HeldFile::HeldFile(const std::wstring& path, DWORD holdMs, bool shareDelete)
     : child_(Quote(BinDir() + L"\\hold_file.exe") + L" " + Quote(path) + L" " +
-             std::to_wstring(holdMs)) {
+             std::to_wstring(holdMs) + (shareDelete ? L" --share-delete" : L"")) {
   // Held once an open without sharing is refused.
   for (int i = 0; i < 1000 && child_.started(); ++i) {
     HANDLE probe = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ std::wstring BinDir();
 bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& out);
 bool WriteWholeFile(const std::wstring& path, const void* data, size_t size);
 bool FileExists(const std::wstring& path);
+// Names of the entries of a folder (without "." and ".."), lowercase.
+std::set<std::wstring> EntriesOf(const std::wstring& dir);
 // Reads the report file at path and decodes it with the product's reader.
 // False when it cannot be read or does not decode; why, when given, then
 // says which (and at what byte).
@@ -87,10 +90,11 @@ std::wstring Quote(const std::wstring& s);
 
 namespace psp::test {
 
-// Another process holds the file open without sharing until the object ends.
+// Another process holds the file open until the object ends: without
+// sharing, or (shareDelete) for reading with every sharing, deletion too.
 class HeldFile {
  public:
-  explicit HeldFile(const std::wstring& path, DWORD holdMs = 60000);
+  explicit HeldFile(const std::wstring& path, DWORD holdMs = 60000, bool shareDelete = false);
   bool held() const { return held_; }
 
  private:

@@ -91,7 +91,7 @@ TEST(BootCommand, ManyReportsMedianP90MaxAndTheLatestExplorerStarts) {
   s.Add("b.dat", LoadFixture("boot_b.dat"));
   s.Add("empty.dat", LoadFixture("empty.dat"));
   std::ostringstream out;
-  s.PrintJson(out);
+  PrintBootStatisticsJson(s, out);
   const auto j = nlohmann::json::parse(out.str());
   EXPECT_EQ(j["reports"], 3);
   const auto& services = j["landmarksMs"][3];
@@ -109,7 +109,7 @@ TEST(BootCommand, ManyReportsMedianP90MaxAndTheLatestExplorerStarts) {
   EXPECT_EQ(j["latestExplorerStarts"][1]["file"], "a.dat");
 
   std::ostringstream text;
-  s.Print(0, text);
+  PrintBootStatistics(s, 0, text);
   EXPECT_NE(text.str().find("services.exe start ms        2    3000   3900   3900\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("   16000  2026-12-24 05:58:25 UTC  b.dat\n"), std::string::npos) << text.str();
 

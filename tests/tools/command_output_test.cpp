@@ -118,7 +118,7 @@ TEST(SummaryCommand, CountsReportsAndTakesMediansPerImage) {
     EXPECT_LE(*sorted[i - 1]->startMs.At(0.5), *sorted[i]->startMs.At(0.5));
 
   std::ostringstream out;
-  s.Print({}, out);
+  PrintSummary(s, {}, out);
   EXPECT_EQ(Lines(out.str())[0], "3 reports, 9 image names");
   EXPECT_NE(out.str().find("       2        4       0      0       4000       4100         40        700  svchost.exe\n"),
             std::string::npos) << out.str();

@@ -69,7 +69,7 @@ TEST(HtmlCommand, OneFileGetsItsPageAndFoldersOrSeveralTheFleets) {
     const PageParts page = Parts(run.out);
     EXPECT_EQ(page.scripts, 2u);
     EXPECT_EQ(page.data["records"].size(), LoadFixture("stages.dat").records.size());
-    EXPECT_TRUE(page.data["timelines"].contains("tree"));
+    EXPECT_TRUE(page.data["timeline"]["orders"].contains("tree"));
   }
   struct Case {
     const char* name;

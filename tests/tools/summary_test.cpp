@@ -50,7 +50,7 @@ TEST(SummaryOptions, SortTopMinimumReportsAndGrep) {
     EXPECT_EQ(Names(s.Rows(c.options)), c.names);
   }
   std::ostringstream out;
-  s.Print({SummarySort::kStart, 0, 3, ""}, out);
+  PrintSummary(s, {SummarySort::kStart, 0, 3, ""}, out);
   EXPECT_EQ(test::Lines(out.str())[0], "3 reports, 18 image names, 1 shown");
   EXPECT_EQ(test::Lines(out.str())[1], "3 records without an image path");
 }

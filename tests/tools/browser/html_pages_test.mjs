@@ -71,12 +71,23 @@ const cellTexts = (page, table, key) =>
 const sortBy = (page, key) => page.click(`#records th[data-key="${key}"] button`);
 const tableRows = (page, section) => page.locator(`#${section} tbody tr`).count();
 
+// The label texts of each row of plot's SVG and where they stand:
+// {nameX, name, startRight, start, cpuRight, cpu, distinctLeft, distinct}.
+const unescape = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
+function svgRows(svg) {
+  const row = /<g><title>[^<]*<\/title>(?:<rect [^>]*\/>)?<text x="([\d.]+)" y="[\d.]+" fill="[^"]+">([^<]*)<\/text><g fill="[^"]+" text-anchor="end"><text x="([\d.]+)" y="[\d.]+">([^<]*)<\/text><text x="([\d.]+)" y="[\d.]+">([^<]*)<\/text><\/g>(?:<text x="([\d.]+)" y="[\d.]+" fill="[^"]+">([^<]*)<\/text>)?/g;
+  return [...svg.matchAll(row)].map((m) => ({
+    nameX: Number(m[1]), name: unescape(m[2]), startRight: Number(m[3]), start: unescape(m[4]),
+    cpuRight: Number(m[5]), cpu: m[6], distinctLeft: m[7] === undefined ? null : Number(m[7]), distinct: unescape(m[8] ?? ''),
+  }));
+}
+
 describe('the page of one report', () => {
   test('has one row per record, and the hostile texts as plain text', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     assert.equal(await tableRows(page, 'records'), records.length);
-    const commands = await cellTexts(page, 0, 'command');
-    const images = await cellTexts(page, 0, 'image');
+    const commands = await cellTexts(page, 0, 'commandLine');
+    const images = await cellTexts(page, 0, 'imageName');
     for (const r of records) {
       if (/pwned|&lt;|\u2028/.test(text(r.commandLine))) assert.ok(commands.includes(r.commandLine), r.commandLine);
       if (/pwned|&lt;|\u2028/.test(text(r.imageName))) assert.ok(images.includes(r.imageName), r.imageName);
@@ -90,12 +101,12 @@ describe('the page of one report', () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const cpus = records.map((r) => r.cpuTimeMs).filter((v) => v !== null);
     const shown = (texts) => texts.map((t) => (t === 'n/a' ? null : Number(t.replace(/,/g, ''))));
-    await sortBy(page, 'cpu');
-    let column = shown(await cellTexts(page, 0, 'cpu'));
+    await sortBy(page, 'cpuTimeMs');
+    let column = shown(await cellTexts(page, 0, 'cpuTimeMs'));
     assert.equal(column[0], Math.max(...cpus));
     assert.equal(column.at(-1), null);
-    await sortBy(page, 'cpu');
-    column = shown(await cellTexts(page, 0, 'cpu'));
+    await sortBy(page, 'cpuTimeMs');
+    column = shown(await cellTexts(page, 0, 'cpuTimeMs'));
     assert.equal(column[0], Math.min(...cpus));
     assert.equal(column.at(-1), null);
     await clean();
@@ -103,11 +114,10 @@ describe('the page of one report', () => {
 
   test('sorts by every column, n/a last', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
-    const field = {
-      record: 'record', image: 'imageName', pid: 'processId', ppid: 'parentProcessId', start: 'startTickMs',
-      cpu: 'cpuTimeMs', readOps: 'readOperations', writeOps: 'writeOperations', readBytes: 'readBytes',
-      writeBytes: 'writeBytes', failure: 'failureStageName', command: 'commandLine',
-    };
+    // The page's columns are the export's, but for the failure with its error.
+    const field = Object.fromEntries(['record', 'imageName', 'processId', 'parentProcessId', 'startTickMs', 'cpuTimeMs',
+      'readOperations', 'writeOperations', 'readBytes', 'writeBytes', 'commandLine'].map((k) => [k, k]));
+    field.failure = 'failureStageName';
     const keys = await page.$$eval('#records th', (ths) => ths.map((th) => th.dataset.key));
     assert.deepEqual(keys.sort(), Object.keys(field).sort());
     for (const key of keys) {
@@ -160,9 +170,12 @@ describe('the page of one report', () => {
     await clean();
   });
 
-  test('holds the tree of every process, foldable', async () => {
+  test('holds the tree of every process, foldable, made when it comes into view', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const nodes = page.locator('#tree .node');
+    assert.equal(await nodes.count(), 0, 'not made before it is in view');
+    await page.locator('#tree').scrollIntoViewIfNeeded();
+    await page.waitForFunction((n) => document.querySelectorAll('#tree .node').length === n, records.length);
     assert.equal(await nodes.count(), records.length);
     // Roots in the tree command's text: no branch glyph where the PROCESS column starts.
     const [heading, ...lines] = run('tree', hostile, '--width', '0').split('\n').filter(Boolean);
@@ -182,27 +195,26 @@ describe('the page of one report', () => {
 
   test('draws the timeline of plot, with details, zoom and pan', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
-    const timelines = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timelines);
-    const timeline = timelines.start;
-    // Every record is drawn in a row or listed as not drawable, once.
-    const placed = timeline.rows.flatMap((row) => row.members.map((m) => m.record)).concat(timeline.apart.map((a) => a.record));
+    const target = records.find((r) => text(r.commandLine).includes('onerror'));
+    const timeline = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timeline);
+    // Every record is drawn in a row or listed as not drawable, once; the
+    // rows are in the data once, each order a sequence of them.
+    const placed = timeline.rows.flatMap((row) => row.members.map((m) => m[0])).concat(timeline.apart.map((a) => a.record));
     assert.deepEqual([...placed].sort((a, b) => a - b), records.map((r) => r.record));
+    for (const order of ['start', 'tree'])
+      assert.deepEqual(timeline.orders[order].rows.map((r) => r[0]).sort((a, b) => a - b), timeline.rows.map((_, k) => k), order);
     assert.equal(await page.locator('#timeline rect.hit').count(), timeline.rows.length);
     assert.equal(await page.locator('#timeline ul.apart li').count(), timeline.apart.length);
     // The rows of plot's SVG, in the same order, by start and as a tree.
-    const unescape = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
-    const plotRows = (...args) => [...run('plot', hostile, ...args).matchAll(/<g><title>([^\n]*)\n/g)]
-      .map((m) => unescape(m[1].replace(/ under parents? [\d, ]+$/, '')));
     const pageRows = () => page.$$eval('#timeline text.name', (ts) => ts.map((t) => t.textContent));
-    assert.deepEqual(await pageRows(), plotRows());
+    assert.deepEqual(await pageRows(), svgRows(run('plot', hostile)).map((r) => r.name));
     await page.selectOption('#timeline select', 'tree');
-    assert.deepEqual(await pageRows(), plotRows('--order', 'tree'));
-    assert.ok(timelines.tree.rows.some((row) => row.depth > 0));
+    assert.deepEqual(await pageRows(), svgRows(run('plot', hostile, '--order', 'tree')).map((r) => r.name));
+    assert.ok(timeline.orders.tree.rows.some((row) => row[1] > 0));
     await page.selectOption('#timeline select', 'start');
-    assert.deepEqual(await pageRows(), plotRows());
+    assert.deepEqual(await pageRows(), svgRows(run('plot', hostile)).map((r) => r.name));
 
-    const target = records.find((r) => text(r.commandLine).includes('onerror'));
-    const k = timeline.rows.findIndex((row) => row.members.some((m) => m.record === target.record));
+    const k = timeline.orders.start.rows.findIndex(([row]) => timeline.rows[row].members.some((m) => m[0] === target.record));
     await page.hover(`#timeline rect.hit[data-row="${k}"]`);
     assert.ok((await page.textContent('#timeline .details')).includes(target.commandLine));
     await page.click(`#timeline rect.hit[data-row="${k}"]`);
@@ -234,6 +246,47 @@ describe('the page of one report', () => {
     await clean();
   });
 
+  test('draws the timeline rows, columns and texts of the SVG, and the byte texts of show', async () => {
+    const wide = join(work, 'wide.dat');
+    run('html', wide, '-o', join(work, 'wide.html'));
+    const { page, clean } = await open(join(work, 'wide.html'));
+    const at = (v) => Number(v).toFixed(1);
+    const drawn = await page.$$eval('#timeline .chart svg:nth-child(2) text', (ts) => ts.map((t) =>
+      [t.getAttribute('class'), t.getAttribute('x'), t.textContent]));
+    // The page's label texts, row by row as they are drawn: name, start, CPU, then what differs.
+    const pageRows = [];
+    for (const [cls, x, text] of drawn) {
+      if (cls.startsWith('name')) pageRows.push({ nameX: at(x), name: text, distinct: '' });
+      else if (cls === 'num' && !('start' in pageRows.at(-1))) Object.assign(pageRows.at(-1), { startRight: at(x), start: text });
+      else if (cls === 'num') Object.assign(pageRows.at(-1), { cpuRight: at(x), cpu: text });
+      else if (cls === 'muted') Object.assign(pageRows.at(-1), { distinctLeft: at(x), distinct: text });
+    }
+    const svg = svgRows(run('plot', wide)).map((r) => ({
+      nameX: at(r.nameX), name: r.name, distinct: r.distinct, startRight: at(r.startRight), start: r.start,
+      cpuRight: at(r.cpuRight), cpu: r.cpu, ...(r.distinctLeft === null ? {} : { distinctLeft: at(r.distinctLeft) }),
+    }));
+    assert.ok(svg.some((r) => r.name.startsWith('\u65e5\u672c\u8a9e\u30c4\u30fc\u30eb.exe')), 'a wide name drawn');
+    assert.ok(svg.some((r) => r.name.endsWith('~')), 'a wide name cut to the column');
+    assert.deepEqual(pageRows, svg);
+    // The legend's words and the axis of the whole window are the SVG's too.
+    const legendWords = await page.$eval('#timeline .legend', (l) => [...l.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent));
+    const svgText = run('plot', wide);
+    const svgLegend = [...svgText.matchAll(/<text x="26" y="10">([^<]*)<\/text>/g)].map((m) => unescape(m[1]));
+    assert.deepEqual(legendWords, svgLegend);
+    const svgTicks = [...svgText.split('<g class="axis"')[1].split('</g>')[0].matchAll(/>([^<]+)<\/text>/g)].map((m) => m[1]);
+    assert.deepEqual(await page.$$eval('#timeline .tick', (ts) => ts.map((t) => t.textContent)), svgTicks);
+
+    // Byte texts as show writes them: 1048575 is 1.0 MiB, 10239 is 10 KiB.
+    const lines = run('show', wide, '--width', '0').split('\n');
+    const heading = lines.findIndex((l) => l.startsWith('START ms'));
+    const shown = lines.slice(heading + 1).map((l) => l.trim().split(/\s{2,}/)).filter((f) => f.length > 8)
+      .map((f) => `${f[2]} ${f[6]} ${f[8]}`).sort();
+    const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    assert.deepEqual(cells.map((c) => `${c[2]} ${c[8]} ${c[9]}`).sort(), shown);
+    assert.ok(shown.some((l) => l.endsWith('1.0 MiB 10 KiB')));
+    await clean();
+  });
+
   test('puts the rows of a large report into the table as they are scrolled to', async () => {
     const large = join(work, 'large.dat');
     const cpus = run('json', large).trim().split('\n').map((line) => JSON.parse(line).cpuTimeMs);
@@ -241,8 +294,8 @@ describe('the page of one report', () => {
     const { page, clean } = await open(join(work, 'large.html'));
     assert.equal(await page.textContent('#records .toolbar .note'), `${cpus.length} of ${cpus.length} rows`);
     assert.equal(await tableRows(page, 'records'), 500);
-    await sortBy(page, 'cpu');
-    const first = (await cellTexts(page, 0, 'cpu'))[0];
+    await sortBy(page, 'cpuTimeMs');
+    const first = (await cellTexts(page, 0, 'cpuTimeMs'))[0];
     assert.equal(Number(first.replace(/,/g, '')), Math.max(...cpus), 'sorted over every row, not the ones shown');
     for (const want of [1000, cpus.length]) {
       await page.$eval('#records .table-wrap', (w) => { w.scrollTop = w.scrollHeight; });

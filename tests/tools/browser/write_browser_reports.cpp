@@ -5,6 +5,7 @@
 //   <folder>/fleet/*.dat     a generated fleet of 24 machines, hostile.dat
 //                            among them
 //   <folder>/large.dat       a boot of 1200 processes
+//   <folder>/wide.dat        wide names, counters just below a unit
 // and hostile.dat once more in the fleet under a file name made of markup.
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +60,22 @@ Report Hostile() {
   return report;
 }
 
+// Names wider on screen than they are long, and counters just below a unit
+// (1048575 bytes is "1.0 MiB", 10239 is "10 KiB"), for the texts the page
+// and the terminal share.
+Report WideNames() {
+  Report report = psp::test::SyntheticBoot(13, 30);
+  auto& v = report.records;
+  v[8].imagePath = u"C:\\Tools\\\u65e5\u672c\u8a9e\u30c4\u30fc\u30eb.exe";
+  v[9].imagePath = u"C:\\Tools\\\u65e5\u672c\u8a9e\u30c4\u30fc\u30eb\u30c4\u30fc\u30eb\u30c4\u30fc\u30eb\u30c4\u30fc\u30eb\u30c4\u30fc\u30eb\u30c4\u30fc\u30eb.exe";
+  for (auto& r : v) {
+    if (r.failureStage != 0) continue;
+    r.readBytes = 1048575;
+    r.writeBytes = 10239;
+  }
+  return report;
+}
+
 bool Write(const std::filesystem::path& path, const Report& report) {
   const std::vector<uint8_t> bytes = psp::test::EncodeReport(report);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -87,6 +104,7 @@ int main(int argc, char** argv) {
   psp::test::WriteFleet(fleet, (folder / "fleet").string());
   const bool ok = Write(folder / "hostile.dat", hostile) && Write(folder / "fleet" / "hostile.dat", hostile) &&
                   Write(folder / "fleet" / kHostileFileName, hostile) &&
-                  Write(folder / "large.dat", psp::test::SyntheticBoot(5, 1200));
+                  Write(folder / "large.dat", psp::test::SyntheticBoot(5, 1200)) &&
+                  Write(folder / "wide.dat", WideNames());
   return ok ? 0 : 1;
 }

@@ -107,37 +107,7 @@ void PrintBootJson(const std::string& path, const report::Report& report, std::o
   out << Dump(j) << '\n';
 }
 
-void BootStatistics::Spread::Add(int64_t v) {
-  values.Add(v);
-  max = std::max(max.value_or(v), v);
-}
-
-void BootStatistics::Add(const std::string& path, const report::Report& report) {
-  ++reports_;
-  const BootLandmarks b = FindBootLandmarks(report);
-  for (size_t k = 0; k < kLandmarkImages.size(); ++k)
-    if (b.landmarks[k].startMs) landmarks_[k].Add(*b.landmarks[k].startMs);
-  if (b.lastStart.startMs) lastStart_.Add(*b.lastStart.startMs);
-  processes_.Add(static_cast<int64_t>(b.processes));
-  failed_.Add(static_cast<int64_t>(b.failedRecords));
-
-  const auto& explorer = b.landmarks[kExplorerLandmark].startMs;
-  if (!explorer) return;
-  // Kept latest first, at most kLatestShown; an equal start keeps the earlier report first.
-  auto at = std::find_if(latestExplorer_.begin(), latestExplorer_.end(),
-                         [&](const ExplorerStart& e) { return e.startMs < *explorer; });
-  if (static_cast<size_t>(at - latestExplorer_.begin()) >= kLatestShown) return;
-  latestExplorer_.insert(at, {PrintableFromBytes(path), *explorer, b.bootTime});
-  if (latestExplorer_.size() > kLatestShown) latestExplorer_.pop_back();
-}
-
 namespace {
-
-std::string QuantileCell(const Quantiles& q, double at) {
-  const auto v = q.At(at);
-  if (!v) return "n/a";
-  return (q.approximate() ? "~" : "") + std::to_string(*v);
-}
 
 nlohmann::ordered_json SpreadJson(const BootStatistics::Spread& s) {
   return {{"reports", s.values.count()},
@@ -149,19 +119,20 @@ nlohmann::ordered_json SpreadJson(const BootStatistics::Spread& s) {
 
 }  // namespace
 
-void BootStatistics::Print(size_t width, std::ostream& out) const {
-  PrintLine(out, std::to_string(reports_) + (reports_ == 1 ? " report" : " reports"), width);
+void PrintBootStatistics(const BootStatistics& statistics, size_t width, std::ostream& out) {
+  const uint64_t reports = statistics.reports();
+  PrintLine(out, std::to_string(reports) + (reports == 1 ? " report" : " reports"), width);
   out << '\n';
   TextTable table({{"LANDMARK", Align::kLeft}, {"REPORTS", Align::kRight}, {"MEDIAN", Align::kRight},
                    {"P90", Align::kRight}, {"MAX", Align::kRight}});
-  auto row = [&](const std::string& what, const Spread& s) {
-    table.AddRow({what, std::to_string(s.values.count()), QuantileCell(s.values, 0.5), QuantileCell(s.values, 0.9),
+  auto row = [&](const std::string& what, const BootStatistics::Spread& s) {
+    table.AddRow({what, std::to_string(s.values.count()), QuantileText(s.values, 0.5), QuantileText(s.values, 0.9),
                   NumberText(s.max)});
   };
-  for (size_t k = 0; k < kLandmarkImages.size(); ++k) row(std::string(kLandmarkImages[k]) + " start ms", landmarks_[k]);
-  row("last start ms", lastStart_);
-  row("processes", processes_);
-  row("failed records", failed_);
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k) row(std::string(kLandmarkImages[k]) + " start ms", statistics.landmarks()[k]);
+  row(std::string(kLastStartName) + " ms", statistics.lastStart());
+  row("processes", statistics.processes());
+  row(std::string(kFailedRecordsName), statistics.failedRecords());
   table.Print(out, width);
   PrintLine(out, "REPORTS: those that have it; median and P90 by nearest rank; ~ marks values binned to within 0.4%",
             width);
@@ -169,27 +140,27 @@ void BootStatistics::Print(size_t width, std::ostream& out) const {
   out << '\n';
   PrintLine(out, "latest explorer.exe starts:", width);
   TextTable latest({{"START ms", Align::kRight}, {"BOOTED AT", Align::kLeft}, {"FILE", Align::kLeft}});
-  for (const ExplorerStart& e : latestExplorer_)
+  for (const BootStatistics::ExplorerStart& e : statistics.latestExplorerStarts())
     latest.AddRow({std::to_string(e.startMs), DateText(e.bootTime), e.file});
   latest.Print(out, width);
 }
 
-void BootStatistics::PrintJson(std::ostream& out) const {
+void PrintBootStatisticsJson(const BootStatistics& statistics, std::ostream& out) {
   nlohmann::ordered_json landmarks = nlohmann::ordered_json::array();
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) {
     nlohmann::ordered_json j{{"image", std::string(kLandmarkImages[k])}};
-    j.update(SpreadJson(landmarks_[k]));
+    j.update(SpreadJson(statistics.landmarks()[k]));
     landmarks.push_back(std::move(j));
   }
   nlohmann::ordered_json latest = nlohmann::ordered_json::array();
-  for (const ExplorerStart& e : latestExplorer_)
+  for (const BootStatistics::ExplorerStart& e : statistics.latestExplorerStarts())
     latest.push_back({{"file", e.file}, {"explorerStartMs", e.startMs}, {"bootTimeUtc", IsoMillisOrNull(e.bootTime)}});
   const nlohmann::ordered_json j{
-      {"reports", reports_},
+      {"reports", statistics.reports()},
       {"landmarksMs", landmarks},
-      {"lastStartMs", SpreadJson(lastStart_)},
-      {"processes", SpreadJson(processes_)},
-      {"failedRecords", SpreadJson(failed_)},
+      {"lastStartMs", SpreadJson(statistics.lastStart())},
+      {"processes", SpreadJson(statistics.processes())},
+      {"failedRecords", SpreadJson(statistics.failedRecords())},
       {"latestExplorerStarts", latest},
   };
   out << Dump(j) << '\n';
@@ -228,9 +199,9 @@ void AddBootCommand(CLI::App& app, int& exitCode) {
     exitCode = ForEachReport(paths, std::cerr,
                              [&](const std::string& path, const report::Report& r) { statistics.Add(path, r); });
     if (options->json)
-      statistics.PrintJson(std::cout);
+      PrintBootStatisticsJson(statistics, std::cout);
     else
-      statistics.Print(width, std::cout);
+      PrintBootStatistics(statistics, width, std::cout);
   });
 }
 

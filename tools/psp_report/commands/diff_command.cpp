@@ -177,9 +177,9 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   for (size_t k = 0; k < kLandmarkImages.size(); ++k)
     compare(std::string(kLandmarkImages[k]) + " start ms", oldMarks.landmarks[k].startMs,
             newMarks.landmarks[k].startMs);
-  compare("last start ms", oldMarks.lastStart.startMs, newMarks.lastStart.startMs);
+  compare(std::string(kLastStartName) + " ms", oldMarks.lastStart.startMs, newMarks.lastStart.startMs);
   compare("processes", static_cast<int64_t>(oldMarks.processes), static_cast<int64_t>(newMarks.processes));
-  compare("failed records", static_cast<int64_t>(oldMarks.failedRecords),
+  compare(std::string(kFailedRecordsName), static_cast<int64_t>(oldMarks.failedRecords),
           static_cast<int64_t>(newMarks.failedRecords));
   compare("total CPU ms", TotalCpu(oldReport), TotalCpu(newReport));
   headline.Print(out, options.width);

@@ -11,10 +11,9 @@
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/render/html_pages.h"
-#include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
-#include "tools/psp_report/model/timeline.h"
+#include "tools/psp_report/render/report_page_data.h"
 #include "tools/psp_report/model/upload_copy_name.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -28,51 +27,10 @@ json Maybe(const std::optional<T>& v) {
   return v ? json(*v) : json(nullptr);
 }
 
-json HeaderJson(const std::string& file, const report::Report& report) {
-  const report::ReportHeader& h = report.header;
-  return {
-      {"file", PrintableFromBytes(file)},
-      {"formatVersion", h.formatVersion},
-      {"recordCount", h.recordCount},
-      {"collectError", h.collectError},
-      {"collectTickMs", h.collectTickMs},
-      {"uptime", Uptime(h.collectTickMs)},
-      {"collectTimeUtc", DateText(CollectTime(h))},
-  };
-}
-
-json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
-  json records = json::array();
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    const report::ReportRecord& r = report.records[i];
-    const bool texts = MeasuresOf(r).start;
-    records.push_back({
-        {"record", i},
-        {"pid", r.processId},
-        {"ppid", r.parentProcessId},
-        {"parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i])},
-        {"start", Maybe(StartMs(r))},
-        {"negativeStart", HasNegativeStart(r)},
-        {"cpu", Maybe(CpuMs(r))},
-        {"readOps", Maybe(ReadOps(r))},
-        {"writeOps", Maybe(WriteOps(r))},
-        {"readBytes", Maybe(ReadBytes(r))},
-        {"writeBytes", Maybe(WriteBytes(r))},
-        {"failure", StageWithError(r)},
-        // A process that could not be read has no texts (n/a); one that was
-        // read can have empty ones.
-        {"image", texts ? json(ImageName(r)) : json(nullptr)},
-        {"path", texts ? json(ToPrintableUtf8(r.imagePath)) : json(nullptr)},
-        {"command", texts ? json(ToPrintableUtf8(r.commandLine)) : json(nullptr)},
-    });
-  }
-  return records;
-}
-
-// The landmarks' names as the pages show them: the images, then "last start".
+// The landmarks' names as the pages show them: the images, then the last start.
 std::vector<std::string> LandmarkNames() {
   std::vector<std::string> names(kLandmarkImages.begin(), kLandmarkImages.end());
-  names.push_back("last start");
+  names.emplace_back(kLastStartName);
   return names;
 }
 
@@ -80,69 +38,6 @@ std::vector<Landmark> LandmarkList(const BootLandmarks& b) {
   std::vector<Landmark> list(b.landmarks.begin(), b.landmarks.end());
   list.push_back(b.lastStart);
   return list;
-}
-
-json LandmarksJson(const report::Report& report) {
-  const BootLandmarks b = FindBootLandmarks(report);
-  json out = json::array();
-  out.push_back({{"name", "boot"}, {"text", DateText(b.bootTime)},
-                 {"detail", "collection time less the uptime then"}});
-  const std::vector<std::string> names = LandmarkNames();
-  const std::vector<Landmark> marks = LandmarkList(b);
-  for (size_t k = 0; k < marks.size(); ++k) {
-    json mark = {{"name", k < kLandmarkImages.size() ? names[k] + " first started" : names[k]},
-                 {"ms", Maybe(marks[k].startMs)}};
-    if (marks[k].record) {
-      const report::ReportRecord& r = report.records[*marks[k].record];
-      mark["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
-    }
-    out.push_back(std::move(mark));
-  }
-  out.push_back({{"name", "records with a failure stage"},
-                 {"text", std::to_string(b.failedRecords) + " of " + std::to_string(b.processes)}});
-  return out;
-}
-
-// [record, depth] in tree order: each process followed by what it launched.
-json TreeJson(const report::Report& report) {
-  json rows = json::array();
-  for (const TreeRow& row : TreeOrder(report)) rows.push_back({row.record, row.depth});
-  return rows;
-}
-
-// The timeline of plot, with plot's defaults but the order, as the page draws it.
-json TimelineJson(const report::Report& report, TimelineOrder order) {
-  TimelineOptions options;
-  options.order = order;
-  const Timeline t = BuildTimeline(report, options);
-  json rows = json::array();
-  for (const TimelineRow& row : t.rows) {
-    json members = json::array();
-    for (const TimelineMember& m : row.members)
-      members.push_back({{"record", m.record}, {"startMs", m.startMs}, {"cpuMs", Maybe(m.cpuMs)}});
-    rows.push_back({
-        {"name", row.name},
-        {"startText", row.startText},
-        {"distinct", row.distinct},
-        {"depth", row.depth},
-        {"context", row.context},
-        {"firstStartMs", row.firstStartMs},
-        {"lastStartMs", row.lastStartMs},
-        {"cpuMs", Maybe(row.cpuMs)},
-        {"cpuUnknown", row.cpuUnknown},
-        {"members", members},
-    });
-  }
-  json apart = json::array();
-  for (const ApartRecord& a : t.apart) apart.push_back({{"record", a.record}, {"name", a.name}, {"why", a.why}});
-  return {
-      {"fromMs", t.fromMs},
-      {"untilMs", t.untilMs},
-      {"collectionMs", Maybe(t.collectionMs)},
-      {"maxCpuMs", t.maxCpuMs},
-      {"rows", rows},
-      {"apart", apart},
-  };
 }
 
 std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
@@ -180,25 +75,14 @@ std::string ScriptSafeJson(std::string_view text) {
 }
 
 void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out) {
-  const std::vector<size_t> parents = FindParents(report);
-  json data = {
-      {"header", HeaderJson(file, report)},
-      {"landmarks", LandmarksJson(report)},
-      {"records", RecordsJson(report, parents)},
-      {"tree", TreeJson(report)},
-      {"timelines",
-       {{"start", TimelineJson(report, TimelineOrder::kStart)}, {"tree", TimelineJson(report, TimelineOrder::kTree)}}},
-  };
-  WritePage(kReportPage, data, out);
+  WritePage(kReportPage, ReportPageData(file, report), out);
 }
 
 void FleetPage::Add(const std::string& file, const report::Report& report, const std::string& page) {
   summary_.Add(report);
   ReportRow row{PrintableFromBytes(file), page, report.header.collectTime, report.header.collectTickMs,
                 report.header.collectError, FindBootLandmarks(report)};
-  const std::vector<Landmark> marks = LandmarkList(row.landmarks);
-  for (size_t k = 0; k < marks.size(); ++k)
-    if (marks[k].startMs) landmarkMs_[k].Add(*marks[k].startMs);
+  boot_.Add(file, row.landmarks);
   reports_.push_back(std::move(row));
 }
 
@@ -210,7 +94,7 @@ void FleetPage::Write(std::ostream& out) const {
   const std::vector<std::string> names = LandmarkNames();
   json landmarks = json::array();
   for (size_t k = 0; k < names.size(); ++k) {
-    const Quantiles& q = landmarkMs_[k];
+    const Quantiles& q = k < kLandmarkImages.size() ? boot_.landmarks()[k].values : boot_.lastStart().values;
     landmarks.push_back({{"name", names[k]}, {"reports", q.count()}, {"p50", Maybe(q.At(0.5))},
                          {"p90", Maybe(q.At(0.9))}, {"approximate", q.approximate()}});
   }

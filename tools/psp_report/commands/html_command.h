@@ -2,7 +2,6 @@
 // "html": pages that open in any browser, offline: one report to explore
 // (timeline, records, tree) or many reports summed up (the fleet). A page is
 // one file; its data is JSON in a data block, shown by the page's own script.
-#include <array>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -10,8 +9,8 @@
 
 #include "report/report_reader.h"
 #include "tools/psp_report/model/boot_landmarks.h"
-#include "tools/psp_report/model/quantiles.h"
-#include "tools/psp_report/commands/summary_command.h"
+#include "tools/psp_report/model/boot_statistics.h"
+#include "tools/psp_report/model/summary.h"
 
 namespace CLI {
 class App;
@@ -51,11 +50,9 @@ class FleetPage {
     std::string reason;
   };
   Summary summary_;
+  BootStatistics boot_;
   std::vector<ReportRow> reports_;
   std::vector<Unreadable> unreadable_;
-  // Over the reports that have each: the start of each landmark image, then
-  // of the last process.
-  std::array<Quantiles, kLandmarkImages.size() + 1> landmarkMs_;
 };
 
 // Beside a fleet's page PAGE.html, the folder PAGE_reports holds each

@@ -21,6 +21,11 @@ inline constexpr std::array<std::string_view, 8> kLandmarkImages = {
 inline constexpr size_t kExplorerLandmark = kLandmarkImages.size() - 1;
 static_assert(kLandmarkImages[kExplorerLandmark] == "explorer.exe");
 
+// The names of the measures of a boot that are not an image's: the latest
+// start of any process, and the records with a failure stage.
+inline constexpr std::string_view kLastStartName = "last start";
+inline constexpr std::string_view kFailedRecordsName = "failed records";
+
 struct Landmark {
   std::optional<int64_t> startMs;  // ms from boot; none when no such process has a start time
   std::optional<size_t> record;    // the record it comes from

@@ -95,4 +95,10 @@ std::optional<int64_t> Quantiles::At(double q) const {
   return BinMiddle(bins_.back().first);
 }
 
+std::string QuantileText(const Quantiles& q, double at) {
+  const auto v = q.At(at);
+  if (!v) return "n/a";
+  return (q.approximate() ? "~" : "") + std::to_string(*v);
+}
+
 }  // namespace psp::tool

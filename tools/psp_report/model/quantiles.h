@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,5 +41,9 @@ class Quantiles {
   // about 2 * 64 * 256 bins whatever the number of values.
   mutable std::vector<std::pair<int64_t, uint64_t>> bins_;
 };
+
+// A quantile as the tables show it: "1234", "~1234" once binned, "n/a"
+// when there are no values.
+std::string QuantileText(const Quantiles& q, double at);
 
 }  // namespace psp::tool

@@ -116,9 +116,13 @@ std::string StageWithError(const report::ReportRecord& r) {
 
 std::string ImageName(const report::ReportRecord& r) { return ToPrintableUtf8(StoredImageName(r)); }
 
-std::string ProcessLabel(const report::ReportRecord& r) {
+std::string ShownImageName(const report::ReportRecord& r) {
   std::string name = ImageName(r);
-  if (name.empty()) name = "(no image)";
+  return name.empty() ? std::string(kNoImageName) : name;
+}
+
+std::string ProcessLabel(const report::ReportRecord& r) {
+  const std::string name = ShownImageName(r);
   const std::string stage = StageWithError(r);
   return stage.empty() ? name : name + "  [" + stage + "]";
 }

@@ -53,8 +53,13 @@ std::string ErrorWithName(uint32_t code);
 // when none.
 std::string StageWithError(const report::ReportRecord& r);
 
+// What stands for the name of a record without an image path.
+inline constexpr std::string_view kNoImageName = "(no image)";
+
 // The last path element of the image path, printable UTF-8.
 std::string ImageName(const report::ReportRecord& r);
+// The image name, or kNoImageName when there is none.
+std::string ShownImageName(const report::ReportRecord& r);
 
 // The image name ("(no image)" when there is none) and a failure in brackets:
 // "svchost.exe  [IoCounters (6 invalid handle)]".

@@ -38,11 +38,6 @@ std::string SecondsText(double seconds) {
   return s;
 }
 
-std::string NameOf(const report::ReportRecord& r) {
-  std::string name = ImageName(r);
-  return name.empty() ? "(no image)" : name;
-}
-
 bool Drawable(const report::ReportRecord& r) { return StartMs(r) && !HasNegativeStart(r); }
 
 // Processes of one image launched by one parent: the unit a row shows.
@@ -63,7 +58,7 @@ std::vector<Group> GroupSiblings(const report::Report& report, const std::vector
       groups.push_back({{i}, {}});
       continue;
     }
-    const std::pair<std::string, uint64_t> key{FoldCase(NameOf(report.records[i])), parentKey[i]};
+    const std::pair<std::string, uint64_t> key{FoldCase(ShownImageName(report.records[i])), parentKey[i]};
     const auto [it, fresh] = byKey.try_emplace(key, groups.size());
     if (fresh) groups.emplace_back();
     groups[it->second].members.push_back(i);
@@ -148,7 +143,7 @@ void Summarise(TimelineRow& row, const std::string& image) {
 void Label(const report::Report& report, std::vector<TimelineRow>& rows) {
   std::map<std::string, std::vector<size_t>> byImage;
   for (size_t k = 0; k < rows.size(); ++k)
-    byImage[FoldCase(NameOf(report.records[rows[k].members.front().record]))].push_back(k);
+    byImage[FoldCase(ShownImageName(report.records[rows[k].members.front().record]))].push_back(k);
   for (const auto& [image, peers] : byImage) {
     if (peers.size() < 2) continue;
     std::vector<ArgumentSets> sets;
@@ -237,7 +232,7 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
   t.order = options.order;
   for (size_t i = 0; i < report.records.size(); ++i) {
     const auto& r = report.records[i];
-    if (!Drawable(r)) t.apart.push_back({i, r.processId, NameOf(r), ApartReason(r)});
+    if (!Drawable(r)) t.apart.push_back({i, r.processId, ShownImageName(r), ApartReason(r)});
   }
   const Forest forest = BuildForest(report, options.expand);
   const size_t groupCount = forest.groups.size();
@@ -314,7 +309,7 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
     for (size_t m : context ? forest.groups[g].members : kept[g]) row.members.push_back(MemberOf(report, m));
     row.depth = depth;
     row.context = context;
-    Summarise(row, NameOf(report.records[row.members.front().record]));
+    Summarise(row, ShownImageName(report.records[row.members.front().record]));
     return row;
   };
   if (options.order == TimelineOrder::kTree) {

@@ -8,26 +8,18 @@
 
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/render/timeline_layout.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
 namespace {
 
-// Labels are set in an 11 px monospace font, so columns of text can be cut
-// to a width: DejaVu Sans Mono advances 0.602 em per column.
-constexpr double kColumnPx = 6.63;
 constexpr double kWidth = 1500;
-constexpr double kLeft = 12;
+constexpr double kLeft = kTimelineLeft;
 constexpr double kChartRight = kWidth - 24;
-// Label columns are as wide as their widest text, up to these many columns.
-constexpr size_t kMaxNameColumns = 34;
-constexpr size_t kMaxDistinctColumns = 36;
-constexpr double kRowHeight = 14;
+constexpr double kRowHeight = kTimelineRowHeight;
 constexpr double kBandHeight = 18;  // a line of axis labels
 constexpr size_t kRowsPerBand = 40;
-constexpr double kIndentPx = 10;
-constexpr size_t kMaxIndent = 12;
-constexpr size_t kMaxTicks = 12;
 constexpr size_t kMembersInTitle = 25;
 
 constexpr const char* kInk = "#222222";
@@ -46,53 +38,11 @@ std::string Num(double v) {
 
 std::string Ms(int64_t ms) { return std::to_string(ms) + " ms"; }
 
-std::string Fit(const std::string& text, double px) {
-  // Widths are whole columns times kColumnPx; the epsilon keeps them whole.
-  return FitToWidth(text, static_cast<size_t>(std::max(1.0, px / kColumnPx + 1e-6)));
-}
-
-double TextPx(const std::string& s) { return static_cast<double>(DisplayWidth(s)) * kColumnPx; }
-
-// Where the label columns and the chart sit: name, start and CPU time
-// (right-aligned), the distinguishing words (left out when no row has any),
-// then the chart.
-struct Columns {
-  double nameWidth = 0;
-  double startRight = 0;
-  double cpuRight = 0;
-  double distinctLeft = 0;
-  double distinctWidth = 0;
-  double chartLeft = 0;
-};
-
-std::string CpuText(const TimelineRow& row) {
-  if (!row.cpuMs) return "n/a";
-  return std::to_string(*row.cpuMs) + (row.cpuUnknown ? "+n/a" : "");
-}
-
-Columns ColumnsFor(const Timeline& t) {
-  double name = TextPx("process"), start = TextPx("start, s"), cpu = TextPx("CPU, ms"), distinct = 0;
-  for (const TimelineRow& row : t.rows) {
-    const double indent = kIndentPx * static_cast<double>(std::min(row.depth, kMaxIndent));
-    name = std::max(name, indent + TextPx(row.name));
-    start = std::max(start, TextPx(row.startText));
-    cpu = std::max(cpu, TextPx(CpuText(row)));
-    if (!row.distinct.empty()) distinct = std::max(distinct, TextPx(row.distinct));
-  }
-  Columns c;
-  c.nameWidth = std::min(name, kColumnPx * static_cast<double>(kMaxNameColumns));
-  c.startRight = kLeft + c.nameWidth + 12 + start;
-  c.cpuRight = c.startRight + 12 + cpu;
-  c.distinctLeft = c.cpuRight + 12;
-  if (distinct > 0) distinct = std::max(distinct, TextPx("differs by"));
-  c.distinctWidth = std::min(distinct, kColumnPx * static_cast<double>(kMaxDistinctColumns));
-  c.chartLeft = c.distinctLeft + c.distinctWidth + 14;
-  return c;
-}
+double TextPx(const std::string& s) { return static_cast<double>(DisplayWidth(s)) * kTimelineColumnPx; }
 
 class Canvas {
  public:
-  Canvas(const Timeline& t, const Columns& columns) : t_(t), left_(columns.chartLeft) {}
+  Canvas(const Timeline& t, const TimelineColumns& columns) : t_(t), left_(columns.chartLeft) {}
   double X(double ms) const {
     const double f = (ms - t_.fromMs) / (t_.untilMs - t_.fromMs);
     return left_ + std::clamp(f, 0.0, 1.0) * (kChartRight - left_);
@@ -103,14 +53,6 @@ class Canvas {
   const Timeline& t_;
   double left_;
 };
-
-// A member has a CPU bar when it used CPU time and started inside the window;
-// the bar ends its CPU time after its start (summed as doubles: a report may
-// hold any 64-bit value).
-bool HasCpuBar(const TimelineMember& m, const Canvas& c) {
-  return m.cpuMs && *m.cpuMs > 0 && c.Inside(static_cast<double>(m.startMs));
-}
-double CpuBarEnd(const TimelineMember& m) { return static_cast<double>(m.startMs) + static_cast<double>(*m.cpuMs); }
 
 std::string MemberLine(const report::Report& report, const TimelineMember& m) {
   const auto& r = report.records[m.record];
@@ -140,30 +82,10 @@ std::string RowTitle(const report::Report& report, const TimelineRow& row) {
   return s;
 }
 
-// What the picture holds, so the legend names only that.
-struct Drawn {
-  bool cpuBar = false, notMeasured = false, collapsed = false, cut = false, context = false;
-};
-
-Drawn WhatIsDrawn(const Timeline& t, const Canvas& c) {
-  Drawn d;
-  for (const TimelineRow& row : t.rows) {
-    if (row.cpuUnknown) d.notMeasured = true;
-    if (row.members.size() > 1) d.collapsed = true;
-    if (row.context) d.context = true;
-    for (const TimelineMember& m : row.members) {
-      if (!HasCpuBar(m, c)) continue;
-      d.cpuBar = true;
-      if (CpuBarEnd(m) > t.untilMs) d.cut = true;
-    }
-  }
-  return d;
-}
-
-void WriteAxisBand(const std::vector<double>& ticks, double stepMs, const Canvas& c, double y, std::ostream& out) {
+void WriteAxisBand(const std::vector<AxisTick>& ticks, const Canvas& c, double y, std::ostream& out) {
   out << "<g class=\"axis\" fill=\"" << kMuted << "\" text-anchor=\"middle\">";
-  for (double t : ticks)
-    out << "<text x=\"" << Num(c.X(t)) << "\" y=\"" << Num(y + 13) << "\">" << TickText(t, stepMs) << "</text>";
+  for (const AxisTick& tick : ticks)
+    out << "<text x=\"" << Num(c.X(tick.ms)) << "\" y=\"" << Num(y + 13) << "\">" << tick.text << "</text>";
   out << "</g>\n";
 }
 
@@ -192,29 +114,22 @@ class Legend {
 
 const std::string kMarkDrawing = std::string("<rect x=\"10\" y=\"0\" width=\"2\" height=\"12\" fill=\"") + kMarkColour + "\"/>";
 
-void FillLegend(const Timeline& t, const Drawn& d, Legend& legend) {
-  legend.Add(kMarkDrawing, "start of a process");
-  if (d.cpuBar)
-    legend.Add(std::string("<rect x=\"10\" y=\"3\" width=\"14\" height=\"6\" fill=\"") + kCpuColour + "\"/>" + kMarkDrawing,
-               "CPU time it used, drawn to the time scale from its start");
-  if (d.notMeasured)
-    legend.Add(std::string("<text x=\"0\" y=\"10\" fill=\"") + kMuted + "\" font-style=\"italic\">n/a</text>",
-               "CPU time not measured (0 is drawn as no bar)");
-  if (d.collapsed)
-    legend.Add(std::string("<g fill=\"") + kMarkColour + "\"><rect x=\"2\" y=\"5.5\" width=\"20\" height=\"1\"/>" +
-                   "<rect x=\"2\" y=\"2\" width=\"1\" height=\"9\"/><rect x=\"9\" y=\"2\" width=\"1\" height=\"9\"/>" +
-                   "<rect x=\"21\" y=\"2\" width=\"1\" height=\"9\"/></g>",
-               "\u00d7N: N processes of one image and parent; a tick and a bar each, CPU column their total");
-  if (d.cut)
-    legend.Add(std::string("<path d=\"M4 3h14l4 3l-4 3h-14z\" fill=\"") + kCpuColour + "\"/>",
-               "CPU time running past the window's end");
-  if (t.collectionMs)
-    legend.Add(std::string("<line x1=\"12\" y1=\"0\" x2=\"12\" y2=\"12\" stroke=\"") + kCollectionColour +
-                   "\" stroke-dasharray=\"3 2\"/>",
-               "collection of the report");
-  if (d.context)
-    legend.Add(std::string("<text x=\"0\" y=\"10\" fill=\"") + kMuted + "\">abc</text>",
-               "grey: not selected, shown as the parent of a selected process");
+// The drawing of each legend entry, by its key.
+std::string LegendDrawing(const std::string& key) {
+  if (key == "cpu")
+    return std::string("<rect x=\"10\" y=\"3\" width=\"14\" height=\"6\" fill=\"") + kCpuColour + "\"/>" + kMarkDrawing;
+  if (key == "not-measured")
+    return std::string("<text x=\"0\" y=\"10\" fill=\"") + kMuted + "\" font-style=\"italic\">n/a</text>";
+  if (key == "collapsed")
+    return std::string("<g fill=\"") + kMarkColour + "\"><rect x=\"2\" y=\"5.5\" width=\"20\" height=\"1\"/>" +
+           "<rect x=\"2\" y=\"2\" width=\"1\" height=\"9\"/><rect x=\"9\" y=\"2\" width=\"1\" height=\"9\"/>" +
+           "<rect x=\"21\" y=\"2\" width=\"1\" height=\"9\"/></g>";
+  if (key == "cut") return std::string("<path d=\"M4 3h14l4 3l-4 3h-14z\" fill=\"") + kCpuColour + "\"/>";
+  if (key == "collection")
+    return std::string("<line x1=\"12\" y1=\"0\" x2=\"12\" y2=\"12\" stroke=\"") + kCollectionColour +
+           "\" stroke-dasharray=\"3 2\"/>";
+  if (key == "context") return std::string("<text x=\"0\" y=\"10\" fill=\"") + kMuted + "\">abc</text>";
+  return kMarkDrawing;
 }
 
 // A bar of CPU time from a start; cut at the window's end with an arrow.
@@ -232,29 +147,26 @@ void WriteCpuBar(const TimelineMember& m, double y, const Canvas& c, const Timel
   out << "</g>";
 }
 
-void WriteRow(const report::Report& report, const TimelineRow& row, size_t index, double y, const Columns& columns,
-              const Canvas& c, const Timeline& t, std::ostream& out) {
+void WriteRow(const report::Report& report, const TimelineRow& row, const TimelineRowLabels& labels, size_t index,
+              double y, const TimelineColumns& columns, const Canvas& c, const Timeline& t, std::ostream& out) {
   out << "<g><title>" << XmlEscape(RowTitle(report, row)) << "</title>";
   if (index % 2 == 1)
     out << "<rect x=\"0\" y=\"" << Num(y) << "\" width=\"" << Num(kWidth) << "\" height=\"" << Num(kRowHeight)
         << "\" fill=\"" << kStripe << "\"/>";
   const double baseline = y + kRowHeight - 3.5;
-  const double indent = kIndentPx * static_cast<double>(std::min(row.depth, kMaxIndent));
-  std::string name = row.name;
-  if (row.depth > kMaxIndent) name = "(" + std::to_string(row.depth) + ") " + name;
-  out << "<text x=\"" << Num(kLeft + indent) << "\" y=\"" << Num(baseline) << "\" fill=\""
-      << (row.context ? kMuted : kInk) << "\">" << XmlEscape(Fit(name, columns.nameWidth - indent)) << "</text>";
+  out << "<text x=\"" << Num(labels.nameX) << "\" y=\"" << Num(baseline) << "\" fill=\""
+      << (row.context ? kMuted : kInk) << "\">" << XmlEscape(labels.name) << "</text>";
   out << "<g fill=\"" << kMuted << "\" text-anchor=\"end\"><text x=\"" << Num(columns.startRight) << "\" y=\""
-      << Num(baseline) << "\">" << XmlEscape(row.startText) << "</text><text x=\"" << Num(columns.cpuRight)
-      << "\" y=\"" << Num(baseline) << "\">" << CpuText(row) << "</text></g>";
-  if (!row.distinct.empty())
+      << Num(baseline) << "\">" << XmlEscape(labels.start) << "</text><text x=\"" << Num(columns.cpuRight)
+      << "\" y=\"" << Num(baseline) << "\">" << labels.cpu << "</text></g>";
+  if (!labels.distinct.empty())
     out << "<text x=\"" << Num(columns.distinctLeft) << "\" y=\"" << Num(baseline) << "\" fill=\"" << kMuted << "\">"
-        << XmlEscape(Fit(row.distinct, columns.distinctWidth)) << "</text>";
+        << XmlEscape(labels.distinct) << "</text>";
 
   // Bars under the marks; a collapsed row's overlap, so each is see-through.
   const bool lone = row.members.size() == 1;
   for (const TimelineMember& m : row.members)
-    if (HasCpuBar(m, c)) WriteCpuBar(m, y + 4, c, t, lone ? 1 : 0.45, out);
+    if (HasCpuBar(m, t)) WriteCpuBar(m, y + 4, c, t, lone ? 1 : 0.45, out);
   const double first = static_cast<double>(row.firstStartMs);
   if (!row.cpuMs && c.Inside(first))
     out << "<text x=\"" << Num(c.X(first) + 4) << "\" y=\"" << Num(baseline) << "\" fill=\"" << kMuted
@@ -328,7 +240,7 @@ void WriteApart(const std::vector<ApartLine>& lines, size_t records, double y, s
     const double x = kLeft + columnWidth * static_cast<double>(k / perColumn);
     const double ly = y + 30 + kRowHeight * static_cast<double>(k % perColumn);
     out << "<text x=\"" << Num(x) << "\" y=\"" << Num(ly) << "\"><title>" << XmlEscape(lines[k].title) << "</title>"
-        << XmlEscape(Fit(lines[k].text, columnWidth - 16)) << "</text>\n";
+        << XmlEscape(FitToPx(lines[k].text, columnWidth - 16)) << "</text>\n";
   }
   out << "</g>\n";
 }
@@ -346,34 +258,34 @@ double ChartHeight(const Timeline& t) {
          kBandHeight;
 }
 
-void WriteChart(const report::Report& report, const Timeline& t, const Columns& columns, const Canvas& c, double top,
+void WriteChart(const report::Report& report, const Timeline& t, const TimelineLayout& layout, const Canvas& c, double top,
                 std::ostream& out) {
-  const std::vector<double> ticks = AxisTicks(t.fromMs, t.untilMs, kMaxTicks);
-  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : t.untilMs - t.fromMs;
+  const std::vector<AxisTick>& ticks = layout.ticks;
   const double rowsTop = top + kBandHeight;
   const double rowsBottom = top + ChartHeight(t) - kBandHeight;
+  const TimelineColumns& columns = layout.columns;
   out << "<g font-family=\"sans-serif\" font-weight=\"bold\" fill=\"" << kMuted << "\">"
-      << "<text x=\"" << Num(kLeft) << "\" y=\"" << Num(top + 13) << "\">process</text>"
-      << "<text x=\"" << Num(columns.startRight) << "\" y=\"" << Num(top + 13) << "\" text-anchor=\"end\">start, s</text>"
-      << "<text x=\"" << Num(columns.cpuRight) << "\" y=\"" << Num(top + 13) << "\" text-anchor=\"end\">CPU, ms</text>";
+      << "<text x=\"" << Num(kLeft) << "\" y=\"" << Num(top + 13) << "\">" << kTimelineNameTitle << "</text>"
+      << "<text x=\"" << Num(columns.startRight) << "\" y=\"" << Num(top + 13) << "\" text-anchor=\"end\">" << kTimelineStartTitle << "</text>"
+      << "<text x=\"" << Num(columns.cpuRight) << "\" y=\"" << Num(top + 13) << "\" text-anchor=\"end\">" << kTimelineCpuTitle << "</text>";
   if (columns.distinctWidth > 0)
-    out << "<text x=\"" << Num(columns.distinctLeft) << "\" y=\"" << Num(top + 13) << "\">differs by</text>";
+    out << "<text x=\"" << Num(columns.distinctLeft) << "\" y=\"" << Num(top + 13) << "\">" << kTimelineDistinctTitle << "</text>";
   out << "</g>\n<g class=\"grid\" stroke=\"" << kGridColour << "\">";
-  for (double tick : ticks)
-    out << "<line x1=\"" << Num(c.X(tick)) << "\" y1=\"" << Num(rowsTop) << "\" x2=\"" << Num(c.X(tick)) << "\" y2=\""
+  for (const AxisTick& tick : ticks)
+    out << "<line x1=\"" << Num(c.X(tick.ms)) << "\" y1=\"" << Num(rowsTop) << "\" x2=\"" << Num(c.X(tick.ms)) << "\" y2=\""
         << Num(rowsBottom) << "\"/>";
   out << "</g>\n";
-  WriteAxisBand(ticks, step, c, top, out);
+  WriteAxisBand(ticks, c, top, out);
   double y = rowsTop;
   for (size_t k = 0; k < t.rows.size(); ++k) {
     if (k != 0 && k % kRowsPerBand == 0) {
-      WriteAxisBand(ticks, step, c, y, out);
+      WriteAxisBand(ticks, c, y, out);
       y += kBandHeight;
     }
-    WriteRow(report, t.rows[k], k, y, columns, c, t, out);
+    WriteRow(report, t.rows[k], layout.rows[k], k, y, columns, c, t, out);
     y += kRowHeight;
   }
-  WriteAxisBand(ticks, step, c, rowsBottom, out);
+  WriteAxisBand(ticks, c, rowsBottom, out);
   if (t.collectionMs)
     out << "<line x1=\"" << Num(c.X(*t.collectionMs)) << "\" y1=\"" << Num(rowsTop) << "\" x2=\""
         << Num(c.X(*t.collectionMs)) << "\" y2=\"" << Num(rowsBottom) << "\" stroke=\"" << kCollectionColour
@@ -413,10 +325,11 @@ std::string XmlEscape(std::string_view utf8) {
 
 void WriteTimelineSvg(const report::Report& report, const Timeline& t, const std::string& title,
                       const std::string& selection, std::ostream& out) {
-  const Columns columns = ColumnsFor(t);
+  const TimelineLayout layout = LayOutTimeline(t);
+  const TimelineColumns& columns = layout.columns;
   const Canvas c(t, columns);
   Legend legend(56);
-  FillLegend(t, WhatIsDrawn(t, c), legend);
+  for (const LegendEntry& entry : layout.legend) legend.Add(LegendDrawing(entry.key), entry.words);
   const double chartTop = 56 + legend.Height() + 8;
   const double apartTop = t.rows.empty() ? 56 : chartTop + ChartHeight(t) + 14;
   const std::vector<ApartLine> apart = ApartLines(report, t);
@@ -447,7 +360,7 @@ void WriteTimelineSvg(const report::Report& report, const Timeline& t, const std
       << XmlEscape(sub) << "</text>\n";
   if (!t.rows.empty()) {
     out << legend.Svg();
-    WriteChart(report, t, columns, c, chartTop, out);
+    WriteChart(report, t, layout, c, chartTop, out);
   }
   if (!apart.empty()) WriteApart(apart, t.apart.size(), apartTop, out);
   out << "</svg>\n";

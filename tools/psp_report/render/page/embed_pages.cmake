@@ -1,8 +1,10 @@
 # Builds html_pages.cpp from page.html, page.css and the scripts: for each
 # kind of page the text before and after the data block, with the hashes of
 # its one style and one script in the page's Content-Security-Policy, so the
-# browser runs that script and nothing else.
-#   cmake -DSRC=<this folder> -DOUT=<file.cpp> -P embed_pages.cmake
+# browser runs that script and nothing else. A page's script is its files
+# (PSP_PAGE_SCRIPTS, from CMakeLists.txt) one after the other.
+#   cmake -DSRC=<this folder> -DOUT=<file.cpp> -DREPORT_SCRIPTS=a.js,b.js
+#         -DFLEET_SCRIPTS=a.js,c.js -DCOMPARE_SCRIPTS=a.js,d.js -P embed_pages.cmake
 
 # Base64 of the SHA-256 of text, as CSP hash sources want it.
 function(sha256_base64 text out)
@@ -33,20 +35,17 @@ endfunction()
 
 file(READ "${SRC}/page.html" template)
 file(READ "${SRC}/page.css" style)
-file(READ "${SRC}/common.js" common)
 sha256_base64("${style}" style_hash)
 
 set(cpp "// Made by embed_pages.cmake from tools/psp_report/render/page/; edit those files.\n")
 string(APPEND cpp "#include \"tools/psp_report/render/html_pages.h\"\n\nnamespace psp::tool {\n")
-# Each page's script: common.js, then the files its kind lists.
-set(Report_scripts report.js)
-set(Fleet_scripts fleet_charts.js fleet.js)
-set(Compare_scripts fleet_charts.js compare.js)
 foreach(kind IN ITEMS Report Fleet Compare)
-  set(script "${common}")
-  foreach(js IN LISTS ${kind}_scripts)
-    file(READ "${SRC}/${js}" own)
-    string(APPEND script "${own}")
+  string(TOUPPER "${kind}" upper)
+  string(REPLACE "," ";" files "${${upper}_SCRIPTS}")
+  set(script "")
+  foreach(file IN LISTS files)
+    file(READ "${SRC}/${file}" part)
+    string(APPEND script "${part}")
   endforeach()
   sha256_base64("${script}" script_hash)
   string(REPLACE "@STYLE_HASH@" "${style_hash}" page "${template}")

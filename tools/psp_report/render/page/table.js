@@ -1,51 +1,3 @@
-'use strict';
-// Shared by both pages. Every text from a report reaches the page as a text
-// node (append of a string, textContent), never as markup.
-const data = JSON.parse(document.getElementById('psp-data').textContent);
-const page = document.getElementById('page');
-
-// el('td', {class: 'num'}, 'text', child, ...): attribute names and values
-// come from this script; the children may be report text.
-function el(tag, attributes, ...children) {
-  const e = document.createElement(tag);
-  for (const [name, value] of Object.entries(attributes || {})) e.setAttribute(name, value);
-  e.append(...children);
-  return e;
-}
-
-const SVG = 'http://www.w3.org/2000/svg';
-function svgEl(tag, attributes, ...children) {
-  const e = document.createElementNS(SVG, tag);
-  for (const [name, value] of Object.entries(attributes || {})) e.setAttribute(name, value);
-  e.append(...children);
-  return e;
-}
-
-const NA = 'n/a';
-const isNA = (v) => v === null || v === undefined;
-const thousands = new Intl.NumberFormat('en-US');  // one formatter: toLocaleString makes one per call
-const grouped = (v) => (isNA(v) ? NA : thousands.format(v));
-const ms = (v) => (isNA(v) ? NA : `${grouped(v)} ms`);
-
-// 1536 -> "1.5 KiB", as the terminal commands write it.
-function humanBytes(v) {
-  if (isNA(v)) return NA;
-  const units = [' B', ' KiB', ' MiB', ' GiB', ' TiB', ' PiB', ' EiB'];
-  let u = 0;
-  while (v >= 1024 && u + 1 < units.length) { v /= 1024; ++u; }
-  return u === 0 ? `${v} B` : (v < 10 ? v.toFixed(1) : v.toFixed(0)) + units[u];
-}
-
-function button(label, action) {
-  const b = el('button', { type: 'button' }, label);
-  b.addEventListener('click', action);
-  return b;
-}
-
-function section(id, title, ...children) {
-  return el('section', { id }, el('h2', {}, title), ...children);
-}
-
 // A table sortable by each column (numbers largest first on the first click,
 // texts A to Z; n/a always last) and filtered by text in any cell.
 // columns: [{key, label, num, wrap, show(value, row), cell(text, row)}]; show
@@ -54,13 +6,16 @@ function section(id, title, ...children) {
 // given, gets select(test): rows for which test(row) is false are left out
 // too, until select(null).
 function sortableTable(columns, rows, { sortKey = null, descending = false, placeholder = 'Filter', control = {} } = {}) {
-  const texts = rows.map((row) =>
-    columns.map((c) => (isNA(row[c.key]) ? NA : c.show ? c.show(row[c.key], row) : String(row[c.key]))));
-  const search = texts.map((cells) => cells.join('\n').toLowerCase());
-  const trs = rows.map((row, i) => el('tr', {}, ...columns.map((c, k) => {
+  const textOf = (row, c) => (isNA(row[c.key]) ? NA : c.show ? c.show(row[c.key], row) : String(row[c.key]));
+  // What the filter searches, made when it is first used; a row's element,
+  // when it is first placed.
+  let search = null;
+  const trs = new Array(rows.length);
+  const trOf = (i) => trs[i] || (trs[i] = el('tr', {}, ...columns.map((c) => {
     const classes = [c.num ? 'num' : c.wrap ? 'text wrap' : 'text'];
-    if (isNA(row[c.key])) classes.push('na');
-    return el('td', { class: classes.join(' ') }, c.cell ? c.cell(texts[i][k], row) : texts[i][k]);
+    if (isNA(rows[i][c.key])) classes.push('na');
+    const text = textOf(rows[i], c);
+    return el('td', { class: classes.join(' ') }, c.cell ? c.cell(text, rows[i]) : text);
   })));
   const headers = columns.map((c) => {
     const th = el('th', { class: c.num ? 'num' : 'text', 'data-key': c.key }, el('button', { type: 'button' }, c.label));
@@ -94,7 +49,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
   const wrap = el('div', { class: 'table-wrap' }, el('table', { class: 'data' }, el('thead', {}, el('tr', {}, ...headers)), body), more);
   function place() {
     const next = shown.slice(placed, placed + batch);
-    body.append(...next.map((i) => trs[i]));
+    body.append(...next.map(trOf));
     placed += next.length;
     more.textContent = placed < shown.length ? `${shown.length - placed} more rows below` : '';
   }
@@ -103,7 +58,9 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
 
   function render() {
     const needle = filter.value.toLowerCase();
-    shown = rows.map((_, i) => i).filter((i) => search[i].includes(needle) && (!chosen || chosen(rows[i])));
+    if (needle && !search) search = rows.map((row) => columns.map((c) => textOf(row, c)).join('\n').toLowerCase());
+    shown = rows.map((_, i) => i);
+    if (needle || chosen) shown = shown.filter((i) => (!needle || search[i].includes(needle)) && (!chosen || chosen(rows[i])));
     if (sortKey !== null) shown.sort(compare);
     body.replaceChildren();
     placed = 0;
@@ -117,11 +74,3 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
   return el('div', {}, el('div', { class: 'toolbar' }, filter, count), wrap);
 }
 
-// Landmark cards: a name, a value (text, or ms) and what it rests on.
-function landmarkCards(landmarks) {
-  return el('div', { class: 'landmarks' }, ...landmarks.map((m) =>
-    el('div', { class: 'landmark' },
-      el('div', { class: 'name' }, m.name),
-      el('div', { class: 'value' }, m.text !== undefined ? m.text : ms(m.ms)),
-      el('div', { class: 'detail' }, m.detail || ''))));
-}

@@ -1,0 +1,36 @@
+#include "tools/psp_report/model/boot_statistics.h"
+
+#include <algorithm>
+
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+
+void BootStatistics::Spread::Add(int64_t v) {
+  values.Add(v);
+  max = std::max(max.value_or(v), v);
+}
+
+void BootStatistics::Add(const std::string& path, const report::Report& report) {
+  Add(path, FindBootLandmarks(report));
+}
+
+void BootStatistics::Add(const std::string& path, const BootLandmarks& b) {
+  ++reports_;
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k)
+    if (b.landmarks[k].startMs) landmarks_[k].Add(*b.landmarks[k].startMs);
+  if (b.lastStart.startMs) lastStart_.Add(*b.lastStart.startMs);
+  processes_.Add(static_cast<int64_t>(b.processes));
+  failed_.Add(static_cast<int64_t>(b.failedRecords));
+
+  const auto& explorer = b.landmarks[kExplorerLandmark].startMs;
+  if (!explorer) return;
+  // Kept latest first, at most kLatestShown; an equal start keeps the earlier report first.
+  auto at = std::find_if(latestExplorer_.begin(), latestExplorer_.end(),
+                         [&](const ExplorerStart& e) { return e.startMs < *explorer; });
+  if (static_cast<size_t>(at - latestExplorer_.begin()) >= kLatestShown) return;
+  latestExplorer_.insert(at, {PrintableFromBytes(path), *explorer, b.bootTime});
+  if (latestExplorer_.size() > kLatestShown) latestExplorer_.pop_back();
+}
+
+}  // namespace psp::tool

@@ -1,0 +1,52 @@
+#pragma once
+// The landmarks of start-up spread over many reports, for "boot" and the
+// fleet's page.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/report_reader.h"
+#include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/quantiles.h"
+
+namespace psp::tool {
+
+// Landmarks over many reports, added one at a time: per landmark the median,
+// 90th percentile and maximum, and the reports with the latest explorer start.
+class BootStatistics {
+ public:
+  static constexpr size_t kLatestShown = 10;
+
+  void Add(const std::string& path, const report::Report& report);
+  // The same from the report's landmarks, found already.
+  void Add(const std::string& path, const BootLandmarks& b);
+  uint64_t reports() const { return reports_; }
+
+  struct Spread {
+    Quantiles values;
+    std::optional<int64_t> max;
+    void Add(int64_t v);
+  };
+  struct ExplorerStart {
+    std::string file;
+    int64_t startMs;
+    std::optional<uint64_t> bootTime;
+  };
+  const std::array<Spread, kLandmarkImages.size()>& landmarks() const { return landmarks_; }
+  const Spread& lastStart() const { return lastStart_; }
+  const Spread& processes() const { return processes_; }
+  const Spread& failedRecords() const { return failed_; }
+  // Latest first.
+  const std::vector<ExplorerStart>& latestExplorerStarts() const { return latestExplorer_; }
+
+ private:
+  uint64_t reports_ = 0;
+  std::array<Spread, kLandmarkImages.size()> landmarks_;
+  Spread lastStart_, processes_, failed_;
+  std::vector<ExplorerStart> latestExplorer_;
+};
+
+}  // namespace psp::tool

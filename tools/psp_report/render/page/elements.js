@@ -1,0 +1,40 @@
+'use strict';
+// What both pages are made of: their data, elements and the texts of n/a,
+// numbers and times. Every text from a report reaches the page as a text
+// node (append of a string, textContent), never as markup.
+const data = JSON.parse(document.getElementById('psp-data').textContent);
+const page = document.getElementById('page');
+
+// el('td', {class: 'num'}, 'text', child, ...): attribute names and values
+// come from this script; the children may be report text.
+function el(tag, attributes, ...children) {
+  const e = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes || {})) e.setAttribute(name, value);
+  e.append(...children);
+  return e;
+}
+
+const SVG = 'http://www.w3.org/2000/svg';
+function svgEl(tag, attributes, ...children) {
+  const e = document.createElementNS(SVG, tag);
+  for (const [name, value] of Object.entries(attributes || {})) e.setAttribute(name, value);
+  e.append(...children);
+  return e;
+}
+
+const NA = 'n/a';
+const isNA = (v) => v === null || v === undefined;
+const thousands = new Intl.NumberFormat('en-US');  // one formatter: toLocaleString makes one per call
+const grouped = (v) => (isNA(v) ? NA : thousands.format(v));
+const ms = (v) => (isNA(v) ? NA : `${grouped(v)} ms`);
+
+function button(label, action) {
+  const b = el('button', { type: 'button' }, label);
+  b.addEventListener('click', action);
+  return b;
+}
+
+function section(id, title, ...children) {
+  return el('section', { id }, el('h2', {}, title), ...children);
+}
+

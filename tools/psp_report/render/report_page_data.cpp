@@ -1,0 +1,186 @@
+#include "tools/psp_report/render/report_page_data.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <vector>
+
+#include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/image_names.h"
+#include "tools/psp_report/model/process_tree.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/timeline.h"
+#include "tools/psp_report/render/export_tables.h"
+#include "tools/psp_report/render/timeline_layout.h"
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+using nlohmann::json;
+
+template <typename T>
+json Maybe(const std::optional<T>& v) {
+  return v ? json(*v) : json(nullptr);
+}
+
+// A column writer of export_tables.h into one JSON object: the page's
+// records have the exports' names and values; texts are printable.
+class JsonObjectColumns {
+ public:
+  explicit JsonObjectColumns(json& out) : out_(out) {}
+  void Int(const char* name, std::optional<int64_t> v) { out_[name] = Maybe(v); }
+  void UInt(const char* name, std::optional<uint64_t> v) { out_[name] = Maybe(v); }
+  void Utf8(const char* name, const std::string* v) { out_[name] = v ? json(*v) : json(nullptr); }
+  void Text(const char* name, const std::u16string* v) { out_[name] = v ? json(ToPrintableUtf8(*v)) : json(nullptr); }
+  void Time(const char* name, std::optional<uint64_t> v) { out_[name] = v ? json(IsoUtcMillis(*v)) : json(nullptr); }
+  void Int(const std::string& name, std::optional<int64_t> v) { Int(name.c_str(), v); }
+
+ private:
+  json& out_;
+};
+
+json HeaderJson(const std::string& file, const report::Report& report) {
+  const report::ReportHeader& h = report.header;
+  return {
+      {"file", PrintableFromBytes(file)},
+      {"formatVersion", h.formatVersion},
+      {"recordCount", h.recordCount},
+      {"collectError", h.collectError},
+      {"collectTickMs", h.collectTickMs},
+      {"uptime", Uptime(h.collectTickMs)},
+      {"collectTimeUtc", DateText(CollectTime(h))},
+  };
+}
+
+json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(HumanBytes(*bytes)) : json(nullptr); }
+
+json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
+  json records = json::array();
+  ImageNameCache names;
+  std::string stageName;
+  for (size_t i = 0; i < report.records.size(); ++i) {
+    const report::ReportRecord& r = report.records[i];
+    if (r.failureStage != 0) stageName = StageName(r.failureStage);
+    json row = json::object();
+    JsonObjectColumns w(row);
+    RecordColumns(w, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
+    row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
+    row["negativeStart"] = HasNegativeStart(r);
+    row["failure"] = StageWithError(r);
+    row["readBytesText"] = BytesText(ReadBytes(r));
+    row["writeBytesText"] = BytesText(WriteBytes(r));
+    records.push_back(std::move(row));
+  }
+  return records;
+}
+
+json LandmarksJson(const report::Report& report) {
+  const BootLandmarks b = FindBootLandmarks(report);
+  json out = json::array();
+  out.push_back({{"name", "boot"}, {"text", DateText(b.bootTime)},
+                 {"detail", "collection time less the uptime then"}});
+  for (size_t k = 0; k <= kLandmarkImages.size(); ++k) {
+    const Landmark& mark = k < kLandmarkImages.size() ? b.landmarks[k] : b.lastStart;
+    json item = {{"name", k < kLandmarkImages.size() ? std::string(kLandmarkImages[k]) + " first started"
+                                                     : std::string(kLastStartName)},
+                 {"ms", Maybe(mark.startMs)}};
+    if (mark.record) {
+      const report::ReportRecord& r = report.records[*mark.record];
+      item["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
+    }
+    out.push_back(std::move(item));
+  }
+  out.push_back({{"name", "records with a failure stage"},
+                 {"text", std::to_string(b.failedRecords) + " of " + std::to_string(b.processes)}});
+  return out;
+}
+
+// [record, depth] in tree order: each process followed by what it launched.
+json TreeJson(const report::Report& report) {
+  json rows = json::array();
+  for (const TreeRow& row : TreeOrder(report)) rows.push_back({row.record, row.depth});
+  return rows;
+}
+
+json ColumnsJson(const TimelineColumns& c) {
+  return {{"nameWidth", c.nameWidth},       {"startRight", c.startRight},       {"cpuRight", c.cpuRight},
+          {"distinctLeft", c.distinctLeft}, {"distinctWidth", c.distinctWidth}, {"chartLeft", c.chartLeft}};
+}
+
+// The rows of the timeline once, by start; each order is the rows' sequence
+// with the texts laid out for it ([row, depth, nameX, name, distinct]): the
+// two orders hold the same rows, since the page selects nothing.
+json TimelineJson(const report::Report& report) {
+  TimelineOptions options;
+  const Timeline byStart = BuildTimeline(report, options);
+  options.order = TimelineOrder::kTree;
+  const Timeline asTree = BuildTimeline(report, options);
+  const TimelineLayout startLayout = LayOutTimeline(byStart);
+  const TimelineLayout treeLayout = LayOutTimeline(asTree);
+
+  std::vector<size_t> rowOfRecord(report.records.size());
+  json rows = json::array();
+  for (size_t k = 0; k < byStart.rows.size(); ++k) {
+    const TimelineRow& row = byStart.rows[k];
+    json members = json::array();
+    for (const TimelineMember& m : row.members) {
+      members.push_back({m.record, m.startMs, Maybe(m.cpuMs)});
+      rowOfRecord[m.record] = k;
+    }
+    rows.push_back({
+        {"name", row.name},
+        {"startText", row.startText},
+        {"cpuText", startLayout.rows[k].cpu},
+        {"context", row.context},
+        {"firstStartMs", row.firstStartMs},
+        {"lastStartMs", row.lastStartMs},
+        {"cpuMs", Maybe(row.cpuMs)},
+        {"cpuUnknown", row.cpuUnknown},
+        {"members", std::move(members)},
+    });
+  }
+  auto order = [&](const Timeline& t, const TimelineLayout& layout) {
+    json sequence = json::array();
+    for (size_t k = 0; k < t.rows.size(); ++k) {
+      const TimelineRowLabels& labels = layout.rows[k];
+      sequence.push_back({rowOfRecord[t.rows[k].members.front().record], t.rows[k].depth, labels.nameX, labels.name,
+                          labels.distinct});
+    }
+    return json{{"columns", ColumnsJson(layout.columns)}, {"rows", std::move(sequence)}};
+  };
+  json legend = json::array();
+  for (const LegendEntry& e : startLayout.legend) legend.push_back({{"key", e.key}, {"words", e.words}});
+  json ticks = json::array();
+  for (const AxisTick& tick : startLayout.ticks) ticks.push_back({tick.ms, tick.text});
+  json apart = json::array();
+  for (const ApartRecord& a : byStart.apart) apart.push_back({{"record", a.record}, {"name", a.name}, {"why", a.why}});
+  return {
+      {"fromMs", byStart.fromMs},
+      {"untilMs", byStart.untilMs},
+      {"collectionMs", Maybe(byStart.collectionMs)},
+      {"rowHeight", kTimelineRowHeight},
+      {"left", kTimelineLeft},
+      {"ticks", std::move(ticks)},
+      {"titles", {kTimelineNameTitle, kTimelineStartTitle, kTimelineCpuTitle, kTimelineDistinctTitle}},
+      {"rows", std::move(rows)},
+      {"orders", {{"start", order(byStart, startLayout)}, {"tree", order(asTree, treeLayout)}}},
+      {"legend", std::move(legend)},
+      {"apart", std::move(apart)},
+  };
+}
+
+}  // namespace
+
+json ReportPageData(const std::string& file, const report::Report& report) {
+  return {
+      {"header", HeaderJson(file, report)},
+      {"landmarks", LandmarksJson(report)},
+      {"records", RecordsJson(report, FindParents(report))},
+      {"noImageName", kNoImageName},
+      {"tree", TreeJson(report)},
+      {"timeline", TimelineJson(report)},
+  };
+}
+
+}  // namespace psp::tool

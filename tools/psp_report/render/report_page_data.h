@@ -1,0 +1,16 @@
+#pragma once
+// The data of one report's page, as JSON: its header and landmarks, each
+// record (the columns of the exports, with the texts the page shows), the
+// tree, and the timeline with its layout in both orders, so the page draws
+// what "plot" draws.
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "report/report_reader.h"
+
+namespace psp::tool {
+
+nlohmann::json ReportPageData(const std::string& file, const report::Report& report);
+
+}  // namespace psp::tool

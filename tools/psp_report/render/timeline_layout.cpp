@@ -1,0 +1,111 @@
+#include "tools/psp_report/render/timeline_layout.h"
+
+#include <algorithm>
+
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+// Label columns are as wide as their widest text, up to these many columns.
+constexpr size_t kMaxNameColumns = 34;
+constexpr size_t kMaxDistinctColumns = 36;
+constexpr double kColumnGap = 12;
+constexpr double kChartGap = 14;
+
+double TextPx(const std::string& s) { return static_cast<double>(DisplayWidth(s)) * kTimelineColumnPx; }
+
+double IndentPx(const TimelineRow& row) {
+  return kTimelineIndentPx * static_cast<double>(std::min(row.depth, kTimelineMaxIndent));
+}
+
+std::string CpuLabel(const TimelineRow& row) {
+  if (!row.cpuMs) return "n/a";
+  return std::to_string(*row.cpuMs) + (row.cpuUnknown ? "+n/a" : "");
+}
+
+TimelineColumns ColumnsFor(const Timeline& t, const std::vector<TimelineRowLabels>& labels) {
+  double name = TextPx(kTimelineNameTitle), start = TextPx(kTimelineStartTitle), cpu = TextPx(kTimelineCpuTitle),
+         distinct = 0;
+  for (size_t k = 0; k < t.rows.size(); ++k) {
+    const TimelineRow& row = t.rows[k];
+    name = std::max(name, IndentPx(row) + TextPx(row.name));
+    start = std::max(start, TextPx(labels[k].start));
+    cpu = std::max(cpu, TextPx(labels[k].cpu));
+    if (!row.distinct.empty()) distinct = std::max(distinct, TextPx(row.distinct));
+  }
+  TimelineColumns c;
+  c.nameWidth = std::min(name, kTimelineColumnPx * static_cast<double>(kMaxNameColumns));
+  c.startRight = kTimelineLeft + c.nameWidth + kColumnGap + start;
+  c.cpuRight = c.startRight + kColumnGap + cpu;
+  c.distinctLeft = c.cpuRight + kColumnGap;
+  if (distinct > 0) distinct = std::max(distinct, TextPx(kTimelineDistinctTitle));
+  c.distinctWidth = std::min(distinct, kTimelineColumnPx * static_cast<double>(kMaxDistinctColumns));
+  c.chartLeft = c.distinctLeft + c.distinctWidth + kChartGap;
+  return c;
+}
+
+std::vector<LegendEntry> LegendOf(const Timeline& t) {
+  bool cpuBar = false, notMeasured = false, collapsed = false, cut = false, context = false;
+  for (const TimelineRow& row : t.rows) {
+    if (row.cpuUnknown) notMeasured = true;
+    if (row.members.size() > 1) collapsed = true;
+    if (row.context) context = true;
+    for (const TimelineMember& m : row.members) {
+      if (!HasCpuBar(m, t)) continue;
+      cpuBar = true;
+      if (CpuBarEnd(m) > t.untilMs) cut = true;
+    }
+  }
+  std::vector<LegendEntry> legend{{"start", "start of a process"}};
+  if (cpuBar) legend.push_back({"cpu", "CPU time it used, drawn to the time scale from its start"});
+  if (notMeasured) legend.push_back({"not-measured", "CPU time not measured (0 is drawn as no bar)"});
+  if (collapsed)
+    legend.push_back(
+        {"collapsed", "\u00d7N: N processes of one image and parent; a tick and a bar each, CPU column their total"});
+  if (cut) legend.push_back({"cut", "CPU time running past the window's end"});
+  if (t.collectionMs) legend.push_back({"collection", "collection of the report"});
+  if (context) legend.push_back({"context", "grey: not selected, shown as the parent of a selected process"});
+  return legend;
+}
+
+}  // namespace
+
+std::string FitToPx(const std::string& text, double px) {
+  // Widths are whole columns times kTimelineColumnPx; the epsilon keeps them whole.
+  return FitToWidth(text, static_cast<size_t>(std::max(1.0, px / kTimelineColumnPx + 1e-6)));
+}
+
+bool HasCpuBar(const TimelineMember& m, const Timeline& t) {
+  const double start = static_cast<double>(m.startMs);
+  return m.cpuMs && *m.cpuMs > 0 && start >= t.fromMs && start <= t.untilMs;
+}
+
+double CpuBarEnd(const TimelineMember& m) { return static_cast<double>(m.startMs) + static_cast<double>(*m.cpuMs); }
+
+TimelineLayout LayOutTimeline(const Timeline& t) {
+  TimelineLayout layout;
+  layout.rows.resize(t.rows.size());
+  for (size_t k = 0; k < t.rows.size(); ++k) {
+    layout.rows[k].start = t.rows[k].startText;
+    layout.rows[k].cpu = CpuLabel(t.rows[k]);
+  }
+  layout.columns = ColumnsFor(t, layout.rows);
+  for (size_t k = 0; k < t.rows.size(); ++k) {
+    const TimelineRow& row = t.rows[k];
+    TimelineRowLabels& labels = layout.rows[k];
+    const double indent = IndentPx(row);
+    labels.nameX = kTimelineLeft + indent;
+    std::string name = row.name;
+    if (row.depth > kTimelineMaxIndent) name = "(" + std::to_string(row.depth) + ") " + name;
+    labels.name = FitToPx(name, layout.columns.nameWidth - indent);
+    if (!row.distinct.empty()) labels.distinct = FitToPx(row.distinct, layout.columns.distinctWidth);
+  }
+  layout.legend = LegendOf(t);
+  const std::vector<double> ticks = AxisTicks(t.fromMs, t.untilMs, kTimelineMaxTicks);
+  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : t.untilMs - t.fromMs;
+  for (double at : ticks) layout.ticks.push_back({at, TickText(at, step)});
+  return layout;
+}
+
+}  // namespace psp::tool
