@@ -8,6 +8,7 @@
 
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/boot_headline.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/export_tables.h"
@@ -196,8 +197,10 @@ void AddBootCommand(CLI::App& app, int& exitCode) {
       return;
     }
     BootStatistics statistics;
-    exitCode = ForEachReport(paths, std::cerr,
-                             [&](const std::string& path, const report::Report& r) { statistics.Add(path, r); });
+    exitCode = ForEachReportOnAllCores<BootStatistics>(
+        paths, std::cerr, [] { return BootStatistics(); },
+        [](BootStatistics& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
+        [&](BootStatistics& part) { statistics.Merge(part); });
     if (options->json)
       PrintBootStatisticsJson(statistics, std::cout);
     else

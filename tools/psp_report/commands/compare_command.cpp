@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -50,7 +51,11 @@ void PrintComparison(const Comparison& c, const CompareOptions& options, std::os
       << " medians and 90th percentiles (in at least " << options.minReports << " reports of each), "
       << c.sharesTested << " images' shares of reports\n";
   out << "findings: " << ControlledText(options) << "; bootstrap over reports, " << options.resamples
-      << " resamples, seed " << options.seed << "\n\n";
+      << " resamples, seed " << options.seed << "\n";
+  if (c.tooFewResamples)
+    out << "too few resamples for so many figures: no median or 90th percentile can be a finding "
+           "(raise --resamples)\n";
+  out << '\n';
   out << c.changes.size() << " changes of at least " << options.minDelta << '\n';
   if (!c.changes.empty()) {
     out << Right("SHIFT", 9) << Right("95% INTERVAL", 20) << Right("A", 10) << Right("B", 10) << Right("A n", 7)
@@ -100,7 +105,10 @@ void AddCompareCommand(CLI::App& app, int& exitCode) {
     auto group = [](const std::string& arg, FleetFigures& f) {
       const auto files = ExpandGroup(arg, std::cerr);
       if (!files) return kExitBadReport;
-      return ForEachReport(*files, std::cerr, [&f](const std::string&, const report::Report& r) { f.Add(r); });
+      return ForEachReportOnAllCores<FleetFigures>(
+          *files, std::cerr, [] { return FleetFigures(); },
+          [](FleetFigures& part, const std::string&, const report::Report& r) { part.Add(r); },
+          [&f](FleetFigures& part) { f.Merge(part); });
     };
     const int codeA = group(options->a, a);
     const int codeB = group(options->b, b);

@@ -5,10 +5,12 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -270,7 +272,7 @@ const std::string& LandmarkColumn(size_t landmark) {
   return kNames.at(landmark);
 }
 
-TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& out)
+TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& out, bool header)
     : table_(table), format_(format), out_(out) {
   const auto columns = ColumnsOf(table_).columns;
   if (format_ == ExportFormat::kJson) {
@@ -280,6 +282,7 @@ TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& o
     recordKeys_ = head.columns.size();
     return;
   }
+  if (!header) return;
   for (const auto& c : columns) {
     if (!buffer_.empty()) buffer_.push_back(',');
     buffer_ += c.name;
@@ -399,9 +402,24 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
                       "For opening in a spreadsheet: a text that would be a formula (=, +, -, @, tab, CR first) "
                       "gets an apostrophe before it; SQL engines load the CSV without this");
   command->callback([options, &exitCode, format] {
-    TableExport exporter(options->table, options->spreadsheet ? ExportFormat::kSpreadsheetCsv : format, std::cout);
-    exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
-                             [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); });
+    const ExportFormat chosen = options->spreadsheet ? ExportFormat::kSpreadsheetCsv : format;
+    {
+      // The header alone; each block of reports then writes its rows apart.
+      TableExport header(options->table, chosen, std::cout);
+    }
+    struct Part {
+      std::ostringstream out;
+      TableExport rows;
+      Part(ExportTable table, ExportFormat format) : rows(table, format, out, /*header=*/false) {}
+    };
+    exitCode = ForEachReportOnAllCores<std::unique_ptr<Part>>(
+        ExpandInputs(options->files, std::cerr), std::cerr,
+        [&] { return std::make_unique<Part>(options->table, chosen); },
+        [](std::unique_ptr<Part>& part, const std::string& path, const report::Report& r) { part->rows.Add(path, r); },
+        [](std::unique_ptr<Part>& part) {
+          part->rows.Finish();
+          std::cout << part->out.view();
+        });
   });
 }
 

@@ -27,7 +27,8 @@ enum class ExportFormat { kJson, kCsv, kSpreadsheetCsv };
 // large pieces; Finish (or destruction) writes the rest.
 class TableExport {
  public:
-  TableExport(ExportTable table, ExportFormat format, std::ostream& out);
+  // header: the CSV's line of column names first (JSON Lines have none).
+  TableExport(ExportTable table, ExportFormat format, std::ostream& out, bool header = true);
   ~TableExport();
   TableExport(const TableExport&) = delete;
   TableExport& operator=(const TableExport&) = delete;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -93,8 +94,10 @@ void AddSummaryCommand(CLI::App& app, int& exitCode) {
   command->add_flag("--json", s.json, "As one JSON document");
   command->callback([options, &exitCode] {
     Summary summary;
-    exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
-                             [&](const std::string&, const report::Report& r) { summary.Add(r); });
+    exitCode = ForEachReportOnAllCores<Summary>(
+        ExpandInputs(options->files, std::cerr), std::cerr, [] { return Summary(); },
+        [](Summary& part, const std::string&, const report::Report& r) { part.Add(r); },
+        [&](Summary& part) { summary.Merge(part); });
     if (options->summary.json)
       PrintSummaryJson(summary, options->summary, std::cout);
     else

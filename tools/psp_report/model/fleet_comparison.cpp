@@ -134,6 +134,8 @@ Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const Com
   c.sharesTested = shares.size();
   std::vector<bool> finding;
   c.largestP = FindingsAt(p, options.falseDiscoveryRate, finding);
+  c.tooFewResamples = !p.empty() && 2.0 / (options.resamples + 1.0) >
+                                        options.falseDiscoveryRate / static_cast<double>(p.size());
 
   for (size_t i = 0; i < tested.size(); ++i) {
     const Tested& t = tested[i];
@@ -209,6 +211,7 @@ nlohmann::ordered_json ComparisonJson(const Comparison& c, const CompareOptions&
   doc["minReports"] = options.minReports;
   doc["falseDiscoveryRate"] = options.falseDiscoveryRate;
   doc["largestP"] = c.largestP;
+  doc["tooFewResamples"] = c.tooFewResamples;
   doc["controlled"] = ControlledText(options);
   doc["changes"] = nlohmann::ordered_json::array();
   for (const QuantileFinding& r : c.changes) {

@@ -92,6 +92,10 @@ struct Comparison {
   size_t quantilesTested = 0;  // medians and 90th percentiles
   size_t sharesTested = 0;     // images' shares of reports
   double largestP = 0;         // the largest p-value taken as a finding (0: none)
+  // The smallest p-value the bootstrap can give, 2 / (resamples + 1), is
+  // above the rate over the number of figures: no median or 90th percentile
+  // can be a finding, however far it moved.
+  bool tooFewResamples = false;
   std::vector<QuantileFinding> changes;  // largest shift first
   std::vector<ShareFinding> shares;      // images in both groups, largest shift first
   std::vector<ShareFinding> appeared;    // in B's reports only, most reports first

@@ -23,6 +23,23 @@ Summary::Entry& Summary::EntryOf(const report::ReportRecord& r) {
   return e;
 }
 
+void Summary::Merge(const Summary& other) {
+  reports_ += other.reports_;
+  unnamed_ += other.unnamed_;
+  for (const auto& [key, theirs] : other.images_) {
+    ImageSummary& s = images_[key].summary;
+    const ImageSummary& o = theirs.summary;
+    if (s.name.empty() || o.name > s.name) s.name = o.name;
+    s.key = o.key;
+    s.reports += o.reports;
+    s.records += o.records;
+    s.failed += o.failed;
+    s.missing += o.missing;
+    s.startMs.Merge(o.startMs);
+    s.cpuMs.Merge(o.cpuMs);
+  }
+}
+
 void Summary::Add(const report::Report& report) {
   ++reports_;
   for (const auto& r : report.records) {

@@ -38,6 +38,8 @@ struct ImageSummary {
 class Summary {
  public:
   void Add(const report::Report& report);
+  // Another's reports, as if added here.
+  void Merge(const Summary& other);
   uint64_t reports() const { return reports_; }
   uint64_t images() const { return images_.size(); }
   // Records whose image path is empty (not read, or never known).
