@@ -1,7 +1,7 @@
 #pragma once
 // The preferred source of records: the monitoring service's shared table.
-#include "collect/collection.h"
 #include "common/status.h"
+#include "format/collection.h"
 
 namespace psp {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The one collection of a run: from the monitoring service's table where that
 // applies, otherwise by enumerating the running processes.
-#include "collect/collection.h"
 #include "common/status.h"
+#include "format/collection.h"
 
 namespace psp {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "collect/collection.h"
+#include "format/collection.h"
 
 namespace psp {
 

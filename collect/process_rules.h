@@ -4,7 +4,7 @@
 // when a record is marked for a negative start tick. Portable.
 #include <cstdint>
 
-#include "collect/proc_startup_record.h"
+#include "format/proc_startup_record.h"
 
 namespace psp {
 

@@ -3,9 +3,9 @@
 // before the live process is measured.
 #include <memory>
 
-#include "collect/proc_startup_record.h"
 #include "collect/process_rules.h"
 #include "collect/service_table.h"
+#include "format/proc_startup_record.h"
 
 namespace psp {
 

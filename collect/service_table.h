@@ -37,6 +37,21 @@ inline constexpr size_t kStartTimeOffset = 552;
 inline constexpr size_t kArgumentsOffset = 560;
 inline constexpr size_t kExtraOffset = 1080;
 
+// Each field where the one before it ends, or after a gap the reader skips,
+// and all inside their structure; the literal layout is checked apart from
+// these names by tests/collect/service_table_layout_test.cpp.
+static_assert(kVersionOffset == kMagicOffset + 4);
+static_assert(kTableOffsetOffset >= kVersionOffset + 4 && kTableOffsetOffset + 4 == kHeaderSize);
+// SnapshotLock: guard, readerCount and writerFlag, three words in a row.
+static_assert(kReaderCountOffset == kGuardOffset + 4 && kWriterFlagOffset == kReaderCountOffset + 4);
+static_assert(kEntryCountOffset >= kWriterFlagOffset + 4 && kEntriesOffset >= kEntryCountOffset + 4);
+static_assert(kProcessIdOffset == kImagePathOffset + 2 * kTextChars);
+static_assert(kParentProcessIdOffset == kProcessIdOffset + 4);
+static_assert(kStartTimeOffset >= kParentProcessIdOffset + 4);
+static_assert(kArgumentsOffset == kStartTimeOffset + 8);
+static_assert(kExtraOffset == kArgumentsOffset + 2 * kTextChars);
+static_assert(kExtraOffset + 8 <= kEntrySize);
+
 // Outcome of the header checks, in the order they are made.
 enum class HeaderCheck {
   kOk,

@@ -22,4 +22,22 @@ inline void StoreLE64(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// A 4- or 8-byte number of any signedness, by the size of its type.
+template <typename Number>
+void LoadLE(const uint8_t* p, Number& out) {
+  static_assert(sizeof(Number) == 4 || sizeof(Number) == 8);
+  if constexpr (sizeof(Number) == 4)
+    out = static_cast<Number>(LoadLE32(p));
+  else
+    out = static_cast<Number>(LoadLE64(p));
+}
+template <typename Number>
+void StoreLE(uint8_t* p, Number value) {
+  static_assert(sizeof(Number) == 4 || sizeof(Number) == 8);
+  if constexpr (sizeof(Number) == 4)
+    StoreLE32(p, static_cast<uint32_t>(value));
+  else
+    StoreLE64(p, static_cast<uint64_t>(value));
+}
+
 }  // namespace psp

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "collect/collection.h"
 #include "common/status.h"
 #include "driver/cycle_clock.h"
+#include "format/collection.h"
 
 namespace psp {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/byte_order.h"
-#include "report/report_format.h"
+#include "format/report_format.h"
 
 namespace psp {
 namespace {
@@ -129,13 +129,16 @@ Status ReportFile::Create(const std::wstring& path) {
 }
 
 void ReportFile::WriteContents(const Collection& collection) {
-  uint8_t header[report::kHeaderSize] = {};
-  StoreLE32(header + report::kHeaderVersionOffset, report::kFormatVersion);
-  StoreLE32(header + report::kHeaderMagicOffset, report::kMagic);
-  StoreLE32(header + report::kHeaderCountOffset, static_cast<uint32_t>(collection.records.size()));
-  StoreLE32(header + report::kHeaderErrorOffset, static_cast<uint32_t>(collection.collectError));
-  StoreLE64(header + report::kHeaderTickOffset, collection.collectTickMs);
-  StoreLE64(header + report::kHeaderTimeOffset, collection.collectTime);
+  report::ReportHeader numbers;
+  numbers.formatVersion = report::kFormatVersion;
+  numbers.magic = report::kMagic;
+  numbers.recordCount = static_cast<uint32_t>(collection.records.size());
+  numbers.collectError = collection.collectError;
+  numbers.collectTickMs = collection.collectTickMs;
+  numbers.collectTime = collection.collectTime;
+  uint8_t header[report::kHeaderSize] = {};  // the reserved bytes stay zero
+  report::ForEachHeaderNumber(
+      numbers, [&header](uint32_t offset, const auto& field) { StoreLE(header + offset, field); });
   WriteHeaderBytes(file_.get(), header);
 
   for (const auto& record : collection.records) WriteRecord(*record);

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "collect/collection.h"
 #include "common/handles.h"
 #include "common/status.h"
-#include "report/report_format.h"
+#include "format/collection.h"
+#include "format/report_format.h"
 
 namespace psp {
 

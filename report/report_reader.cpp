@@ -4,10 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <type_traits>
 
 #include "common/byte_order.h"
-#include "report/report_format.h"
+#include "format/report_format.h"
 
 namespace psp::report {
 namespace {
@@ -52,13 +51,7 @@ std::optional<ReadError> ReadBlock(std::span<const uint8_t> bytes, uint64_t star
     return Fault("block kind " + std::to_string(kind) + ", expected " + std::to_string(kBlockKind), start + kBlockKindOffset);
   r.blockSize = LoadLE32(b + kBlockSizeOffset);
   r.blockOffset = start;
-  ForEachNumber(r, [b](uint32_t offset, auto& field) {
-    using Field = std::remove_reference_t<decltype(field)>;
-    if constexpr (sizeof(Field) == 4)
-      field = static_cast<Field>(LoadLE32(b + offset));
-    else
-      field = static_cast<Field>(LoadLE64(b + offset));
-  });
+  ForEachNumber(r, [b](uint32_t offset, auto& field) { LoadLE(b + offset, field); });
   uint64_t pos = start + kBlockImagePathOffset;
   if (auto e = ReadText(bytes, pos, "image path", r.imagePath)) return e;
   if (auto e = ReadText(bytes, pos, "command line", r.commandLine)) return e;
@@ -79,12 +72,7 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const Heade
                  bytes.size());
   ReportHeader h;
   const uint8_t* p = bytes.data();
-  h.formatVersion = LoadLE32(p + kHeaderVersionOffset);
-  h.magic = LoadLE32(p + kHeaderMagicOffset);
-  h.recordCount = LoadLE32(p + kHeaderCountOffset);
-  h.collectError = static_cast<int32_t>(LoadLE32(p + kHeaderErrorOffset));
-  h.collectTickMs = LoadLE64(p + kHeaderTickOffset);
-  h.collectTime = LoadLE64(p + kHeaderTimeOffset);
+  ForEachHeaderNumber(h, [p](uint32_t offset, auto& field) { LoadLE(p + offset, field); });
   if (h.formatVersion != kFormatVersion)
     return Fault("format version " + std::to_string(h.formatVersion) + ", expected " + std::to_string(kFormatVersion),
                  kHeaderVersionOffset);

@@ -7,18 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "report/report_format.h"
+#include "format/report_format.h"
 
 namespace psp::report {
-
-struct ReportHeader {
-  uint32_t formatVersion = 0;
-  uint32_t magic = 0;
-  uint32_t recordCount = 0;
-  int32_t collectError = 0;
-  uint64_t collectTickMs = 0;
-  uint64_t collectTime = 0;
-};
 
 // One decoded block: its numbers, its two texts and where it stood.
 struct ReportRecord : RecordNumbers {

@@ -1,7 +1,7 @@
 #include "companions/uploader/uploader_options.h"
 
 #include "common/byte_order.h"
-#include "report/report_format.h"
+#include "format/report_format.h"
 
 namespace psp::uploader {
 namespace {

@@ -1,4 +1,4 @@
-#include "collect/proc_startup_record.h"
+#include "format/proc_startup_record.h"
 
 #include <gtest/gtest.h>
 

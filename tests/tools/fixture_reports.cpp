@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/split_mix.h"
-#include "report/report_format.h"
+#include "format/report_format.h"
 
 namespace psp::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "report/report_format.h"
+#include "format/report_format.h"
 
 #include "tools/psp_report/commands/boot_command.h"
 #include "tools/psp_report/commands/chain_command.h"

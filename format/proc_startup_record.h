@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_format.h"
+#include "format/report_format.h"
 
 namespace psp {
 

@@ -3,7 +3,7 @@
 // the records and the three values the report's header carries beside them.
 #include <cstdint>
 
-#include "collect/proc_startup_record.h"
+#include "format/proc_startup_record.h"
 
 namespace psp {
 

@@ -1,7 +1,9 @@
 #pragma once
 // The report file's layout, written once: a 96-byte header, then one block
 // per record. The writer, the reader, the tool, the tests and the benchmarks
-// take offsets, field order and failure stages from here. Portable.
+// take offsets, field order and failure stages from here, and go through the
+// numbers of the header and of a record with ForEachHeaderNumber and
+// ForEachNumber. Portable.
 #include <cstdint>
 
 namespace psp {
@@ -26,6 +28,19 @@ inline constexpr uint32_t kMagic = 0x43E9752F;
 inline constexpr uint32_t kHeaderSize = 96;
 inline constexpr uint32_t kBlockKind = 1;
 
+// The six numbers of the header, in file order, with the types the file
+// gives them; 64 reserved zero bytes follow them.
+struct ReportHeader {
+  uint32_t formatVersion = 0;
+  uint32_t magic = 0;
+  uint32_t recordCount = 0;
+  int32_t collectError = 0;  // raw system error code of a failed enumeration
+  uint64_t collectTickMs = 0;
+  uint64_t collectTime = 0;
+
+  bool operator==(const ReportHeader&) const = default;
+};
+
 // Header offsets.
 inline constexpr uint32_t kHeaderVersionOffset = 0;
 inline constexpr uint32_t kHeaderMagicOffset = 4;
@@ -35,8 +50,19 @@ inline constexpr uint32_t kHeaderTickOffset = 16;
 inline constexpr uint32_t kHeaderTimeOffset = 24;
 inline constexpr uint32_t kHeaderReservedOffset = 32;
 inline constexpr uint32_t kHeaderReservedSize = 64;
-static_assert(kHeaderReservedOffset == kHeaderTimeOffset + 8);
 static_assert(kHeaderReservedOffset + kHeaderReservedSize == kHeaderSize);
+
+// Calls visit(offset, field) for each number of the header, in file order.
+// Header is ReportHeader, const or not.
+template <typename Header, typename Visit>
+constexpr void ForEachHeaderNumber(Header& h, Visit&& visit) {
+  visit(kHeaderVersionOffset, h.formatVersion);
+  visit(kHeaderMagicOffset, h.magic);
+  visit(kHeaderCountOffset, h.recordCount);
+  visit(kHeaderErrorOffset, h.collectError);
+  visit(kHeaderTickOffset, h.collectTickMs);
+  visit(kHeaderTimeOffset, h.collectTime);
+}
 
 // The twelve numbers of a record block, in file order, with the types the
 // file gives them. The product's record and the reader's record both start
@@ -97,21 +123,28 @@ constexpr void ForEachNumber(Numbers& n, Visit&& visit) {
   visit(kServiceExtraOffset, n.serviceExtra);
 }
 
-// The offsets agree with the field types: each number follows the one
-// before it without a gap, the first right after the 8-byte prefix, the
-// last ending where the image path begins.
-constexpr bool NumbersFollowEachOther() {
-  const RecordNumbers n{};
-  uint32_t next = kBlockSizeOffset + 4;
+// The offsets agree with the field types: each number a visitor gives
+// follows the one before it without a gap, the first at begin, the last
+// ending at end.
+template <typename Numbers, typename ForEach>
+constexpr bool NumbersFollowEachOther(ForEach forEach, uint32_t begin, uint32_t end) {
+  const Numbers n{};
+  uint32_t next = begin;
   bool contiguous = true;
-  ForEachNumber(n, [&](uint32_t offset, const auto& field) {
+  forEach(n, [&](uint32_t offset, const auto& field) {
     static_assert(sizeof field == 4 || sizeof field == 8);
     contiguous = contiguous && offset == next;
     next = offset + static_cast<uint32_t>(sizeof field);
   });
-  return contiguous && next == kBlockImagePathOffset;
+  return contiguous && next == end;
 }
-static_assert(NumbersFollowEachOther());
+// A record's numbers: right after the 8-byte prefix, up to the image path.
+static_assert(NumbersFollowEachOther<RecordNumbers>(
+    [](const auto& n, auto&& visit) { ForEachNumber(n, visit); }, kBlockSizeOffset + 4,
+    kBlockImagePathOffset));
+// The header's: from the first byte up to the reserved bytes.
+static_assert(NumbersFollowEachOther<ReportHeader>(
+    [](const auto& h, auto&& visit) { ForEachHeaderNumber(h, visit); }, 0, kHeaderReservedOffset));
 
 // Every stage code with the name the tools show for it.
 struct StageEntry {
