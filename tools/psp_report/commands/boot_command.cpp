@@ -197,7 +197,7 @@ void AddBootCommand(CLI::App& app, int& exitCode) {
       return;
     }
     BootStatistics statistics;
-    exitCode = ForEachReportOnAllCores<BootStatistics>(
+    exitCode = ForEachReportInOrder<BootStatistics>(
         paths, std::cerr, [] { return BootStatistics(); },
         [](BootStatistics& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
         [&](BootStatistics& part) { statistics.Merge(part); });

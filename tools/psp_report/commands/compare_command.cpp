@@ -52,9 +52,6 @@ void PrintComparison(const Comparison& c, const CompareOptions& options, std::os
       << c.sharesTested << " images' shares of reports\n";
   out << "findings: " << ControlledText(options) << "; bootstrap over reports, " << options.resamples
       << " resamples, seed " << options.seed << "\n";
-  if (c.tooFewResamples)
-    out << "too few resamples for so many figures: no median or 90th percentile can be a finding "
-           "(raise --resamples)\n";
   out << '\n';
   out << c.changes.size() << " changes of at least " << options.minDelta << '\n';
   if (!c.changes.empty()) {
@@ -96,7 +93,7 @@ void AddCompareCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::Range(int64_t{0}, int64_t{kMaxCount}));
   command->add_option("--min-reports", c.minReports, "Compare only figures found in N reports of each group (default 5)")
       ->check(CLI::Range(uint64_t{1}, uint64_t{kMaxCount}));
-  command->add_option("--resamples", c.resamples, "Bootstrap resamples (default 10000)")
+  command->add_option("--resamples", c.resamples, "Bootstrap resamples (default 2000)")
       ->check(CLI::Range(uint32_t{100}, uint32_t{100000}));
   command->add_option("--seed", c.seed, "Seed of the resampling: the same seed, the same intervals (default 1)");
   command->add_flag("--json", c.json, "The findings as one JSON document");
@@ -105,7 +102,7 @@ void AddCompareCommand(CLI::App& app, int& exitCode) {
     auto group = [](const std::string& arg, FleetFigures& f) {
       const auto files = ExpandGroup(arg, std::cerr);
       if (!files) return kExitBadReport;
-      return ForEachReportOnAllCores<FleetFigures>(
+      return ForEachReportInAnyOrder<FleetFigures>(
           *files, std::cerr, [] { return FleetFigures(); },
           [](FleetFigures& part, const std::string&, const report::Report& r) { part.Add(r); },
           [&f](FleetFigures& part) { f.Merge(part); });

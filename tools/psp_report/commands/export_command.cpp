@@ -251,6 +251,17 @@ ColumnList ColumnsOf(ExportTable table) {
 
 }  // namespace
 
+namespace {
+
+// One per thread, kept from one block of reports to the next: the same few
+// hundred names recur in every report.
+ImageNameCache& NameCache() {
+  thread_local ImageNameCache cache;
+  return cache;
+}
+
+}  // namespace
+
 ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table) {
   ReportFacts f;
   f.file = PrintableFromBytes(path);
@@ -323,7 +334,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
     const std::string* stage = r.failureStage != 0 ? &stageName : nullptr;
-    const ImageNames* names = &names_.Of(r);
+    const ImageNames* names = &NameCache().Of(r);
     buffer_ += head_;
     if (json) {
       JsonColumns w(buffer_, jsonKeys_.data() + recordKeys_);
@@ -412,7 +423,7 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
       TableExport rows;
       Part(ExportTable table, ExportFormat format) : rows(table, format, out, /*header=*/false) {}
     };
-    exitCode = ForEachReportOnAllCores<std::unique_ptr<Part>>(
+    exitCode = ForEachReportInOrder<std::unique_ptr<Part>>(
         ExpandInputs(options->files, std::cerr), std::cerr,
         [&] { return std::make_unique<Part>(options->table, chosen); },
         [](std::unique_ptr<Part>& part, const std::string& path, const report::Report& r) { part->rows.Add(path, r); },

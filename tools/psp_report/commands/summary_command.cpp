@@ -94,7 +94,7 @@ void AddSummaryCommand(CLI::App& app, int& exitCode) {
   command->add_flag("--json", s.json, "As one JSON document");
   command->callback([options, &exitCode] {
     Summary summary;
-    exitCode = ForEachReportOnAllCores<Summary>(
+    exitCode = ForEachReportInAnyOrder<Summary>(
         ExpandInputs(options->files, std::cerr), std::cerr, [] { return Summary(); },
         [](Summary& part, const std::string&, const report::Report& r) { part.Add(r); },
         [&](Summary& part) { summary.Merge(part); });

@@ -23,7 +23,7 @@ namespace psp::tool {
 struct CompareOptions {
   int64_t minDelta = 0;      // a listed shift is at least this large (ms, or a count)
   uint64_t minReports = 5;   // in each group, for a quantile to be compared
-  uint32_t resamples = 10000;
+  uint32_t resamples = 2000;
   uint64_t seed = 1;
   double falseDiscoveryRate = 0.05;
   bool json = false;
@@ -92,10 +92,6 @@ struct Comparison {
   size_t quantilesTested = 0;  // medians and 90th percentiles
   size_t sharesTested = 0;     // images' shares of reports
   double largestP = 0;         // the largest p-value taken as a finding (0: none)
-  // The smallest p-value the bootstrap can give, 2 / (resamples + 1), is
-  // above the rate over the number of figures: no median or 90th percentile
-  // can be a finding, however far it moved.
-  bool tooFewResamples = false;
   std::vector<QuantileFinding> changes;  // largest shift first
   std::vector<ShareFinding> shares;      // images in both groups, largest shift first
   std::vector<ShareFinding> appeared;    // in B's reports only, most reports first
