@@ -146,19 +146,44 @@ static_assert(NumbersFollowEachOther<RecordNumbers>(
 static_assert(NumbersFollowEachOther<ReportHeader>(
     [](const auto& h, auto&& visit) { ForEachHeaderNumber(h, visit); }, 0, kHeaderReservedOffset));
 
-// Every stage code with the name the tools show for it.
+// Which measures a record still holds; the others stayed at their zeros
+// because the step that takes them failed, or came after the one that did.
+// The collectors read in a fixed order, and each stage below follows from it:
+// - enumeration: open the process (OpenProcess), read its image path
+//   (ModulePath), then its times, command line and counters together.
+// - service path: the start tick, ids and texts come from the table; then the
+//   process is opened (ServiceOpenProcess), its I/O counters read
+//   (IoCounters), then its times (ProcessTimes). A later failure overwrites
+//   the stage of an earlier one, so ProcessTimes may hide failed counters:
+//   those that are all zero were not taken.
+enum class CountersHeld { kNo, kYes, kUnlessAllZero };
+struct MeasuresHeld {
+  bool start = true;
+  bool cpu = true;
+  CountersHeld counters = CountersHeld::kYes;
+};
+
+// Every stage code with the name the tools show for it and what its record holds.
 struct StageEntry {
   FailureStage stage;
   const char* name;
+  MeasuresHeld held;
 };
 inline constexpr StageEntry kFailureStages[] = {
-    {StageOpenProcess, "OpenProcess"},
-    {StageModulePath, "ModulePath"},
-    {StageNegativeStartTick, "NegativeStartTick"},
-    {StageIoCounters, "IoCounters"},
-    {StageProcessTimes, "ProcessTimes"},
-    {StageServiceOpenProcess, "ServiceOpenProcess"},
+    {StageOpenProcess, "OpenProcess", {false, false, CountersHeld::kNo}},
+    {StageModulePath, "ModulePath", {false, false, CountersHeld::kNo}},
+    {StageNegativeStartTick, "NegativeStartTick", {}},
+    {StageIoCounters, "IoCounters", {true, true, CountersHeld::kNo}},
+    {StageProcessTimes, "ProcessTimes", {true, false, CountersHeld::kUnlessAllZero}},
+    {StageServiceOpenProcess, "ServiceOpenProcess", {true, false, CountersHeld::kNo}},
 };
+
+// What a record of the stage holds; everything for StageNone and unknown codes.
+constexpr MeasuresHeld MeasuresHeldAt(uint32_t stage) {
+  for (const StageEntry& e : kFailureStages)
+    if (e.stage == stage) return e.held;
+  return {};
+}
 
 // The name of a failure stage; null for StageNone and for unknown codes.
 constexpr const char* FailureStageName(uint32_t stage) {

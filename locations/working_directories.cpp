@@ -4,6 +4,7 @@
 #include <aclapi.h>
 #include <shlwapi.h>
 
+#include "common/file_information.h"
 #include "common/handles.h"
 #include "common/windows_version.h"
 #include "common/win_status.h"
@@ -60,10 +61,8 @@ Status ProductPaths::CreateDirectoryChain(const std::wstring& path, DWORD attrib
     // put in its place meanwhile keeps the attributes of what it leads to.
     UniqueHandle dir;
     if (Succeeded(HoldPlainDirectory(prefix, FILE_WRITE_ATTRIBUTES, dir))) {
-      FILE_BASIC_INFO basic{};
-      basic.FileAttributes = attributes;
       // Not consulted: the directory is there whatever its attributes.
-      ::SetFileInformationByHandle(dir.get(), FileBasicInfo, &basic, sizeof basic);
+      SetAttributesByHandle(dir.get(), attributes);
     }
     created = true;
   }

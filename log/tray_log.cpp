@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "common/module_file_name.h"
+#include "common/tick_clock.h"
 
 namespace psp {
 namespace {
@@ -54,11 +55,7 @@ TrayLog::TrayLog(const std::wstring& directory) {
 }
 
 void TrayLog::Write(const wchar_t* format, ...) {
-  int failures = 0;
-  while (!lock_.TryEnter()) {
-    if (++failures >= kLockAttempts) return;
-    ::Sleep(1);
-  }
+  if (!RetryFor(kLockWaitMs, [this] { return lock_.TryEnter(); })) return;
   ScopeExit leave([this] { lock_.Leave(); });
   if (!enabled_) return;
 

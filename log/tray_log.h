@@ -13,7 +13,10 @@ class TrayLog {
  public:
   static constexpr size_t kPathChars = 260;
   static constexpr size_t kMessageChars = 1039;
-  static constexpr int kLockAttempts = 1001;
+  // How long a line waits for another thread's line before it is dropped:
+  // the 1000 sleeps of 1 ms it was meant as, in time (a sleep of 1 ms lasts
+  // a whole clock tick on Windows, 10-16 ms).
+  static constexpr uint32_t kLockWaitMs = 1000;
 
   // The object for the program's own directory.
   static TrayLog& Instance();

@@ -68,6 +68,20 @@ std::optional<ReadError> ReadBlock(std::span<const uint8_t> bytes, uint64_t star
   return std::nullopt;
 }
 
+// What a file that exists but is no regular file is, for the message; null
+// for a regular file or one whose status is unknown.
+const char* NonRegularKind(const std::filesystem::file_status& status) {
+  namespace fs = std::filesystem;
+  switch (status.type()) {
+    case fs::file_type::fifo: return "a pipe";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::unknown: return "a special file";
+    default: return nullptr;
+  }
+}
+
 // The parse, each record decoded into slot(i) and handed to done(record).
 template <typename Slot, typename Done>
 std::optional<ReadError> Parse(std::span<const uint8_t> bytes, const HeaderSink& onHeader, Slot slot, Done done) {
@@ -77,10 +91,12 @@ std::optional<ReadError> Parse(std::span<const uint8_t> bytes, const HeaderSink&
   ReportHeader h;
   const uint8_t* p = bytes.data();
   ForEachHeaderNumber(h, [p](uint32_t offset, auto& field) { LoadLE(p + offset, field); });
+  // Without the magic the file is something else (a text, a picture), and
+  // its first bytes are no version to speak of.
+  if (h.magic != kMagic) return Fault("not a report file: bad magic", kHeaderMagicOffset);
   if (h.formatVersion != kFormatVersion)
     return Fault("format version " + std::to_string(h.formatVersion) + ", expected " + std::to_string(kFormatVersion),
                  kHeaderVersionOffset);
-  if (h.magic != kMagic) return Fault("bad magic", kHeaderMagicOffset);
   for (uint32_t i = 0; i < kHeaderReservedSize; ++i)
     if (p[kHeaderReservedOffset + i] != 0)
       return Fault("reserved header byte not zero", kHeaderReservedOffset + i);
@@ -142,7 +158,12 @@ std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint
     return SystemFault("cannot open", EINVAL);
   }
   std::error_code ec;
-  if (fs::is_directory(file, ec)) return ReadError{"is a folder, not a report file", 0, EISDIR};
+  const fs::file_status status = fs::status(file, ec);
+  if (fs::is_directory(status)) return ReadError{"is a folder, not a report file", 0, EISDIR};
+  // A pipe would block the open or never end, a device could give anything:
+  // only a regular file is read (what does not exist fails at the open).
+  if (const char* kind = NonRegularKind(status))
+    return ReadError{std::string("is ") + kind + ", not a regular file", 0, EINVAL};
   errno = 0;
   std::ifstream in(file, std::ios::binary);
   if (!in) return SystemFault("cannot open", errno != 0 ? errno : EIO);

@@ -50,9 +50,10 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out
 // File positions are 32-bit signed values, so no report is longer than this.
 inline constexpr uint64_t kMaxReportBytes = 0x7FFFFFFF;
 
-// Reads the file at path (UTF-8) into memory. A folder, or a file that cannot
-// be opened or read, is an error with the system's reason; one longer than
-// maxBytes (a device, a pipe, a huge file) an error at maxBytes.
+// Reads the file at path (UTF-8) into memory. A folder, anything else that
+// is not a regular file (a pipe, a device, a socket: they can block or never
+// end), or a file that cannot be opened or read, is an error with its reason;
+// one longer than maxBytes an error at maxBytes.
 std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,
                                        uint64_t maxBytes = kMaxReportBytes);
 std::optional<ReadError> ReadReportFile(const std::string& path, Report& out);

@@ -55,6 +55,7 @@
 #include "collect/service_table.h"
 #include "common/byte_order.h"
 #include "common/handles.h"
+#include "common/tick_clock.h"
 #include "companions/snapshot_service/synthetic_entries.h"
 
 namespace {
@@ -218,7 +219,7 @@ std::u16string ArgumentsOf(const std::wstring& commandLine) {
 
 std::vector<SyntheticEntry> RunningProcesses(psp::NT::CNTProcess& nt) {
   std::vector<SyntheticEntry> entries;
-  const uint64_t boot = psp::FileTimeNow() - ::GetTickCount64() * 10000;
+  const uint64_t boot = psp::FileTimeNow() - psp::TickCount64() * 10000;
   psp::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return entries;
   PROCESSENTRY32W pe{};

@@ -119,9 +119,9 @@ TEST(SnapshotLock, AcquireGivesUpOnAWriterThatNeverLetsGo) {
   LockWords w;
   w.readers() = -1;
   SnapshotLock lock(w.table);
-  const ULONGLONG start = ::GetTickCount64();
+  const DWORD start = ::GetTickCount();
   EXPECT_FALSE(lock.AcquireRead());
-  const ULONGLONG waited = ::GetTickCount64() - start;
+  const DWORD waited = ::GetTickCount() - start;
   EXPECT_GE(waited, SnapshotLock::kWaitLimitMs);
   EXPECT_LT(waited, 10u * SnapshotLock::kWaitLimitMs);
   EXPECT_EQ(w.readers(), -1);
@@ -150,9 +150,9 @@ TEST(SnapshotLock, ReleaseWaitsForTheGuardHoweverLongItIsHeld) {
       },
       &holder, 0, nullptr));
   ASSERT_TRUE(thread);
-  const ULONGLONG start = ::GetTickCount64();
+  const DWORD start = ::GetTickCount();
   lock.ReleaseRead();
-  const ULONGLONG waited = ::GetTickCount64() - start;
+  const DWORD waited = ::GetTickCount() - start;
   ASSERT_EQ(::WaitForSingleObject(thread.get(), 30000), WAIT_OBJECT_0);
   EXPECT_EQ(holder.readersWhileHeld, 1);
   EXPECT_EQ(w.readers(), 0);

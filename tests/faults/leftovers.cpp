@@ -1,5 +1,6 @@
 #include "tests/faults/leftovers.h"
 
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -75,12 +76,11 @@ std::vector<DWORD> ProcessesRunningFrom(const std::wstring& dir) {
   entry.dwSize = sizeof entry;
   for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
        more = ::Process32NextW(snapshot.get(), &entry)) {
-    UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                       entry.th32ProcessID));
+    UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE,
+                                       FALSE, entry.th32ProcessID));
     if (!process || ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) continue;
     wchar_t image[MAX_PATH * 2] = {};
-    DWORD size = MAX_PATH * 2;
-    if (!::QueryFullProcessImageNameW(process.get(), 0, image, &size)) continue;
+    if (!::GetModuleFileNameExW(process.get(), nullptr, image, MAX_PATH * 2)) continue;
     if (Lower(image).rfind(prefix, 0) == 0) ids.push_back(entry.th32ProcessID);
   }
   return ids;

@@ -120,9 +120,9 @@ TEST_F(TrayLogTest, FileHeldElsewhereDropsTheLineAtOnce) {
   {
     test::HeldFile held(LogFile(), 30000);
     ASSERT_TRUE(held.held());
-    const ULONGLONG start = ::GetTickCount64();
+    const DWORD start = ::GetTickCount();
     log.Write(L"lost");
-    EXPECT_LT(::GetTickCount64() - start, 1000u);
+    EXPECT_LT(::GetTickCount() - start, 1000u);
   }
   // The holder may still be letting go: wait until the file can be read.
   std::wstring text;

@@ -1,5 +1,7 @@
 #include "tests/support/isolated_registry.h"
 
+#include <shlwapi.h>
+
 #include "tests/support/unique_name.h"
 
 namespace psp::test {
@@ -40,7 +42,8 @@ IsolatedRegistry::~IsolatedRegistry() {
   ::RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
   machine_.reset();
   classes_.reset();
-  ::RegDeleteTreeW(HKEY_CURRENT_USER, base_.c_str());
+  // The key and all below it (RegDeleteTreeW is 6.0 and later).
+  ::SHDeleteKeyW(HKEY_CURRENT_USER, base_.c_str());
 }
 
 bool IsolatedRegistry::SetMachineString(const std::wstring& key, const std::wstring& name,

@@ -52,8 +52,7 @@ TEST(BootCommand, OneReportsLandmarksWithTheGapsBetweenThem) {
 }
 
 TEST(BootCommand, OneReportAsJson) {
-  report::Report real;
-  ASSERT_FALSE(report::ReadReportFile(std::string(PSP_REAL_RUN_REPORTS) + "/service.dat", real));
+  const report::Report real = LoadFixture("real_runs/service.dat");
   report::Report noTime = LoadFixture("boot_a.dat");
   noTime.header.collectTime = 0;
   struct Case {
@@ -136,7 +135,7 @@ TEST(BootCommand, OneFileOrManyFromTheCommandLine) {
   const test::ToolRun one = test::RunTool({"boot", test::FixturePath("boot_b.dat")});
   EXPECT_EQ(one.exitCode, 0) << one.err;
   EXPECT_NE(one.out.find("explorer.exe                  16000  +12100  2400\n"), std::string::npos) << one.out;
-  const test::ToolRun folder = test::RunTool({"boot", "--json", std::string(PSP_REAL_RUN_REPORTS)});
+  const test::ToolRun folder = test::RunTool({"boot", "--json", test::FixturePath("real_runs")});
   EXPECT_EQ(folder.exitCode, 0) << folder.err;
   const auto j = nlohmann::json::parse(folder.out);
   EXPECT_EQ(j["reports"], 2);

@@ -14,12 +14,6 @@
 namespace psp::tool {
 namespace {
 
-report::Report RealRun(const std::string& name) {
-  report::Report r;
-  if (auto e = report::ReadReportFile(std::string(PSP_REAL_RUN_REPORTS) + "/" + name, r)) ADD_FAILURE() << e->what;
-  return r;
-}
-
 std::vector<std::string> Headline(const report::Report& r) { return HeadlineLines(r, FindBootHeadline(r, FindBootLandmarks(r))); }
 
 TEST(BootHeadline, AnswersFirstOnTheGeneratedBootAndTheRealRuns) {
@@ -36,7 +30,7 @@ TEST(BootHeadline, AnswersFirstOnTheGeneratedBootAndTheRealRuns) {
         "largest gaps: wininit.exe → winlogon.exe +3.1 s, smss.exe → wininit.exe +1.7 s, System → smss.exe +1.5 s",
         "heaviest CPU: notifier38.exe 4.8 s, agent38.exe 4.6 s, launcher13.exe 4.5 s"}},
       // The enumeration path lists the collector last: settled is the start before it.
-      {"real enumeration", RealRun("enumeration.dat"),
+      {"real enumeration", test::LoadFixture("real_runs/enumeration.dat"),
        {"desktop at 3275.4 s: explorer.exe (pid 64) first started",
         "settled at 3275.7 s: the last start, rpcss.exe (pid 216), longest wait services.exe → rpcss.exe +438 ms",
         "path to the desktop: explorer.exe",
@@ -100,6 +94,30 @@ TEST(BootHeadline, BootsLandmarkGapsFollowTime) {
             std::string::npos)
       << out.str();
   EXPECT_EQ(out.str().find(" -"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace psp::tool
+
+namespace psp::tool {
+namespace {
+
+// empty.dat's collection failed with error 24: every command that reads one
+// report says so, by name.
+TEST(BootHeadline, EveryCommandNamesAFailedCollection) {
+  const std::string file = test::FixturePath("empty.dat");
+  const std::string said = "collection failed: error 24 bad length";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"boot", file}, {"tree", file}, {"diff", file, file}, {"show", file}}) {
+    SCOPED_TRACE(args.front());
+    const test::ToolRun run = test::RunTool(args);
+    const bool named = run.out.find(said) != std::string::npos || run.out.find("collection error 24 bad length") != std::string::npos;
+    EXPECT_TRUE(named) << run.out;
+  }
+  const test::ToolRun chain = test::RunTool({"chain", file});
+  EXPECT_NE(chain.out.find(said), std::string::npos) << chain.out << chain.err;
+  const test::ToolRun page = test::RunTool({"html", file});
+  EXPECT_NE(page.out.find("\"collectErrorText\":\"24 bad length\""), std::string::npos);
 }
 
 }  // namespace

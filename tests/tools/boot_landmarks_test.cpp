@@ -16,12 +16,6 @@ Starts StartsOf(const BootLandmarks& b) {
   return s;
 }
 
-report::Report RealRun(const std::string& name) {
-  report::Report r;
-  if (auto e = report::ReadReportFile(std::string(PSP_REAL_RUN_REPORTS) + "/" + name, r)) ADD_FAILURE() << e->what;
-  return r;
-}
-
 TEST(BootLandmarks, OfReportsWhoseValuesAreKnown) {
   struct Case {
     const char* name;
@@ -48,7 +42,7 @@ TEST(BootLandmarks, OfReportsWhoseValuesAreKnown) {
       // A real run under Wine: services.exe and explorer.exe only. The
       // collector lists itself last (3276214 ms); the last start is the one
       // before it.
-      {"real enumeration", RealRun("enumeration.dat"), "2026-12-23 06:04:14 UTC",
+      {"real enumeration", test::LoadFixture("real_runs/enumeration.dat"), "2026-12-23 06:04:14 UTC",
        {na, na, na, 3275303, na, na, na, 3275363}, 3275741, 8, 0},
   };
   for (const Case& c : cases) {
@@ -65,14 +59,14 @@ TEST(BootLandmarks, OfReportsWhoseValuesAreKnown) {
 }
 
 TEST(BootLandmarks, TheCollectorsOwnRecordIsKeptApart) {
-  const report::Report real = RealRun("enumeration.dat");
+  const report::Report real = test::LoadFixture("real_runs/enumeration.dat");
   const BootLandmarks b = FindBootLandmarks(real);
   ASSERT_TRUE(b.collector.record && b.lastStart.record);
   EXPECT_EQ(ImageName(real.records[*b.collector.record]), "proc_startup_perf.exe");
   EXPECT_EQ(b.collector.startMs, 3276214);
   EXPECT_EQ(ImageName(real.records[*b.lastStart.record]), "rpcss.exe");
   // The service path's report has no such record.
-  EXPECT_FALSE(FindBootLandmarks(RealRun("service.dat")).collector.record);
+  EXPECT_FALSE(FindBootLandmarks(test::LoadFixture("real_runs/service.dat")).collector.record);
 }
 
 TEST(BootLandmarks, TheGeneratedBootHasEveryLandmarkButUserinitInOrder) {

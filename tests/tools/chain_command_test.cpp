@@ -28,8 +28,7 @@ std::vector<std::string> ChainImages(const report::Report& r, std::string_view q
 TEST(ChainCommand, FollowsTheParentThatHeldTheIdAtTheChildsStart) {
   const report::Report stages = LoadFixture("stages.dat");
   const report::Report boot = LoadFixture("boot_300.dat");
-  report::Report enumeration;
-  ASSERT_FALSE(report::ReadReportFile(std::string(PSP_REAL_RUN_REPORTS) + "/enumeration.dat", enumeration));
+  const report::Report enumeration = LoadFixture("real_runs/enumeration.dat");
   struct Case {
     const report::Report& report;
     const char* query;

@@ -15,12 +15,6 @@ namespace {
 using test::Lines;
 using test::LoadFixture;
 
-report::Report RealRun(const std::string& name) {
-  report::Report r;
-  if (auto e = report::ReadReportFile(std::string(PSP_REAL_RUN_REPORTS) + "/" + name, r)) ADD_FAILURE() << e->what;
-  return r;
-}
-
 std::string DiffText(const report::Report& a, const report::Report& b, DiffOptions options = {}) {
   std::ostringstream out;
   Diff(a, b, options, out);
@@ -55,7 +49,7 @@ TEST(DiffCommand, CommandLinesAreComparedWithoutWhatChangesFromRunToRun) {
 // processes, quoted differently; only the collector and the service
 // stand-in, different programs, differ.
 TEST(DiffCommand, TheTwoReportsOfOneRunMatchEveryProcess) {
-  const report::Report a = RealRun("enumeration.dat"), b = RealRun("service.dat");
+  const report::Report a = test::LoadFixture("real_runs/enumeration.dat"), b = test::LoadFixture("real_runs/service.dat");
   const ReportDiff d = DiffReports(a, b);
   ASSERT_EQ(d.matched.size(), 7u);
   for (const MatchedProcess& m : d.matched) {
@@ -107,12 +101,12 @@ TEST(DiffCommand, NewGoneAndLargestChangesFirst) {
       "total CPU ms            5345  10625   +5280",
       "",
       "new processes: 1",
-      "   START ms   PID  IMAGE        COMMAND LINE",
-      "+      9000  1800  indexer.exe  indexer.exe /background",
+      "   START ms  CPU ms   PID  IMAGE        COMMAND LINE",
+      "+      9000    5000  1800  indexer.exe  indexer.exe /background",
       "",
       "gone processes: 1",
-      "   START ms   PID  IMAGE        COMMAND LINE",
-      "-      8000  1200  updater.exe  updater.exe /check",
+      "   START ms  CPU ms   PID  IMAGE        COMMAND LINE",
+      "-      8000     120  1200  updater.exe  updater.exe /check",
       "",
       "changed: 4 of 8 processes in both by 1 ms or more (new minus old)",
       "START ms  CHANGE  CPU ms  CHANGE  IMAGE         COMMAND LINE",

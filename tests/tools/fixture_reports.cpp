@@ -4,6 +4,7 @@
 
 #include "common/split_mix.h"
 #include "format/report_format.h"
+#include "tests/support/report_records.h"
 
 namespace psp::test {
 namespace {
@@ -38,21 +39,13 @@ Report Counted(Report rep) {
   return rep;
 }
 
-std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
 ReportRecord Process(uint32_t pid, uint32_t ppid, int32_t start, int64_t cpu, const std::string& image,
                      const std::string& command) {
-  ReportRecord r;
-  r.processId = pid;
-  r.parentProcessId = ppid;
-  r.startTickMs = start;
-  r.cpuTimeMs = cpu;
+  ReportRecord r = Record(pid, ppid, start, cpu, U(image), U(command));
   r.readOperations = static_cast<uint64_t>(cpu) * 3 + 10;
   r.writeOperations = static_cast<uint64_t>(cpu) + 2;
   r.readBytes = static_cast<uint64_t>(cpu) * 40000 + 4096;
   r.writeBytes = static_cast<uint64_t>(cpu) * 1000 + 512;
-  r.imagePath = U(image);
-  r.commandLine = U(command);
   return r;
 }
 

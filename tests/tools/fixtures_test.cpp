@@ -38,8 +38,8 @@ TEST(Fixtures, AreCurrentWithTheirDefinitions) {
 // about each record.
 TEST(ReportFolder, EveryCommandReadsEveryReport) {
   // Reports of real runs under Wine (made by scripts/run) unless told otherwise.
-  const char* dir = std::getenv("PSP_REPORT_DIR");
-  if (dir == nullptr || *dir == 0) dir = PSP_REAL_RUN_REPORTS;
+  const char* given = std::getenv("PSP_REPORT_DIR");
+  const std::string dir = given != nullptr && *given != 0 ? given : FixturePath("real_runs");
   TempDir scratch;
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -3,22 +3,22 @@
 // files of the same call still processed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "tests/support/report_bytes.h"
+#include "tests/support/report_records.h"
 #include "tests/tools/tool_test_support.h"
 
 namespace psp::test {
 namespace {
 
-report::ReportRecord Sample() {
-  report::ReportRecord b;
-  b.processId = 44;
-  b.parentProcessId = 4;
-  b.startTickMs = 1000;
-  b.cpuTimeMs = 5;
-  b.imagePath = u"C:\\a.exe";
-  b.commandLine = u"a.exe -x";
-  return b;
-}
+report::ReportRecord Sample() { return Record(44, 4, 1000, 5, u"C:\\a.exe", u"a.exe -x"); }
 
 std::vector<uint8_t> Valid(uint32_t records = 1) {
   ReportBytes r;
@@ -98,7 +98,7 @@ std::vector<HostileCase> Cases() {
     std::vector<uint8_t> garbage(4096);
     uint32_t x = 99;
     for (auto& c : garbage) c = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
-    cases.push_back({"garbage", garbage, "format version", 0});
+    cases.push_back({"garbage", garbage, "not a report file", 4});
   }
   return cases;
 }
@@ -169,20 +169,109 @@ TEST(HostileFiles, FileNamesCannotDriveTheTerminal) {
   EXPECT_NE(run.err.find("evil\\u001b]0;owned\\u0007.dat: cannot open: "), std::string::npos);
 }
 
-TEST(HostileFiles, EndlessInputsStopAtTheLongestReport) {
+TEST(HostileFiles, OnlyRegularFilesAreRead) {
   std::vector<uint8_t> bytes;
-  const auto e = report::ReadFileBytes("/dev/zero", bytes, 1 << 20);
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->what, "file longer than 1048576 bytes");
-  EXPECT_EQ(e->offset, 1u << 20);
-  EXPECT_TRUE(bytes.empty());
+  for (const char* device : {"/dev/zero", "/dev/null"}) {
+    SCOPED_TRACE(device);
+    const auto e = report::ReadFileBytes(device, bytes, 1 << 20);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->what, "is a character device, not a regular file");
+    EXPECT_TRUE(bytes.empty());
+  }
+  const ToolRun zero = RunTool({"show", "/dev/zero"});
+  EXPECT_EQ(zero.exitCode, 2);
+  EXPECT_EQ(zero.err, "/dev/zero: is a character device, not a regular file\n");
 
+  // A pipe with a valid report behind it: a writer waits (bounded) for a
+  // reader, which must never come.
   TempDir dir;
+  const std::string fifo = dir / "pipe.dat";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> opened{false};
+  std::thread writer([&] {
+    const std::vector<uint8_t> valid = Valid(1);
+    for (int tries = 0; tries < 100; ++tries) {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        opened = true;
+        (void)!write(fd, valid.data(), valid.size());
+        close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto e = report::ReadFileBytes(fifo, bytes);
+  writer.join();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->what, "is a pipe, not a regular file");
+  EXPECT_FALSE(opened);
+
   std::vector<uint8_t> exact(1 << 20, 0);
   WriteBytes(dir / "exact.dat", exact);
   EXPECT_FALSE(report::ReadFileBytes(dir / "exact.dat", bytes, 1 << 20));
   EXPECT_EQ(bytes.size(), 1u << 20);
-  EXPECT_TRUE(report::ReadFileBytes(dir / "exact.dat", bytes, (1 << 20) - 1));
+  const auto longer = report::ReadFileBytes(dir / "exact.dat", bytes, (1 << 20) - 1);
+  ASSERT_TRUE(longer);
+  EXPECT_EQ(longer->what, "file longer than 1048575 bytes");
+}
+
+// A report cut short shows the records before the cut, says where it
+// stopped, and still exits 2.
+TEST(HostileFiles, ATruncatedReportShowsItsCompleteRecords) {
+  TempDir dir;
+  std::vector<uint8_t> bytes;
+  ASSERT_FALSE(report::ReadFileBytes(FixturePath("boot_a.dat"), bytes));
+  report::Report whole;
+  ASSERT_FALSE(report::ParseReport(bytes, whole));
+  const uint64_t cut = whole.records.back().blockOffset + 20;
+  bytes.resize(cut);
+  WriteBytes(dir / "cut.dat", bytes);
+  const std::string said = dir / "cut.dat" + ": truncated block at byte " + std::to_string(whole.records.back().blockOffset) +
+                           "; reading stopped there: 8 complete records before it shown\n";
+  for (const char* command : {"show", "tree", "boot", "chain"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = RunTool({command, dir / "cut.dat", "--width", "0"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, said);
+    EXPECT_NE(run.out.find("services.exe"), std::string::npos) << run.out;
+  }
+  EXPECT_NE(RunTool({"show", dir / "cut.dat"}).out.find("8 of 8 records shown"), std::string::npos);
+}
+
+// A name that reads backwards behind U+202E, or hides behind other format
+// characters, is shown with them visible in every output meant for people.
+TEST(HostileFiles, FormatCharactersAreShownVisibly) {
+  TempDir dir;
+  report::ReportRecord evil = Sample();
+  evil.imagePath = u"C:\\\u202eexe.evil";
+  evil.commandLine = u"\u2066run\u2069 \u200f-x\u2028y";
+  ReportBytes r;
+  r.Header(1).Record(evil);
+  WriteBytes(dir / "evil.dat", r.bytes());
+  const std::vector<std::vector<std::string>> runs{{"show", dir / "evil.dat"}, {"tree", dir / "evil.dat"},
+                                                   {"chain", dir / "evil.dat"}, {"boot", dir / "evil.dat"},
+                                                   {"plot", dir / "evil.dat"}, {"html", dir / "evil.dat"},
+                                                   {"diff", dir / "evil.dat", dir / "evil.dat"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.front());
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* raw : {"\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x80\x8F", "\xE2\x80\xA8"})
+      EXPECT_EQ(run.out.find(raw), std::string::npos);
+  }
+  EXPECT_NE(RunTool({"show", dir / "evil.dat"}).out.find("\\u202eexe.evil"), std::string::npos);
+}
+
+// What is not a report at all is said to be none, not a report of a strange version.
+TEST(HostileFiles, ATextIsNotAReportFile) {
+  TempDir dir;
+  const std::string readme = "# A title\n\nSome words of a text file, longer than a report's header of 96 bytes, "
+                             "so the header can be read and found wrong.\n";
+  WriteBytes(dir / "README.md", std::vector<uint8_t>(readme.begin(), readme.end()));
+  const ToolRun run = RunTool({"show", dir / "README.md"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, dir / "README.md" + ": not a report file: bad magic at byte 4\n");
 }
 
 }  // namespace

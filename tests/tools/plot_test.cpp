@@ -9,6 +9,7 @@
 #include "tools/psp_report/commands/plot_command.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/render/timeline_svg.h"
+#include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
 namespace {
@@ -33,9 +34,9 @@ std::vector<std::pair<std::string, report::Report>> AllReports() {
   std::vector<std::pair<std::string, report::Report>> all;
   for (const char* name : {"boot_300.dat", "boot_a.dat", "stages.dat", "empty.dat"})
     all.emplace_back(name, LoadFixture(name));
-  for (const auto& entry : std::filesystem::directory_iterator(PSP_REAL_RUN_REPORTS)) {
-    report::Report r;
-    if (!report::ReadReportFile(entry.path().string(), r)) all.emplace_back(entry.path().filename().string(), r);
+  for (const auto& entry : std::filesystem::directory_iterator(test::FixturePath("real_runs"))) {
+    const std::string name = entry.path().filename().string();
+    all.emplace_back(name, LoadFixture("real_runs/" + name));
   }
   return all;
 }
@@ -136,7 +137,7 @@ TEST(Plot, RecordsWithoutADrawableStartAreListedBelow) {
 TEST(Plot, NothingToDrawIsSaidNotDrawn) {
   const std::string svg = PlotText(LoadFixture("empty.dat"));
   EXPECT_TRUE(Has(svg, ">no process drawn; collected 2026-12-23 06:00:00 UTC at uptime 00:01:01.000 (61.000 s); "
-                       "collection error 24</text>"));
+                       "collection error 24 bad length</text>"));
   EXPECT_FALSE(Has(svg, "class=\"axis\""));
   EXPECT_FALSE(Has(svg, "class=\"legend\""));
 }
@@ -146,8 +147,7 @@ TEST(Plot, TheWindowOfARealRunIsItsStarts) {
   // spans the starts, not the hour before them.
   for (const char* name : {"enumeration.dat", "service.dat"}) {
     SCOPED_TRACE(name);
-    report::Report r;
-    ASSERT_FALSE(report::ReadReportFile(std::string(PSP_REAL_RUN_REPORTS) + "/" + name, r));
+    const report::Report r = LoadFixture(std::string("real_runs/") + name);
     const std::string svg = PlotText(r);
     EXPECT_TRUE(Has(svg, ">3275.4 s</text>"));
     EXPECT_FALSE(Has(svg, ">0 s</text>"));
@@ -224,6 +224,35 @@ TEST(Plot, XmlEscapeLeavesNothingXmlRefuses) {
   EXPECT_EQ(XmlEscape("a<b>&\"'"), "a&lt;b&gt;&amp;&quot;&apos;");
   EXPECT_EQ(XmlEscape("x\xEF\xBF\xBEy\xEF\xBF\xBFz"), "x\xEF\xBF\xBDy\xEF\xBF\xBDz");
   EXPECT_EQ(XmlEscape(std::string("a\x01" "b")), "a\xEF\xBF\xBD" "b");
+}
+
+}  // namespace
+}  // namespace psp::tool
+
+namespace psp::tool {
+namespace {
+
+TEST(Plot, ACutNameKeepsItsCount) {
+  report::Report r = LoadFixture("boot_a.dat");
+  const report::ReportRecord parent = r.records[0];
+  for (uint32_t k = 0; k < 12; ++k) {
+    report::ReportRecord child = parent;
+    child.processId = 5000 + 4 * k;
+    child.parentProcessId = parent.processId;
+    child.startTickMs = 5000 + static_cast<int32_t>(k);
+    child.imagePath = u"C:\\Program Files\\A vendor with a long name\\" + std::u16string(80, u'n') + u".exe";
+    child.commandLine = child.imagePath;
+    r.records.push_back(child);
+  }
+  const std::string svg = PlotText(r);
+  EXPECT_TRUE(Has(svg, "~ \u00d712</text>")) << svg.substr(0, 4000);
+}
+
+TEST(Utf8Text, FitKeepingSuffixCutsTheRest) {
+  EXPECT_EQ(FitKeepingSuffix("abcdefgh \u00d712", " \u00d712", 8), "abc~ \u00d712");
+  EXPECT_EQ(FitKeepingSuffix("abc \u00d712", " \u00d712", 8), "abc \u00d712");
+  EXPECT_EQ(FitKeepingSuffix("abcdefgh \u00d712", " \u00d712", 4), "abc~");  // too narrow for the count
+  EXPECT_EQ(FitKeepingSuffix("abcdefgh", "", 4), "abc~");
 }
 
 }  // namespace

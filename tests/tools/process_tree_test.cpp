@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "tests/support/report_records.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/commands/chain_command.h"
 #include "tools/psp_report/commands/tree_command.h"
@@ -16,21 +17,13 @@ using report::Report;
 using report::ReportRecord;
 
 ReportRecord Proc(uint32_t pid, uint32_t ppid, int32_t start, uint32_t stage = 0) {
-  ReportRecord r;
-  r.processId = pid;
-  r.parentProcessId = ppid;
-  r.startTickMs = start;
+  ReportRecord r =
+      test::Record(pid, ppid, start, 0, u"C:\\p" + std::u16string(1, char16_t(u'0' + pid % 10)) + u".exe");
   r.failureStage = stage;
-  r.imagePath = u"C:\\p" + std::u16string(1, char16_t(u'0' + pid % 10)) + u".exe";
   return r;
 }
 
-Report Of(std::vector<ReportRecord> records) {
-  Report r;
-  r.records = std::move(records);
-  r.header.recordCount = static_cast<uint32_t>(r.records.size());
-  return r;
-}
+Report Of(std::vector<ReportRecord> records) { return test::ReportOf(std::move(records)); }
 
 struct ParentCase {
   const char* name;
@@ -124,11 +117,11 @@ TEST(ProcessTree, GrepKeepsMatchesWithTheirAncestors) {
   std::ostringstream out;
   Tree(test::LoadFixture("boot_a.dat"), {0, "NETSVCS"}, out);
   const std::vector<std::string> want{
-      "START ms  CPU ms  PID  PROCESS            COMMAND LINE",
-      "    2500      30  500  wininit.exe        wininit.exe",
-      "    3000     900  600  └─ services.exe    C:\\Windows\\system32\\services.exe",
-      "    4000     300  800     └─ svchost.exe  C:\\Windows\\system32\\svchost.exe -k netsvcs",
-      "3 of 9 records shown (matches and their ancestors)",
+      "   START ms  CPU ms  PID  PROCESS            COMMAND LINE",
+      "       2500      30  500  wininit.exe        wininit.exe",
+      "       3000     900  600  └─ services.exe    C:\\Windows\\system32\\services.exe",
+      "*      4000     300  800     └─ svchost.exe  C:\\Windows\\system32\\svchost.exe -k netsvcs",
+      "3 of 9 records shown: * the matches, the others their ancestors",
   };
   EXPECT_EQ(test::Lines(out.str()), want);
 }

@@ -88,7 +88,7 @@ TEST(ShowCommand, MeasuresNotTakenAreNotAvailableNeverZeroAndErrorsHaveNames) {
   EXPECT_EQ(std::vector<std::string>(times.begin(), times.begin() + 11),
             (std::vector<std::string>{"6000", "times.exe", "930", "600", "n/a", "7", "3.0", "MiB", "2", "512", "B"}));
   EXPECT_EQ(rowOf("910").rfind("  -250 !  early.exe", 0), 0u) << rowOf("910");
-  EXPECT_NE(ShowText(LoadFixture("stages.dat")).find("! 1 record(s) with a negative start tick"), std::string::npos);
+  EXPECT_NE(ShowText(LoadFixture("stages.dat")).find("! 1 record with a negative start tick"), std::string::npos);
 }
 
 // A service record whose process could not be opened keeps the service's
@@ -215,6 +215,36 @@ TEST(ShowCommand, SortTopAndGrepInAnyCaseAndScript) {
   ASSERT_EQ(stageRows.size(), 14u);
   // Records without counters come last, not as zero.
   for (size_t i = 11; i < 14; ++i) EXPECT_NE(stageRows[i].find("n/a"), std::string::npos) << stageRows[i];
+}
+
+}  // namespace
+}  // namespace psp::tool
+
+#include "tools/psp_report/commands/tree_command.h"
+
+namespace psp::tool {
+namespace {
+
+// One 254-character name takes at most a text column's width: the columns
+// after it stay on a 160-column screen, in show and in tree.
+TEST(ShowCommand, ALongNameLeavesTheOtherColumnsOnScreen) {
+  report::Report r = LoadFixture("boot_a.dat");
+  r.records[5].imagePath = u"C:\\" + std::u16string(250, u'w');
+  std::ostringstream show, tree;
+  Show(r, {SortKey::kStart, 0, "", 160}, show);
+  Tree(r, {160, ""}, tree);
+  for (const std::string& text : {show.str(), tree.str()}) {
+    SCOPED_TRACE(text);
+    const std::vector<std::string> lines = Lines(text);
+    const auto title = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.rfind("START ms", 0) == 0; });
+    ASSERT_NE(title, lines.end());
+    EXPECT_NE(title->find("COMMAND LINE"), std::string::npos);
+    const auto longRow = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return l.find("wwww~") != std::string::npos; });
+    ASSERT_NE(longRow, lines.end());
+    EXPECT_NE(longRow->find("svchost.exe -k"), std::string::npos);  // its command line still shows
+  }
 }
 
 }  // namespace

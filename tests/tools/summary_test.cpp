@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "tests/support/report_records.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/commands/summary_command.h"
 
@@ -13,11 +14,7 @@ namespace {
 using test::LoadFixture;
 
 report::ReportRecord Named(const std::u16string& path, int32_t start, int64_t cpu) {
-  report::ReportRecord r;
-  r.imagePath = path;
-  r.startTickMs = start;
-  r.cpuTimeMs = cpu;
-  return r;
+  return test::Record(0, 0, start, cpu, path);
 }
 
 std::vector<std::string> Names(const std::vector<const ImageSummary*>& rows) {

@@ -5,32 +5,23 @@
 
 #include <cmath>
 
+#include "tests/support/report_records.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/model/distinct_arguments.h"
 
 namespace psp::tool {
 namespace {
 
-std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+using test::U;
 
 report::ReportRecord Rec(uint32_t pid, uint32_t ppid, int32_t start, int64_t cpu, const std::string& image,
                          const std::string& command = "") {
-  report::ReportRecord r;
-  r.processId = pid;
-  r.parentProcessId = ppid;
-  r.startTickMs = start;
-  r.cpuTimeMs = cpu;
-  r.imagePath = U("C:\\Windows\\System32\\" + image);
-  r.commandLine = U(command.empty() ? image : command);
-  return r;
+  return test::Record(pid, ppid, start, cpu, U("C:\\Windows\\System32\\" + image),
+                      U(command.empty() ? image : command));
 }
 
 report::Report Boot(std::vector<report::ReportRecord> records, uint64_t collectTickMs = 60000) {
-  report::Report rep;
-  rep.header.collectTickMs = collectTickMs;
-  rep.records = std::move(records);
-  rep.header.recordCount = static_cast<uint32_t>(rep.records.size());
-  return rep;
+  return test::ReportOf(std::move(records), collectTickMs);
 }
 
 TimeBound Bound(const std::string& text) {

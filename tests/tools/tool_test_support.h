@@ -10,6 +10,9 @@
 
 namespace psp::test {
 
+// A committed fixture by its name below fixtures/ ("boot_a.dat",
+// "real_runs/service.dat"), and the report it holds; a fixture that does not
+// read clean throws, which fails the test that asked for it.
 std::string FixturePath(const std::string& name);
 report::Report LoadFixture(const std::string& name);
 

@@ -25,6 +25,12 @@ TEST(Utf8Text, ConvertsAndReplacesUnpairedSurrogates) {
       {"controls", std::u16string(u"a\x1b[0m\tb\n") + char16_t(0) + u"\x7f\x85",
        std::string("a\x1b[0m\tb\n") + '\0' + "\x7f\xC2\x85",
        "a\\u001b[0m\\u0009b\\u000a\\u0000\\u007f\\u0085"},
+      // "exe.evil" behind a right-to-left override reads "live.exe".
+      {"direction override", u"\u202eexe.evil", "\xE2\x80\xAE" "exe.evil", "\\u202eexe.evil"},
+      {"format characters", u"a\u200e\u200f\u202a\u202d\u2066\u2069\u061c\u2028\u2029\u200b\ufeffb",
+       ToUtf8(u"a\u200e\u200f\u202a\u202d\u2066\u2069\u061c\u2028\u2029\u200b\ufeffb"),
+       "a\\u200e\\u200f\\u202a\\u202d\\u2066\\u2069\\u061c\\u2028\\u2029\\u200b\\ufeffb"},
+      {"visible neighbours stay", u"\u2010\u2030\u2070", ToUtf8(u"\u2010\u2030\u2070"), ToUtf8(u"\u2010\u2030\u2070")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ToUtf8(c.in), c.utf8) << c.name;
@@ -42,6 +48,7 @@ TEST(Utf8Text, BytesAreMadeValidAndPrintable) {
       {"overlong3\xE0\x80\xAF", "overlong3\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"surrogate\xED\xA0\x80", "surrogate\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"esc\x1b]0;x\x07", "esc\\u001b]0;x\\u0007"},
+      {"\xE2\x80\xAE" "exe.evil.dat", "\\u202eexe.evil.dat"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(PrintableFromBytes(in), want) << in;
 }

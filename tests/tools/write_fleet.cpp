@@ -10,10 +10,17 @@
 #include "tests/tools/fleet_reports.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: write_fleet DIR [--seed N] [--machines N] [--plain] [--hostile] "
-                         "[--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]... "
-                         "[--tail-shift IMAGE=MS@PERCENT]... [--add-image IMAGE=CPUMS]...\n");
+  constexpr const char* kUsage = "usage: write_fleet DIR [--seed N] [--machines N] [--plain] [--hostile] "
+                                 "[--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]... "
+                                 "[--tail-shift IMAGE=MS@PERCENT]... [--add-image IMAGE=CPUMS]...\n";
+  const std::string first = argc >= 2 ? argv[1] : "";
+  if (first == "--help" || first == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // The folder comes first: an option there is a mistake, not a folder's name.
+  if (first.empty() || first[0] == '-') {
+    std::fputs(kUsage, stderr);
     return 1;
   }
   psp::test::FleetPlan plan;

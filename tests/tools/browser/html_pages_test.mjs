@@ -4,8 +4,8 @@
 //   PSP_TOOL_FIXTURES=<tests/tools/fixtures> node --test html_pages_test.mjs
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -21,8 +21,21 @@ const hostile = join(work, 'hostile.dat');
 // Texts of processes that could not be read are null there, n/a on the page.
 const records = run('json', hostile).trim().split('\n').map((line) => JSON.parse(line));
 const text = (v) => v ?? '';
+// A text as the tool shows it to people: the invisible characters that change
+// how text reads (direction marks and overrides, separators, zero-width ones)
+// written as \uXXXX.
+const shown = (v) => text(v).replace(/[\u061c\u200b-\u200f\u2028-\u202e\u2060-\u2069\ufeff]/g,
+  (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
 run('html', hostile, '-o', join(work, 'boot.html'));
-run('html', join(work, 'fleet'), '-o', join(work, 'fleet.html'));
+// Groups with files that are no reports: the tool writes its page, says
+// why on standard error and exits with 2.
+function runWithFaults(...args) {
+  const r = spawnSync(tool, args, { encoding: 'utf8' });
+  assert.equal(r.status, 2, r.stderr);
+  return { out: r.stdout, faults: r.stderr.split('\n').filter(Boolean) };
+}
+const fleetFaults = runWithFaults('html', join(work, 'fleet'), '-o', join(work, 'fleet.html')).faults;
+const unreadableNames = ['cut_short.dat', "<script>window.pwned='unreadable'<script>.dat"];
 
 let browser;
 before(async () => { browser = await launchChromium(); });
@@ -89,12 +102,34 @@ describe('the page of one report', () => {
     const commands = await cellTexts(page, 0, 'commandLine');
     const images = await cellTexts(page, 0, 'imageName');
     for (const r of records) {
-      if (/pwned|&lt;|\u2028/.test(text(r.commandLine))) assert.ok(commands.includes(r.commandLine), r.commandLine);
-      if (/pwned|&lt;|\u2028/.test(text(r.imageName))) assert.ok(images.includes(r.imageName), r.imageName);
+      if (/pwned|&lt;|\u2028/.test(text(r.commandLine))) assert.ok(commands.includes(shown(r.commandLine)), r.commandLine);
+      if (/pwned|&lt;|\\u2028/.test(text(r.imageName))) assert.ok(images.includes(r.imageName), r.imageName);
     }
-    assert.equal(records.filter((r) => /pwned|&lt;|\u2028/.test(text(r.commandLine) + text(r.imageName))).length, 12);
+    assert.equal(records.filter((r) => /pwned|&lt;|\\u2028/.test(shown(r.commandLine) + shown(r.imageName))).length, 12);
+    // Shown visibly, never raw.
+    assert.ok(!commands.concat(images).some((t) => /[\u2028\u2029\u202e]/.test(t)));
     assert.match(await page.title(), /hostile\.dat/);
     await clean();
+  });
+
+  test('opens with the headline of boot, and marks its moments on the timeline', async () => {
+    for (const name of ['boot_300.dat', 'real_runs/enumeration.dat', 'empty.dat']) {
+      const file = join(process.env.PSP_TOOL_FIXTURES, name);
+      const want = JSON.parse(run('boot', '--json', file)).headline;
+      const html = join(work, `headline-${name.replace('/', '-')}.html`);
+      run('html', file, '-o', html);
+      const { page, clean } = await open(html);
+      // The headline comes before every section, line for line as boot prints it.
+      assert.deepEqual(await page.locator('#headline p').allTextContents(), want.lines, name);
+      assert.equal(await page.$eval('main', (m) => m.querySelector('#headline, section') === m.querySelector('#headline')), true);
+      if (want.desktop) {
+        const labels = await page.locator('#timeline text.moment-label').allTextContents();
+        assert.ok(labels.includes('desktop') && labels.includes('settled'), `${name}: ${labels}`);
+        assert.equal(labels.includes('collector'), want.collector !== null, name);
+      }
+      if (want.collectError !== 0) assert.equal(await page.locator('#headline p.bad').count(), 1, name);
+      await clean();
+    }
   });
 
   test('sorts by CPU largest first, n/a last, and back', async () => {
@@ -124,7 +159,8 @@ describe('the page of one report', () => {
       await sortBy(page, key);
       const order = (await cellTexts(page, 0, 'record')).map(Number);
       // No failure is an empty cell, not a missing one.
-      const values = order.map((i) => (key === 'failure' ? text(records[i].failureStageName) : records[i][field[key]]));
+      const values = order.map((i) => (key === 'failure' ? text(records[i].failureStageName)
+        : key === 'commandLine' && records[i].commandLine !== null ? shown(records[i].commandLine) : records[i][field[key]]));
       // Compared in the page, so texts follow the browser's own collation.
       const fault = await page.evaluate((vs) => {
         const nulls = vs.findIndex((v) => v === null);
@@ -145,10 +181,10 @@ describe('the page of one report', () => {
   test('filters by text in any column', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const filter = page.locator('#records input[type=search]');
-    for (const needle of ['svchost', '<script>', 'PWNED', '\u2028', 'no such text anywhere']) {
+    for (const needle of ['svchost', '<script>', 'PWNED', '\\u2028', 'no such text anywhere']) {
       await filter.fill(needle);
       const want = records.filter((r) =>
-        [r.imageName, r.commandLine].some((t) => text(t).toLowerCase().includes(needle.toLowerCase()))).length;
+        [r.imageName, r.commandLine].some((t) => shown(t).toLowerCase().includes(needle.toLowerCase()))).length;
       assert.equal(await tableRows(page, 'records'), want, needle);
     }
     await filter.fill('');
@@ -333,8 +369,8 @@ describe('the page of a fleet', () => {
   test('lists each report and each image, sortable, hostile names as text', async () => {
     const { page, clean } = await open(join(work, 'fleet.html'));
     const files = readdirSync(join(work, 'fleet'));
-    assert.equal(await tableRows(page, 'reports'), files.length);
-    const summary = run('summary', join(work, 'fleet')).split('\n');
+    assert.equal(await tableRows(page, 'reports'), files.length - unreadableNames.length);
+    const summary = runWithFaults('summary', join(work, 'fleet')).out.split('\n');
     const imageCount = Number(summary[0].match(/(\d+) image names/)[1]);
     assert.equal(await tableRows(page, 'images'), imageCount);
     const shown = await cellTexts(page, 0, 'file');
@@ -350,6 +386,125 @@ describe('the page of a fleet', () => {
     assert.deepEqual(p90, [...p90].sort((a, b) => b - a));
     await page.fill('#images input[type=search]', 'svchost');
     assert.equal(await tableRows(page, 'images'), 1);
+    await clean();
+  });
+});
+
+// The cells of the reports table by column key, every row placed.
+const reportColumn = (page, key) => cellTexts(page, 0, key);
+const number = (t) => (t === 'n/a' ? null : Number(t.replace(/[~,]/g, '')));
+
+describe('the fleet page accounts for every file and draws the fleet', () => {
+  test('lists the files that could not be read, with the terminal\'s reasons', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    const files = readdirSync(join(work, 'fleet')).length;
+    assert.equal(await page.textContent('p.files'),
+      `${files - unreadableNames.length} of ${files} files shown: ${unreadableNames.length} could not be read`);
+    const rows = await page.$$eval('#unreadable tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    // The same lines as the terminal commands write, "FILE: reason".
+    assert.deepEqual(rows.map(([file, why]) => `${file}: ${why}`).sort(), [...fleetFaults].sort());
+    assert.deepEqual(rows.map(([file]) => file.split('/').at(-1)).sort(), [...unreadableNames].sort());
+    assert.ok(rows.some(([, why]) => /^truncated .* at byte \d+$/.test(why)), rows.join('\n'));
+    await clean();
+  });
+
+  test('counts in each chart the reports the table shows, and a chart chooses rows', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    const names = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).landmarkNames);
+    assert.equal(await page.locator('#landmarks svg.histogram').count(), names.length);
+    for (let k = 0; k < names.length; ++k) {
+      const chart = `#landmarks [data-landmark="${k}"] svg`;
+      const counts = await page.$$eval(`${chart} rect.bin`, (rs) => rs.map((r) => Number(r.dataset.count)));
+      const column = (await reportColumn(page, `landmark${k}`)).map(number);
+      assert.equal(counts.reduce((a, b) => a + b, 0), column.filter((v) => v !== null).length, names[k]);
+      // One bin, then a drag over all of them, keeps exactly the reports they count.
+      const b = counts.findIndex((c) => c > 0);
+      const hits = page.locator(`${chart} rect.bin-hit`);
+      await hits.nth(b).dispatchEvent('mousedown');
+      await page.dispatchEvent('body', 'mouseup');
+      assert.equal(await tableRows(page, 'reports'), counts[b], `${names[k]}, bin ${b}`);
+      const range = (await hits.nth(b).textContent()).match(/^([\d,]+)–([\d,]+) ms/).slice(1).map(number);
+      for (const v of (await reportColumn(page, `landmark${k}`)).map(number))
+        assert.ok(v >= range[0] && v <= range[1], `${v} in ${range}`);
+      await hits.nth(0).dispatchEvent('mousedown');
+      await hits.nth(counts.length - 1).dispatchEvent('mouseenter');
+      await page.dispatchEvent('body', 'mouseup');
+      assert.equal(await tableRows(page, 'reports'), column.filter((v) => v !== null).length);
+      await page.click('#reports button:text-is("show all reports")');
+      assert.equal(await tableRows(page, 'reports'), column.length);
+    }
+    // The chart's choice and the text filter apply together.
+    await page.locator('#landmarks [data-landmark="0"] rect.bin-hit').first().dispatchEvent('mousedown');
+    await page.fill('#reports input[type=search]', 'no such file anywhere');
+    assert.equal(await tableRows(page, 'reports'), 0);
+    await clean();
+  });
+
+  test('keeps the landmark columns on screen at 1400 px, long names shortened, whole on hover', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    assert.equal(page.viewportSize().width, 1400);
+    const last = await page.locator('#reports th[data-key="landmark8"]').boundingBox();
+    assert.ok(last.x + last.width <= 1400, `last start ends at ${last.x + last.width} px`);
+    const cells = await page.$$eval('#reports tbody td:first-child > *', (es) => es.map((e) => [e.textContent, e.title]));
+    const upload = cells.find(([, whole]) => /proc_startup_perf_[0-9a-f]{40}_\d+\.dat$/.test(whole));
+    const id = upload[1].match(/_([0-9a-f]{40})_/)[1];
+    assert.equal(upload[0], upload[1].split('/').at(-1).replace(id, `${id.slice(0, 8)}\u2026`));
+    await clean();
+  });
+
+  test('opens each report\'s own page, the page of html FILE', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    const name = `"><img src=x onerror="window.pwned='file name'">.dat`;
+    const link = page.locator('#reports tbody a', { hasText: name });
+    const href = await link.getAttribute('href');
+    const file = join(work, ...decodeURIComponent(href).split('/'));
+    assert.equal(readFileSync(file, 'utf8'), run('html', join(work, 'fleet', name)));
+    await clean();
+    // Opened from the fleet's page, it loads clean too.
+    const own = await open(file);
+    assert.ok((await own.page.textContent('h1')).endsWith(name));
+    await own.clean();
+  });
+});
+
+describe('the page of two fleets', () => {
+  const groups = [join(work, 'compare_a'), join(work, 'compare_b')];
+  const { faults } = runWithFaults('html', '--compare', ...groups, '-o', join(work, 'compare.html'));
+  const r = spawnSync(tool, ['compare', ...groups, '--json'], { encoding: 'utf8' });
+  const expected = JSON.parse(r.stdout);
+
+  test('shows exactly the findings of compare --json', async () => {
+    assert.ok(expected.changes.some((c) => c.key === 'explorer.exe'), 'the planted shift is found');
+    assert.ok(expected.appeared.some((s) => s.key === 'agent.exe'), 'the planted image is found');
+    const { page, clean } = await open(join(work, 'compare.html'));
+    const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).comparison);
+    assert.deepEqual(shown, expected);
+    const cards = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
+      [f.querySelector('.name').textContent, f.querySelector('.shift').textContent]));
+    const signed = (v) => (v > 0 ? '+' : '') + v.toLocaleString('en-US');
+    assert.deepEqual(cards, expected.changes.map((c) =>
+      [`${c.name} ${c.measure}, ${c.statistic}`, `${signed(c.shift)} [${signed(c.low)}, ${signed(c.high)}]${c.unit ? ` ${c.unit}` : ''}`]));
+    for (const list of ['appeared', 'vanished', 'shares']) {
+      const images = await page.$$eval(`#${list} tbody tr`, (trs) => trs.map((tr) => tr.children[0].textContent));
+      assert.deepEqual(images, expected[list].map((s) => s.name), list);
+    }
+    assert.ok((await page.textContent('#compared')).includes(expected.controlled));
+    await clean();
+  });
+
+  test('draws each finding over the values of both groups', async () => {
+    const { page, clean } = await open(join(work, 'compare.html'));
+    const counts = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
+      [0, 1].map((g) => [...f.querySelectorAll(`rect.bin[data-group="${g}"]`)].reduce((n, r) => n + Number(r.dataset.count), 0))));
+    assert.deepEqual(counts, expected.changes.map((c) => [c.aReports, c.bReports]));
+    await clean();
+  });
+
+  test('lists the files of either group that could not be read', async () => {
+    const { page, clean } = await open(join(work, 'compare.html'));
+    const rows = await page.$$eval('#unreadable tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    assert.deepEqual(rows.map(([, file, why]) => `${file}: ${why}`).sort(), [...faults].sort());
+    assert.deepEqual(rows.map(([group]) => group), ['B', 'B']);
     await clean();
   });
 });

@@ -1,4 +1,4 @@
-// The README's pictures of the two pages, taken by headless Chromium from
+// The README's pictures of the three pages, taken by headless Chromium from
 // pages psp-report wrote:
 //   node tests/tools/browser/take_screenshots.mjs build/host/bin docs
 // (the folder of psp-report and write_fleet, then where the pictures go).
@@ -15,10 +15,22 @@ const fixtures = fileURLToPath(new URL('../fixtures/', import.meta.url));
 const work = mkdtempSync(join(tmpdir(), 'psp-shots-'));
 // Run in the scratch folder, so the pages name the files as a user would.
 const tool = (...args) => execFileSync(join(bin, 'psp-report'), args, { cwd: work });
-execFileSync(join(bin, 'write_fleet'), ['uploads', '--seed', '5', '--machines', '40'], { cwd: work });
+const fleet = (dir, ...plan) => execFileSync(join(bin, 'write_fleet'), [dir, ...plan], { cwd: work });
+// 300 machines, 12% of them slow from userinit on; two files that are no reports.
+fleet('uploads', '--seed', '5', '--machines', '300', '--tail-shift', 'userinit.exe=3000@12',
+  '--tail-shift', 'explorer.exe=5000@12');
+execFileSync('truncate', ['-s', '300', join(work, 'uploads', 'gathered_0017.dat')]);
+execFileSync('cp', [join(fixtures, 'boot_300.dat'), join(work, 'uploads', 'notes.dat')]);
+execFileSync('truncate', ['-s', '50', join(work, 'uploads', 'notes.dat')]);
+// Two fleets with the README's planted shifts and an agent new in B.
+fleet('before', '--seed', '1', '--machines', '300');
+fleet('after', '--seed', '2', '--machines', '300', '--start-shift', 'explorer.exe=600', '--cpu-shift', 'svchost.exe=400',
+  '--tail-shift', 'userinit.exe=3000@20', '--add-image', 'agent.exe=2500');
 execFileSync('cp', [join(fixtures, 'boot_300.dat'), work]);
 tool('html', 'boot_300.dat', '-o', 'boot_300.html');
-tool('html', 'uploads', '-o', 'fleet.html');
+const withFaults = (...args) => { try { tool(...args); } catch (e) { if (e.status !== 2) throw e; } };
+withFaults('html', 'uploads', '-o', 'fleet.html');
+tool('html', '--compare', 'before', 'after', '-o', 'compare.html');
 
 const browser = await launchChromium({ width: 1400, height: 1180 });
 try {
@@ -39,9 +51,19 @@ try {
   await page.click('#timeline rect.hit[data-row="12"]');
   await page.screenshot({ path: join(out, 'psp_report_html.png') });
   await page.goto(pathToFileURL(join(work, 'fleet.html')).href);
-  await page.click('#reports th[data-key="landmark0"] button');
-  await page.evaluate(() => { document.querySelector('#reports .table-wrap').scrollLeft = 0; window.scrollTo(0, 0); });
+  // The slow tail of explorer's starts chosen on its chart, latest first.
+  const explorer = page.locator('#landmarks [data-landmark="7"] rect.bin-hit');
+  const bins = await explorer.count();
+  await explorer.nth(Math.floor(bins / 2)).dispatchEvent('mousedown');
+  await explorer.nth(bins - 1).dispatchEvent('mouseenter');
+  await page.dispatchEvent('body', 'mouseup');
+  await page.click('#reports th[data-key="landmark7"] button');
+  await page.setViewportSize({ width: 1400, height: 1500 });
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(out, 'psp_report_fleet.png') });
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.goto(pathToFileURL(join(work, 'compare.html')).href);
+  await page.screenshot({ path: join(out, 'psp_report_compare.png'), fullPage: true });
 } finally {
   await browser.close();
   rmSync(work, { recursive: true, force: true });

@@ -6,7 +6,11 @@
 //                            among them
 //   <folder>/large.dat       a boot of 1200 processes
 //   <folder>/wide.dat        wide names, counters just below a unit
-// and hostile.dat once more in the fleet under a file name made of markup.
+//   <folder>/compare_a, compare_b  two fleets of 40 machines, B's explorer
+//                            800 ms later and with an agent A has not
+// and hostile.dat once more in the fleet under a file name made of markup; in
+// the fleet and in compare_b two files that are no reports, one of them cut
+// short, one named with markup.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -39,6 +43,7 @@ const char16_t* const kHostileCommands[] = {
 };
 
 const char* const kHostileFileName = "\"><img src=x onerror=\"window.pwned='file name'\">.dat";
+const char* const kHostileUnreadableName = "<script>window.pwned='unreadable'<script>.dat";
 
 Report Hostile() {
   Report report = psp::test::SyntheticBoot(11, 80);
@@ -76,13 +81,25 @@ Report WideNames() {
   return report;
 }
 
-bool Write(const std::filesystem::path& path, const Report& report) {
-  const std::vector<uint8_t> bytes = psp::test::EncodeReport(report);
+bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (out.flush()) return true;
   std::fprintf(stderr, "%s: cannot write\n", path.string().c_str());
   return false;
+}
+
+bool Write(const std::filesystem::path& path, const Report& report) {
+  return WriteBytes(path, psp::test::EncodeReport(report));
+}
+
+// A report cut short, and a text file that took a report's name.
+bool WriteUnreadable(const std::filesystem::path& folder, const Report& report) {
+  std::vector<uint8_t> cut = psp::test::EncodeReport(report);
+  cut.resize(cut.size() / 2);
+  const std::string text = "not a report\n";
+  return WriteBytes(folder / "cut_short.dat", cut) &&
+         WriteBytes(folder / kHostileUnreadableName, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 }  // namespace
@@ -105,6 +122,16 @@ int main(int argc, char** argv) {
   const bool ok = Write(folder / "hostile.dat", hostile) && Write(folder / "fleet" / "hostile.dat", hostile) &&
                   Write(folder / "fleet" / kHostileFileName, hostile) &&
                   Write(folder / "large.dat", psp::test::SyntheticBoot(5, 1200)) &&
-                  Write(folder / "wide.dat", WideNames());
-  return ok ? 0 : 1;
+                  Write(folder / "wide.dat", WideNames()) && WriteUnreadable(folder / "fleet", hostile);
+  psp::test::FleetPlan a;
+  a.seed = 21;
+  a.machines = 40;
+  psp::test::FleetPlan b = a;
+  b.seed = 22;
+  b.startShiftMs["explorer.exe"] = 800;
+  b.addedImages["agent.exe"] = 2500;
+  psp::test::WriteFleet(a, (folder / "compare_a").string());
+  psp::test::WriteFleet(b, (folder / "compare_b").string());
+  const bool groups = Write(folder / "compare_b" / "hostile.dat", hostile) && WriteUnreadable(folder / "compare_b", hostile);
+  return ok && groups ? 0 : 1;
 }

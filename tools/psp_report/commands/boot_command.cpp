@@ -188,8 +188,8 @@ void AddBootCommand(CLI::App& app, int& exitCode) {
     const std::vector<std::string> paths = ExpandInputs(options->files, std::cerr);
     const size_t width = WidthOrTerminal(options->width);
     if (paths.size() == 1 && options->files.size() == 1 && paths[0] == options->files[0]) {
-      const auto report = LoadReport(paths[0], std::cerr);
-      if (!report) return void(exitCode = kExitBadReport);
+      const auto report = LoadReportUpToFault(paths[0], std::cerr, exitCode);
+      if (!report) return;
       if (options->json)
         PrintBootJson(paths[0], *report, std::cout);
       else

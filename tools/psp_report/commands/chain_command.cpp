@@ -9,6 +9,7 @@
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -57,6 +58,8 @@ ChainTarget FindChainTarget(const report::Report& report, std::string_view query
 }
 
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
+  if (const std::string failure = CollectionFailure(report.header); !failure.empty())
+    PrintLine(out, failure, options.width);
   const ChainTarget target = FindChainTarget(report, options.query);
   if (!target.record) {
     errors << (options.query.empty() ? std::string("the report has no process with a start time")
@@ -81,7 +84,7 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
   TextTable table({{"START ms", Align::kRight},
                    {"GAP ms", Align::kRight},
                    {"PID", Align::kRight},
-                   {"PROCESS", Align::kLeft},
+                   {"PROCESS", Align::kLeft, 0},  // its label is cut below, not its branches
                    {"COMMAND LINE", Align::kLeft}});
   std::optional<int64_t> previous;
   for (size_t depth = 0; depth < chain.size(); ++depth) {
@@ -90,7 +93,7 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     std::string gap = depth == 0 ? "" : start && previous ? Signed(*start - *previous) : "n/a";
     std::string process = depth == 0 ? "" : std::string(3 * (std::min(depth, kMaxTreeIndent) - 1), ' ') + "└─ ";
     if (depth > kMaxTreeIndent) process += "(depth " + std::to_string(depth) + ") ";
-    process += ProcessLabel(r);
+    process += FitToWidth(ProcessLabel(r), kMaxProcessLabel);
     table.AddRow({StartText(r), gap, std::to_string(r.processId), process,
                   ToPrintableUtf8(r.commandLine)});
     previous = start;
@@ -123,10 +126,10 @@ void AddChainCommand(CLI::App& app, int& exitCode) {
       ->type_name("PID|IMAGE");
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
-    const auto report = LoadReport(options->file, std::cerr);
-    if (!report) return void(exitCode = kExitBadReport);
+    const auto report = LoadReportUpToFault(options->file, std::cerr, exitCode);
+    if (!report) return;
     if (!Chain(*report, {options->query, WidthOrTerminal(options->width)}, std::cout, std::cerr))
-      exitCode = kExitUsage;
+      exitCode = exitCode == kExitOk ? kExitUsage : exitCode;
   });
 }
 

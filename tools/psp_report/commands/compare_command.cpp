@@ -9,6 +9,7 @@
 
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/parallel_reports.h"
+#include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -48,12 +49,12 @@ void PrintComparison(const Comparison& c, const CompareOptions& options, std::os
     return;
   }
   out << "A: " << c.aReports << " reports, B: " << c.bReports << " reports; tested: " << c.quantilesTested
-      << " medians and 90th percentiles (in at least " << options.minReports << " reports of each), "
+      << " medians and 90th percentiles (in at least " << Counted(options.minReports, "report", "reports")
+      << " of each), "
       << c.sharesTested << " images' shares of reports\n";
   out << "findings: " << ControlledText(options) << "; bootstrap over reports, " << options.resamples
-      << " resamples, seed " << options.seed << "\n";
-  out << '\n';
-  out << c.changes.size() << " changes of at least " << options.minDelta << '\n';
+      << " resamples, seed " << options.seed << "\n\n";
+  out << Counted(c.changes.size(), "change", "changes") << " of at least " << options.minDelta << '\n';
   if (!c.changes.empty()) {
     out << Right("SHIFT", 9) << Right("95% INTERVAL", 20) << Right("A", 10) << Right("B", 10) << Right("A n", 7)
         << Right("B n", 7) << "  WHAT\n";
@@ -83,19 +84,23 @@ struct CompareCommandOptions {
 
 }  // namespace
 
+void AddCompareOptions(CLI::App& command, CompareOptions& c) {
+  command.add_option("--min-delta", c.minDelta, "List only shifts of at least N (ms, or a count; default 0)")
+      ->check(CLI::Range(int64_t{0}, int64_t{kMaxCount}));
+  command.add_option("--min-reports", c.minReports, "Compare only figures found in N reports of each group (default 5)")
+      ->check(CLI::Range(uint64_t{1}, uint64_t{kMaxCount}));
+  command.add_option("--resamples", c.resamples, "Bootstrap resamples (default 2000)")
+      ->check(CLI::Range(uint32_t{100}, uint32_t{100000}));
+  command.add_option("--seed", c.seed, "Seed of the resampling: the same seed, the same intervals (default 1)");
+}
+
 void AddCompareCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<CompareCommandOptions>();
   CompareOptions& c = options->compare;
   auto* command = app.add_subcommand("compare", "Two fleets side by side: what moved, with a 95% interval");
   command->add_option("A", options->a, "First group: a folder of reports, or a file that lists them")->required();
   command->add_option("B", options->b, "Second group, the same way")->required();
-  command->add_option("--min-delta", c.minDelta, "List only shifts of at least N (ms, or a count; default 0)")
-      ->check(CLI::Range(int64_t{0}, int64_t{kMaxCount}));
-  command->add_option("--min-reports", c.minReports, "Compare only figures found in N reports of each group (default 5)")
-      ->check(CLI::Range(uint64_t{1}, uint64_t{kMaxCount}));
-  command->add_option("--resamples", c.resamples, "Bootstrap resamples (default 2000)")
-      ->check(CLI::Range(uint32_t{100}, uint32_t{100000}));
-  command->add_option("--seed", c.seed, "Seed of the resampling: the same seed, the same intervals (default 1)");
+  AddCompareOptions(*command, c);
   command->add_flag("--json", c.json, "The findings as one JSON document");
   command->callback([options, &exitCode] {
     FleetFigures a, b;

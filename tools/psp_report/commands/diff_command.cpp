@@ -12,6 +12,7 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/model/saturating.h"
+#include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -167,6 +168,8 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   };
   line("old: " + when(oldReport, oldMarks));
   line("new: " + when(newReport, newMarks));
+  for (const auto& [which, r] : {std::pair{"old", &oldReport}, std::pair{"new", &newReport}})
+    if (const std::string failure = CollectionFailure(r->header); !failure.empty()) line(std::string(which) + ": " + failure);
   out << '\n';
 
   TextTable headline({{"", Align::kLeft}, {"OLD", Align::kRight}, {"NEW", Align::kRight}, {"CHANGE", Align::kRight}});
@@ -188,11 +191,12 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
     out << '\n';
     line(std::string(title) + ": " + std::to_string(list.size()));
     if (list.empty()) return;
-    TextTable table({{"", Align::kLeft}, {"START ms", Align::kRight}, {"PID", Align::kRight},
-                     {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
+    TextTable table({{"", Align::kLeft}, {"START ms", Align::kRight}, {"CPU ms", Align::kRight},
+                     {"PID", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (size_t i : list)
-      table.AddRow({mark, NumberText(StartMs(r.records[i])), std::to_string(r.records[i].processId),
-                    ImageName(r.records[i]), ToPrintableUtf8(r.records[i].commandLine)});
+      table.AddRow({mark, NumberText(StartMs(r.records[i])), CpuText(r.records[i]),
+                    std::to_string(r.records[i].processId), ImageName(r.records[i]),
+                    ToPrintableUtf8(r.records[i].commandLine)});
     table.Print(out, options.width);
   };
   listed("new processes", "+", newReport, diff.added);

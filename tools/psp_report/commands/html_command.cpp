@@ -10,6 +10,8 @@
 
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/commands/compare_command.h"
+#include "tools/psp_report/render/compare_page.h"
 #include "tools/psp_report/render/html_pages.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
@@ -47,10 +49,23 @@ std::string Utf8Of(const std::filesystem::path& p) {
   return std::string(s.begin(), s.end());
 }
 
-void WritePage(const PageText& page, const json& data, std::ostream& out) {
+template <typename Json>
+void WritePage(const PageText& page, const Json& data, std::ostream& out) {
   out << page.head
       << ScriptSafeJson(data.dump(-1, ' ', false, json::error_handler_t::replace))
       << page.tail;
+}
+
+// Each group as "compare" reads it, its unreadable files kept for the page.
+int ReadGroup(CompareGroup& group) {
+  const auto files = ExpandGroup(group.name, std::cerr);
+  if (!files) return kExitBadReport;
+  group.files = files->size();
+  return ForEachReport(
+      *files, std::cerr, [&](const std::string&, const report::Report& r) { group.figures.Add(r); },
+      [&](const std::string& path, const report::ReadError& e) {
+        group.unreadable.emplace_back(PrintableFromBytes(path), FailureReason(e));
+      });
 }
 
 }  // namespace
@@ -133,7 +148,7 @@ void FleetPage::Write(std::ostream& out) const {
   json unreadable = json::array();
   for (const Unreadable& u : unreadable_) unreadable.push_back({{"file", u.file}, {"reason", u.reason}});
   WritePage(kFleetPage,
-            {{"files", reports_.size() + unreadable_.size()}, {"landmarkNames", names}, {"landmarks", landmarks},
+            json{{"files", reports_.size() + unreadable_.size()}, {"landmarkNames", names}, {"landmarks", landmarks},
              {"reports", reports}, {"unreadable", unreadable}, {"images", images},
              {"unnamedRecords", summary_.unnamed()}},
             out);
@@ -149,6 +164,8 @@ namespace {
 struct HtmlCommandOptions {
   std::vector<std::string> files;
   std::string output;
+  bool compare = false;
+  CompareOptions compareOptions;
 };
 
 }  // namespace
@@ -160,7 +177,22 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
                       "One report file (its own page), or folders and several files (the fleet's page)")
       ->required();
   command->add_option("-o,--output", options->output, "HTML file to write (default: standard output)");
+  command->add_flag("--compare", options->compare,
+                    "Two groups A B, as compare takes them: the page of their comparison");
+  AddCompareOptions(*command, options->compareOptions);
   command->callback([options, &exitCode] {
+    if (options->compare) {
+      if (options->files.size() != 2) throw CLI::ValidationError("--compare", "takes two groups: A B");
+      CompareGroup a{options->files[0]}, b{options->files[1]};
+      const int codeA = ReadGroup(a);
+      const int codeB = ReadGroup(b);
+      const Comparison c = CompareFleets(a.figures, b.figures, options->compareOptions);
+      const int written = WriteOutput(options->output, [&](std::ostream& out) {
+        WritePage(kComparePage, ComparePageData(a, b, c, options->compareOptions), out);
+      });
+      exitCode = codeA != kExitOk ? codeA : codeB != kExitOk ? codeB : written;
+      return;
+    }
     const std::vector<std::string> inputs = ExpandInputs(options->files, std::cerr);
     // One file named as such gets its own page; a folder, even of one file, is a fleet.
     if (options->files.size() == 1 && inputs == options->files) {

@@ -10,6 +10,7 @@
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -107,7 +108,7 @@ void Show(const report::Report& report, const ShowOptions& options, std::ostream
   PrintLine(out, std::to_string(shown.size()) + " of " + std::to_string(report.records.size()) + " records shown",
             options.width);
   if (negative != 0)
-    PrintLine(out, "! " + std::to_string(negative) + " record(s) with a negative start tick: that start cannot be right",
+    PrintLine(out, "! " + Counted(negative, "record", "records") + " with a negative start tick: that start cannot be right",
               options.width);
 }
 
@@ -137,8 +138,8 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
       ->type_name("TEXT");
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
-    const auto report = LoadReport(options->file, std::cerr);
-    if (!report) return void(exitCode = kExitBadReport);
+    const auto report = LoadReportUpToFault(options->file, std::cerr, exitCode);
+    if (!report) return;
     ShowOptions show = options->show;
     show.width = WidthOrTerminal(options->width);
     Show(*report, show, std::cout);

@@ -11,6 +11,7 @@
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -68,21 +69,31 @@ std::vector<std::string> Branches(const std::vector<TreeRow>& rows) {
 }  // namespace
 
 void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out) {
+  if (const std::string failure = CollectionFailure(report.header); !failure.empty())
+    PrintLine(out, failure, options.width);
   const std::vector<TreeRow> rows = Kept(report, TreeOrder(report), options.grep);
   const std::vector<std::string> branches = Branches(rows);
-  TextTable table({{"START ms", Align::kRight},
-                   {"CPU ms", Align::kRight},
-                   {"PID", Align::kRight},
-                   {"PROCESS", Align::kLeft},
-                   {"COMMAND LINE", Align::kLeft}});
+  // With --grep, the rows that matched are marked; the others are their ancestors.
+  const bool marked = !options.grep.empty();
+  std::vector<TableColumn> columns{{"START ms", Align::kRight},
+                                   {"CPU ms", Align::kRight},
+                                   {"PID", Align::kRight},
+                                   {"PROCESS", Align::kLeft, 0},  // its label is cut below, not its branches
+                                   {"COMMAND LINE", Align::kLeft}};
+  if (marked) columns.insert(columns.begin(), {"", Align::kLeft});
+  TextTable table(std::move(columns));
   for (size_t k = 0; k < rows.size(); ++k) {
     const report::ReportRecord& r = report.records[rows[k].record];
-    table.AddRow({StartText(r), CpuText(r), std::to_string(r.processId), branches[k] + ProcessLabel(r),
-                  ToPrintableUtf8(r.commandLine)});
+    std::vector<std::string> cells{StartText(r), CpuText(r), std::to_string(r.processId),
+                                   branches[k] + FitToWidth(ProcessLabel(r), kMaxProcessLabel), ToPrintableUtf8(r.commandLine)};
+    if (marked) cells.insert(cells.begin(), RecordMatches(r, options.grep) ? "*" : "");
+    table.AddRow(std::move(cells));
   }
   table.Print(out, options.width);
-  if (!options.grep.empty())
-    out << rows.size() << " of " << report.records.size() << " records shown (matches and their ancestors)\n";
+  if (marked)
+    PrintLine(out, std::to_string(rows.size()) + " of " + std::to_string(report.records.size()) +
+                       " records shown: * the matches, the others their ancestors",
+              options.width);
 }
 
 namespace {
@@ -104,8 +115,8 @@ void AddTreeCommand(CLI::App& app, int& exitCode) {
       ->type_name("TEXT");
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
-    const auto report = LoadReport(options->file, std::cerr);
-    if (!report) return void(exitCode = kExitBadReport);
+    const auto report = LoadReportUpToFault(options->file, std::cerr, exitCode);
+    if (!report) return;
     Tree(*report, {WidthOrTerminal(options->width), options->grep}, std::cout);
   });
 }

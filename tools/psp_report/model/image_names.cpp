@@ -20,7 +20,7 @@ const ImageNames& ImageNameCache::Of(const report::ReportRecord& r) {
   if (names_.size() >= kMaxNames) names_.clear();
   ImageNames n;
   n.shown = ToPrintableUtf8(stored);
-  n.text = ToUtf8(stored);
+  n.text = printable_ ? n.shown : ToUtf8(stored);
   n.key = FoldCase(n.text);
   return names_.emplace(std::u16string(stored), std::move(n)).first->second;
 }

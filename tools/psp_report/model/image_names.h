@@ -35,6 +35,9 @@ using ByStoredName = std::unordered_map<std::u16string, T, U16Hash, std::equal_t
 
 class ImageNameCache {
  public:
+  // printable: text and key from the printable name, for what people read
+  // (pages), where control and format characters must show.
+  explicit ImageNameCache(bool printable = false) : printable_(printable) {}
   // The names of the record's image; valid until the next call.
   const ImageNames& Of(const report::ReportRecord& r);
 
@@ -43,6 +46,7 @@ class ImageNameCache {
   // it starts again.
   static constexpr size_t kMaxNames = 1 << 16;
   ByStoredName<ImageNames> names_;
+  bool printable_;
 };
 
 }  // namespace psp::tool

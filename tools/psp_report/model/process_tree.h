@@ -9,10 +9,12 @@ namespace psp::tool {
 
 inline constexpr size_t kNoParent = static_cast<size_t>(-1);
 
-// Drawn trees and chains indent no deeper than this; deeper levels have
-// their depth written out, so a hostile report cannot make lines grow
-// without bound.
-inline constexpr size_t kMaxTreeIndent = 32;
+// Drawn trees and chains indent no deeper than this (three columns a level);
+// deeper levels have their depth written out, so neither a hostile report
+// nor a deep one pushes the command lines off the screen.
+inline constexpr size_t kMaxTreeIndent = 12;
+// The widest a process's label (image and failure) gets after its branches.
+inline constexpr size_t kMaxProcessLabel = 80;
 
 struct TreeRow {
   size_t record;  // index into the report's records

@@ -11,24 +11,13 @@
 namespace psp::tool {
 
 MeasuresTaken MeasuresOf(const report::ReportRecord& r) {
-  switch (r.failureStage) {
-    case StageOpenProcess:
-    case StageModulePath:
-      return {false, false, false};
-    case StageIoCounters:
-      return {true, true, false};
-    case StageServiceOpenProcess:
-      // The service gave the start, the path and the command line; nothing
-      // was read from the process itself.
-      return {true, false, false};
-    case StageProcessTimes:
-      // The times are read after the counters, so this code also hides a
-      // failed counter read; counters that are all zero were not taken.
-      return {true, false,
-              (r.readOperations | r.writeOperations | r.readBytes | r.writeBytes) != 0};
-    default:
-      return {};
-  }
+  // The collectors' order of reads, and so what each stage leaves, is the
+  // format's: MeasuresHeldAt states it beside the stage codes.
+  const report::MeasuresHeld held = report::MeasuresHeldAt(r.failureStage);
+  const bool anyCounter = (r.readOperations | r.writeOperations | r.readBytes | r.writeBytes) != 0;
+  return {held.start, held.cpu,
+          held.counters == report::CountersHeld::kYes ||
+              (held.counters == report::CountersHeld::kUnlessAllZero && anyCounter)};
 }
 
 std::optional<int64_t> StartMs(const report::ReportRecord& r) {

@@ -80,6 +80,31 @@ std::string ErrorLine(const std::string& path, const report::ReadError& error) {
   return PrintableFromBytes(path) + ": " + FailureReason(error);
 }
 
+std::optional<report::Report> LoadReportUpToFault(const std::string& path, std::ostream& errors, int& exitCode) {
+  std::vector<uint8_t> bytes;
+  report::Report report;
+  bool headed = false;
+  auto e = report::ReadFileBytes(path, bytes);
+  if (!e)
+    e = report::ParseReport(
+        bytes,
+        [&](const report::ReportHeader& h) {
+          report.header = h;
+          headed = true;
+        },
+        [&](const report::ReportRecord& r) { report.records.push_back(r); });
+  if (!e) return report;
+  exitCode = kExitBadReport;
+  if (!headed) {
+    errors << ErrorLine(path, *e) << '\n';
+    return std::nullopt;
+  }
+  const size_t n = report.records.size();
+  errors << ErrorLine(path, *e) << "; reading stopped there: " << n << (n == 1 ? " complete record" : " complete records")
+         << " before it shown\n";
+  return report;
+}
+
 std::optional<report::Report> LoadReport(const std::string& path, std::ostream& errors) {
   report::Report report;
   if (auto e = report::ReadReportFile(path, report)) {

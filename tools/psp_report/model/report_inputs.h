@@ -43,6 +43,13 @@ int ForEachReport(const std::vector<std::string>& paths, std::ostream& errors,
 // Reads one report; on a fault writes its line to errors and gives nothing.
 std::optional<report::Report> LoadReport(const std::string& path, std::ostream& errors);
 
+// Reads one report for a command that shows one. A file damaged or cut short
+// after a valid header still gives the records that were complete before the
+// fault, and the fault's line says where it stopped and how many records
+// came before; exitCode is then kExitBadReport, though the command goes on
+// with them. Nothing when not even the header is valid.
+std::optional<report::Report> LoadReportUpToFault(const std::string& path, std::ostream& errors, int& exitCode);
+
 // The line for a file that is not a valid report, its name made printable:
 // "FILE: what at byte N", or "FILE: what" when the file itself could not be
 // opened or read (what then holds the system's reason).

@@ -5,7 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "tools/psp_report/model/boot_headline.h"
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/render/headline_json.h"
 #include "tools/psp_report/model/image_names.h"
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
@@ -47,6 +49,7 @@ json HeaderJson(const std::string& file, const report::Report& report) {
       {"formatVersion", h.formatVersion},
       {"recordCount", h.recordCount},
       {"collectError", h.collectError},
+      {"collectErrorText", ErrorWithName(static_cast<uint32_t>(h.collectError))},
       {"collectTickMs", h.collectTickMs},
       {"uptime", Uptime(h.collectTickMs)},
       {"collectTimeUtc", DateText(CollectTime(h))},
@@ -57,7 +60,7 @@ json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(Human
 
 json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
   json records = json::array();
-  ImageNameCache names;
+  ImageNameCache names(/*printable=*/true);
   std::string stageName;
   for (size_t i = 0; i < report.records.size(); ++i) {
     const report::ReportRecord& r = report.records[i];
@@ -175,6 +178,7 @@ json TimelineJson(const report::Report& report) {
 json ReportPageData(const std::string& file, const report::Report& report) {
   return {
       {"header", HeaderJson(file, report)},
+      {"headline", HeadlineJson(report, FindBootHeadline(report, FindBootLandmarks(report)))},
       {"landmarks", LandmarksJson(report)},
       {"records", RecordsJson(report, FindParents(report))},
       {"noImageName", kNoImageName},

@@ -98,7 +98,10 @@ TimelineLayout LayOutTimeline(const Timeline& t) {
     labels.nameX = kTimelineLeft + indent;
     std::string name = row.name;
     if (row.depth > kTimelineMaxIndent) name = "(" + std::to_string(row.depth) + ") " + name;
-    labels.name = FitToPx(name, layout.columns.nameWidth - indent);
+    // A collapsed row's name keeps its count (" ×12") when it is cut.
+    const std::string count = row.members.size() > 1 ? " \u00d7" + std::to_string(row.members.size()) : "";
+    const double px = layout.columns.nameWidth - indent;
+    labels.name = FitKeepingSuffix(name, count, static_cast<size_t>(std::max(1.0, px / kTimelineColumnPx + 1e-6)));
     if (!row.distinct.empty()) labels.distinct = FitToPx(row.distinct, layout.columns.distinctWidth);
   }
   layout.legend = LegendOf(t);

@@ -352,7 +352,7 @@ void WriteTimelineSvg(const report::Report& report, const Timeline& t, const std
   if (const auto collected = CollectTime(report.header)) sub += UtcDate(*collected) + " ";
   sub += "at uptime " + Uptime(report.header.collectTickMs) + " (" +
          TickText(static_cast<double>(report.header.collectTickMs), 1) + ")";
-  if (report.header.collectError != 0) sub += "; collection error " + std::to_string(report.header.collectError);
+  if (report.header.collectError != 0) sub += "; collection error " + ErrorWithName(static_cast<uint32_t>(report.header.collectError));
   if (t.filteredOut) sub += "; " + std::to_string(t.filteredOut) + " left out by " + selection;
   if (t.outsideWindow) sub += "; " + std::to_string(t.outsideWindow) + " started outside the window";
   if (!t.apart.empty()) sub += "; " + std::to_string(t.apart.size()) + " not drawn (listed below)";

@@ -6,6 +6,9 @@ namespace psp::tool {
 
 void TextTable::AddRow(std::vector<std::string> cells) {
   cells.resize(columns_.size());
+  for (size_t c = 0; c + 1 < columns_.size(); ++c)
+    if (columns_[c].align == Align::kLeft && columns_[c].maxWidth != 0)
+      cells[c] = FitToWidth(cells[c], columns_[c].maxWidth);
   rows_.push_back(std::move(cells));
 }
 

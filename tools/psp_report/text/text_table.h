@@ -11,9 +11,16 @@
 
 namespace psp::tool {
 
+// The widest a text column gets before its cells are cut (with "~"): one
+// long name must not push every column after it off the screen.
+inline constexpr size_t kMaxTextColumn = 40;
+
 struct TableColumn {
   std::string title;
   Align align = Align::kLeft;
+  // Cells of a left-aligned column that is not the last are cut to this
+  // many columns (0: never). The last column is cut by the line's width.
+  size_t maxWidth = kMaxTextColumn;
 };
 
 class TextTable {

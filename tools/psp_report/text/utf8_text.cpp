@@ -14,6 +14,17 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// Invisible characters that change how the text around them reads: marks
+// and overrides of direction (U+202E makes "exe.evil" show as "live.exe"),
+// line and paragraph separators, zero-width characters and the byte order
+// mark.
+bool IsHiddenFormat(char32_t c) {
+  return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+bool ShownEscaped(char32_t c) { return IsControl(c) || IsHiddenFormat(c); }
+
 void AppendUtf8(char32_t c, std::string& out) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -52,9 +63,8 @@ void ForEachCodePoint(std::u16string_view text, Emit&& emit) {
 
 void AppendEscaped(char32_t c, std::string& out) {
   static const char kHex[] = "0123456789abcdef";
-  out += "\\u00";
-  out.push_back(kHex[(c >> 4) & 0xF]);
-  out.push_back(kHex[c & 0xF]);
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
 }
 
 std::string ToUtf8(std::u16string_view text) {
@@ -68,7 +78,7 @@ std::string ToPrintableUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   ForEachCodePoint(text, [&](char32_t c) {
-    if (IsControl(c))
+    if (ShownEscaped(c))
       AppendEscaped(c, out);
     else
       AppendUtf8(c, out);
@@ -100,7 +110,7 @@ std::string PrintableFromBytes(std::string_view bytes) {
       ++i;
       continue;
     }
-    if (IsControl(c))
+    if (ShownEscaped(c))
       AppendEscaped(c, out);
     else
       AppendUtf8(c, out);
@@ -171,6 +181,13 @@ std::string FitToWidth(std::string_view utf8, size_t columns) {
     used += width;
   });
   return out + "~";
+}
+
+std::string FitKeepingSuffix(std::string_view utf8, std::string_view suffix, size_t columns) {
+  const size_t suffixWidth = DisplayWidth(suffix);
+  if (suffix.empty() || !utf8.ends_with(suffix) || DisplayWidth(utf8) <= columns || columns < suffixWidth + 2)
+    return FitToWidth(utf8, columns);
+  return FitToWidth(utf8.substr(0, utf8.size() - suffix.size()), columns - suffixWidth) + std::string(suffix);
 }
 
 std::string PadToWidth(std::string_view utf8, size_t columns, Align align) {

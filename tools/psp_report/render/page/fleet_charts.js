@@ -60,7 +60,10 @@ function histogram(groups, { onChoose = null, unit = 'ms' } = {}) {
       const at = Math.round(x(m.value)) + 0.5;
       svg.append(svgEl('line', { x1: at, x2: at, y1: top - 2, y2: top + bar + 3, class: `quantile ${m.name}` },
         svgEl('title', {}, m.text)));
-      svg.append(svgEl('text', { x: at + 2, y: top + (m.name === 'p90' ? 18 : 8), class: `quantile-label ${m.name}` }, m.name));
+      // Labels near the right edge go to the left of their line.
+      const leftOf = at > width - right - 40;
+      svg.append(svgEl('text', { x: leftOf ? at - 2 : at + 2, y: top + (m.name === 'p90' ? 18 : 8),
+        class: `quantile-label ${m.name}${leftOf ? ' end' : ''}` }, m.name));
     }
   });
   svg.append(svgEl('text', { x: left, y: height - 2, class: 'tick' }, `${grouped(bins.from(0))}`));

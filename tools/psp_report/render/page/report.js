@@ -7,11 +7,12 @@ function headerPart() {
   const fact = (label, value, bad) => el('span', bad ? { class: 'bad' } : {}, `${label} `, el('b', {}, value));
   return [
     el('h1', {}, `Start-up: ${header.file}`),
+    headlinePart(data.headline),
     el('div', { class: 'facts' },
       fact('collected', header.collectTimeUtc),
       fact('uptime then', header.uptime),
       fact('records', grouped(header.recordCount)),
-      fact('enumeration error', String(header.collectError), header.collectError !== 0),
+      fact('collection error', header.collectErrorText, header.collectError !== 0),
       fact('format version', String(header.formatVersion))),
     el('nav', {}, ...['landmarks', 'timeline', 'records', 'tree'].map((id) => el('a', { href: `#${id}` }, id))),
   ];

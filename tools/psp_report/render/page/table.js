@@ -15,7 +15,10 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     const classes = [c.num ? 'num' : c.wrap ? 'text wrap' : 'text'];
     if (isNA(rows[i][c.key])) classes.push('na');
     const text = textOf(rows[i], c);
-    return el('td', { class: classes.join(' ') }, c.cell ? c.cell(text, rows[i]) : text);
+    // A text cell is cut at its column's width; the whole text is its title.
+    const attributes = { class: classes.join(' ') };
+    if (!c.num && !c.wrap) attributes.title = text;
+    return el('td', attributes, c.cell ? c.cell(text, rows[i]) : text);
   })));
   const headers = columns.map((c) => {
     const th = el('th', { class: c.num ? 'num' : 'text', 'data-key': c.key }, el('button', { type: 'button' }, c.label));
