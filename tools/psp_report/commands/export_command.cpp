@@ -418,14 +418,18 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
       // The header alone; each block of reports then writes its rows apart.
       TableExport header(options->table, chosen, std::cout);
     }
+    // On one core the rows go straight out; on more, each block's wait in
+    // memory for their turn.
+    const bool direct = ReportThreads() == 1;
     struct Part {
       std::ostringstream out;
       TableExport rows;
-      Part(ExportTable table, ExportFormat format) : rows(table, format, out, /*header=*/false) {}
+      Part(ExportTable table, ExportFormat format, bool direct)
+          : rows(table, format, direct ? std::cout : out, /*header=*/false) {}
     };
     exitCode = ForEachReportInOrder<std::unique_ptr<Part>>(
         ExpandInputs(options->files, std::cerr), std::cerr,
-        [&] { return std::make_unique<Part>(options->table, chosen); },
+        [&] { return std::make_unique<Part>(options->table, chosen, direct); },
         [](std::unique_ptr<Part>& part, const std::string& path, const report::Report& r) { part->rows.Add(path, r); },
         [](std::unique_ptr<Part>& part) {
           part->rows.Finish();

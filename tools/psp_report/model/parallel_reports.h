@@ -68,7 +68,7 @@ int ForEachReportInOrder(const std::vector<std::string>& paths, std::ostream& er
   std::mutex mutex;
   std::condition_variable changed;
   size_t handedOn = 0;  // blocks before this one are handed on and freed
-  const size_t window = size_t{threads} * 2;
+  const size_t window = size_t{threads} + 2;
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t b; (b = next++) < blocks;) {
