@@ -74,6 +74,14 @@ struct LibraryTraits {
 };
 using UniqueLibrary = UniqueOwner<HMODULE, LibraryTraits>;
 
+struct FindTraits {
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static bool IsValid(HANDLE h) { return h != INVALID_HANDLE_VALUE; }
+  static void Release(HANDLE h) { ::FindClose(h); }
+};
+// A directory search of FindFirstFileW; empty is INVALID_HANDLE_VALUE.
+using UniqueFindHandle = UniqueOwner<HANDLE, FindTraits>;
+
 struct LocalMemTraits {
   static HLOCAL Invalid() { return nullptr; }
   static bool IsValid(HLOCAL p) { return p != nullptr; }

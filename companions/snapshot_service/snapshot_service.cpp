@@ -2,7 +2,8 @@
 // tests and scripts/run; not part of the product. It creates the enable event
 // and the shared process table under their machine-wide names, fills the table
 // from its own walk of the running processes (real ids, paths, arguments and
-// start times in 100-ns units from system start), holds the writer side of
+// start times in 100-ns units from system start; a process whose times it
+// cannot read, one that ended meanwhile, is left out), holds the writer side of
 // the table's lock while it writes, and refreshes the table periodically.
 //
 // Switches (any order):
@@ -36,6 +37,9 @@
 //                        meanwhile hold the guard N ms while it wants to
 //                        leave; the catches are counted in the table's
 //                        32-bit word at offset 16 (a word readers skip)
+//   --keep-guard         as --hold-guard-ms, but the caught reader's guard is
+//                        never given back while the stand-in runs: a
+//                        service that hangs or stopped holding it
 // With any switch but the two events and --refresh-ms the table is written
 // once and never refreshed.
 #include <windows.h>
@@ -91,6 +95,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
     else if (a == L"--synthetic" && hasValue) o.synthetic = _wtol(argv[++i]);
     else if (a == L"--capacity" && hasValue) o.capacity = _wtol(argv[++i]);
     else if (a == L"--hold-guard-ms" && hasValue) o.holdGuardMs = static_cast<DWORD>(_wtol(argv[++i]));
+    else if (a == L"--keep-guard") o.holdGuardMs = INFINITE;
     else if (a == L"--empty") o.empty = true;
     else if (a == L"--bad-magic") o.badMagic = true;
     else if (a == L"--bad-version") o.badVersion = true;
@@ -167,7 +172,10 @@ DWORD WINAPI HoldGuardOnReaders(void* p) {
     if (*readers > 0) {
       uint8_t* caught = hold.tableStart + kCatchCountOffset;
       psp::StoreLE32(caught, psp::LoadLE32(caught) + 1);
-      ::Sleep(hold.holdMs);
+      // INFINITE: until the stand-in stops.
+      const DWORD caughtAt = ::GetTickCount();
+      while (!hold.stop && (hold.holdMs == INFINITE || ::GetTickCount() - caughtAt < hold.holdMs))
+        ::Sleep(1);
       ::InterlockedExchange(guard, 0);
       while (*readers > 0 && !hold.stop) ::Sleep(1);
       continue;
@@ -246,7 +254,10 @@ std::vector<SyntheticEntry> RunningProcesses(psp::NT::CNTProcess& nt) {
       if (nt.QueryCommandLine(process.get(), commandLine, 2 * MAX_PATH))
         e.arguments = ArgumentsOf(commandLine);
     }
-    entries.push_back(std::move(e));
+    // A process that ended between the snapshot and its opening has no
+    // creation time to give; the service lists the processes it knows, each
+    // with its start, so this one is left out.
+    if (e.extra != 0) entries.push_back(std::move(e));
     pe = PROCESSENTRY32W{};
     pe.dwSize = sizeof pe;
   }

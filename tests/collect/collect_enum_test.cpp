@@ -32,7 +32,7 @@ TEST(CollectStartupRecords, FindsRunningChildrenWithTheirCommandLines) {
   test::ChildProcess shortChild(shortLine), longChild(longLine);
   ASSERT_TRUE(shortChild.started() && longChild.started());
   const DWORD startedAt = ::GetTickCount();
-  ::Sleep(200);
+  ASSERT_TRUE(shortChild.WaitForStartUp() && longChild.WaitForStartUp());
 
   Collection collection;
   collection.collectError = -1;
@@ -92,6 +92,7 @@ TEST(CNTProcess, CommandLineIsCutToTheLimit) {
   const std::wstring line = test::Quote(test::IdleChildPath()) + L" " + LongArguments();
   test::ChildProcess child(line);
   ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.WaitForStartUp());
   UniqueHandle process = OpenForQuery(child.pid());
   ASSERT_TRUE(process);
   NT::CNTProcess nt;

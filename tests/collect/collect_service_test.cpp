@@ -113,6 +113,7 @@ TEST(CollectFromService, RealProcessesComeWithTheirIdsPathsAndArguments) {
   test::ChildProcess child(test::Quote(test::IdleChildPath()) + L" --marker service path");
   ASSERT_TRUE(child.started());
   const DWORD startedAt = ::GetTickCount();
+  ASSERT_TRUE(child.WaitForStartUp());  // the service reads its arguments
   StandInService service(L"--refresh-ms 0");
   ASSERT_TRUE(service.published());
   const ProbeRun run = RunProbe(dir, L"win10");

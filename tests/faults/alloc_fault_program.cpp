@@ -14,6 +14,7 @@
 #include "collect/service_snapshot_channel.h"
 #include "collect/service_table.h"
 #include "common/byte_order.h"
+#include "common/handles.h"
 #include "driver/entry.h"
 
 namespace {
@@ -26,10 +27,11 @@ long g_blocks = 0;
 uint8_t* TableInOwnView() {
   static uint8_t* base = nullptr;
   if (!base) {
-    HANDLE mapping = ::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, psp::kServiceMappingName);
+    // Closed on the way out: the view keeps the section.
+    const psp::UniqueHandle mapping(
+        ::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, psp::kServiceMappingName));
     if (!mapping) return nullptr;
-    base = static_cast<uint8_t*>(::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    ::CloseHandle(mapping);  // the view keeps the section
+    base = static_cast<uint8_t*>(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!base) return nullptr;
   }
   return base + psp::LoadLE32(base + table::kTableOffsetOffset);

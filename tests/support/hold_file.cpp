@@ -6,20 +6,21 @@
 
 #include <cwchar>
 
+#include "common/handles.h"
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const DWORD holdMs = static_cast<DWORD>(_wtol(argv[2]));
   const bool shareDelete = argc > 3 && std::wcscmp(argv[3], L"--share-delete") == 0;
   const DWORD access = shareDelete ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD share = shareDelete ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 1000 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    file = ::CreateFileW(argv[1], access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-    if (file == INVALID_HANDLE_VALUE) ::Sleep(10);
+  psp::UniqueHandle file;
+  for (int attempt = 0; attempt < 1000 && !file; ++attempt) {
+    file.reset(::CreateFileW(argv[1], access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr));
+    if (!file) ::Sleep(10);
   }
-  if (file == INVALID_HANDLE_VALUE) return 2;
+  if (!file) return 2;
   ::Sleep(holdMs);
-  ::CloseHandle(file);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <psapi.h>
+
 #include <algorithm>
 #include <cwctype>
 
@@ -46,14 +48,13 @@ std::set<std::wstring> EntriesOf(const std::wstring& dir) {
   std::set<std::wstring> names;
   const std::wstring pattern = dir + (!dir.empty() && dir.back() == L'\\' ? L"*" : L"\\*");
   WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  ScopeExit closeFind([find] { ::FindClose(find); });
+  const UniqueFindHandle find(::FindFirstFileW(pattern.c_str(), &data));
+  if (!find) return names;
   do {
     std::wstring name = data.cFileName;
     std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return std::towlower(c); });
     if (name != L"." && name != L"..") names.insert(name);
-  } while (::FindNextFileW(find, &data));
+  } while (::FindNextFileW(find.get(), &data));
   return names;
 }
 
@@ -130,27 +131,40 @@ ChildProcess::ChildProcess(const std::wstring& commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::wstring buffer = commandLine;
+  PROCESS_INFORMATION info{};
   if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info_))
-    info_ = PROCESS_INFORMATION{};
+                        &startup, &info))
+    return;
+  process_.reset(info.hProcess);
+  thread_.reset(info.hThread);
+  pid_ = info.dwProcessId;
 }
 
 ChildProcess::~ChildProcess() {
-  if (info_.hProcess) {
-    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-      ::TerminateProcess(info_.hProcess, 0);
-      ::WaitForSingleObject(info_.hProcess, 5000);
-    }
-    ::CloseHandle(info_.hProcess);
-    ::CloseHandle(info_.hThread);
+  if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+    ::TerminateProcess(process_.get(), 0);
+    ::WaitForSingleObject(process_.get(), 5000);
+  }
+}
+
+bool ChildProcess::WaitForStartUp(DWORD timeoutMs) const {
+  const UniqueHandle reader(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid_));
+  if (!reader) return false;
+  const DWORD begin = ::GetTickCount();
+  for (;;) {
+    wchar_t path[MAX_PATH];
+    if (::GetModuleFileNameExW(reader.get(), nullptr, path, MAX_PATH) != 0) return true;
+    if (::GetTickCount() - begin >= timeoutMs ||
+        ::WaitForSingleObject(process_.get(), 10) == WAIT_OBJECT_0)
+      return false;
   }
 }
 
 DWORD ChildProcess::Wait(DWORD timeoutMs) {
-  if (!info_.hProcess) return STILL_ACTIVE;
-  if (::WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  if (!process_) return STILL_ACTIVE;
+  if (::WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
   DWORD code = 0;
-  ::GetExitCodeProcess(info_.hProcess, &code);
+  ::GetExitCodeProcess(process_.get(), &code);
   return code;
 }
 
@@ -191,12 +205,12 @@ HeldFile::HeldFile(const std::wstring& path, DWORD holdMs, bool shareDelete)
              std::to_wstring(holdMs) + (shareDelete ? L" --share-delete" : L"")) {
   // Held once an open without sharing is refused.
   for (int i = 0; i < 1000 && child_.started(); ++i) {
-    HANDLE probe = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (probe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+    const UniqueHandle probe(
+        ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!probe && ::GetLastError() == ERROR_SHARING_VIOLATION) {
       held_ = true;
       return;
     }
-    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
     ::Sleep(10);
   }
 }

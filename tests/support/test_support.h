@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/handles.h"
 #include "report/report_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unique_name.h"
@@ -49,14 +50,21 @@ class ChildProcess {
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
-  bool started() const { return info_.hProcess != nullptr; }
-  DWORD pid() const { return info_.dwProcessId; }
-  HANDLE handle() const { return info_.hProcess; }
+  bool started() const { return process_.valid(); }
+  DWORD pid() const { return pid_; }
+  HANDLE handle() const { return process_.get(); }
   // Waits for the child to end; its exit code, or STILL_ACTIVE on a time-out.
   DWORD Wait(DWORD timeoutMs);
+  // Waits until the child is through its start-up as another process sees
+  // it: its loader lists its own module, so its image path and command line
+  // can be read. Under load Wine takes its time over a new process, and a
+  // read before that fails. False when timeoutMs passed first.
+  bool WaitForStartUp(DWORD timeoutMs = 30000) const;
 
  private:
-  PROCESS_INFORMATION info_{};
+  UniqueHandle process_;
+  UniqueHandle thread_;
+  DWORD pid_ = 0;
 };
 
 // A copy of a program of the build in a folder, under a fresh name made from
