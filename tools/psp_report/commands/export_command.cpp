@@ -414,22 +414,26 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
                       "gets an apostrophe before it; SQL engines load the CSV without this");
   command->callback([options, &exitCode, format] {
     const ExportFormat chosen = options->spreadsheet ? ExportFormat::kSpreadsheetCsv : format;
+    const std::vector<std::string> paths = ExpandInputs(options->files, std::cerr);
+    if (ReportThreads() == 1) {
+      // One core: one exporter, its rows straight out, its memory reused.
+      TableExport exporter(options->table, chosen, std::cout);
+      exitCode = ForEachReport(paths, std::cerr,
+                               [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); });
+      return;
+    }
     {
       // The header alone; each block of reports then writes its rows apart.
       TableExport header(options->table, chosen, std::cout);
     }
-    // On one core the rows go straight out; on more, each block's wait in
-    // memory for their turn.
-    const bool direct = ReportThreads() == 1;
+    // Each block's rows wait in memory for their turn.
     struct Part {
       std::ostringstream out;
       TableExport rows;
-      Part(ExportTable table, ExportFormat format, bool direct)
-          : rows(table, format, direct ? std::cout : out, /*header=*/false) {}
+      Part(ExportTable table, ExportFormat format) : rows(table, format, out, /*header=*/false) {}
     };
     exitCode = ForEachReportInOrder<std::unique_ptr<Part>>(
-        ExpandInputs(options->files, std::cerr), std::cerr,
-        [&] { return std::make_unique<Part>(options->table, chosen, direct); },
+        paths, std::cerr, [&] { return std::make_unique<Part>(options->table, chosen); },
         [](std::unique_ptr<Part>& part, const std::string& path, const report::Report& r) { part->rows.Add(path, r); },
         [](std::unique_ptr<Part>& part) {
           part->rows.Finish();
