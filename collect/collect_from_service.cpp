@@ -31,7 +31,9 @@ bool CopyTable(const ServiceSnapshotLease& lease, service_table::EntryBlocks& bl
 
   SnapshotLock lock(table);
   if (!lock.AcquireRead()) return false;
-  // Every way out gives the count back, a failed allocation of a block included.
+  // Every way out gives the count back, a failed allocation of a block
+  // included. A release that gives up on a guard never given back leaves
+  // this reader counted, but the copy is whole by then: its records stand.
   ScopeExit release([&lock] { lock.ReleaseRead(); });
   return service_table::CopyEntries(table, capacity, blocks, copied);
 }

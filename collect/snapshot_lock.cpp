@@ -38,10 +38,11 @@ bool SnapshotLock::AcquireRead() {
   return RetryFor(kWaitLimitMs, [this] { return TryAcquireRead(); });
 }
 
-void SnapshotLock::ReleaseRead() {
-  while (!TryTakeGuard()) ::Sleep(1);
+bool SnapshotLock::ReleaseRead() {
+  if (!RetryFor(kReleaseLimitMs, [this] { return TryTakeGuard(); })) return false;
   *readerCount_ = *readerCount_ - 1;
   ReleaseGuard();
+  return true;
 }
 
 }  // namespace psp

@@ -19,10 +19,15 @@ class SnapshotLock {
   bool TryAcquireRead();
   // Polls every 1 ms; false when kWaitLimitMs passed without success.
   bool AcquireRead();
-  // Polls every 1 ms for the guard as long as it takes: a reader left in the
-  // count would keep the service's writer out for good, and the guard is
-  // only ever held for a few instructions.
-  void ReleaseRead();
+  // How long ReleaseRead waits for the guard. A live service holds it for a
+  // few instructions, but its thread may be preempted on a loaded machine,
+  // so the bound is seconds; a guard held longer than this belongs to a
+  // service that stopped or hangs, and a boot-time program must end.
+  static constexpr DWORD kReleaseLimitMs = 10000;
+  // Polls every 1 ms for the guard, then lowers the count. False, with the
+  // count left as it is, when kReleaseLimitMs passed without the guard: the
+  // count may only change under the guard, so this reader stays counted.
+  bool ReleaseRead();
 
  private:
   volatile LONG* guard_;

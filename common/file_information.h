@@ -29,7 +29,10 @@ struct FileDispositionInformation {
 };
 static_assert(sizeof(FileDispositionInformation) == 1);
 
-enum class FileInfoClass { kBasic, kDisposition };
+// FILE_RENAME_INFO and FILE_RENAME_INFORMATION share their layout too: a
+// flag, the directory the new name is relative to, the name's byte count,
+// then the name (see RenameInDirectory in common/nt_file.h).
+enum class FileInfoClass { kBasic, kDisposition, kRename };
 
 namespace file_information {
 
@@ -44,6 +47,8 @@ constexpr ClassNumbers NumbersOf(FileInfoClass c) {
       return {0, static_cast<FILE_INFORMATION_CLASS>(4)};  // FileBasicInfo, FileBasicInformation
     case FileInfoClass::kDisposition:
       return {4, static_cast<FILE_INFORMATION_CLASS>(13)};  // FileDispositionInfo, ...Information
+    case FileInfoClass::kRename:
+      return {3, static_cast<FILE_INFORMATION_CLASS>(10)};  // FileRenameInfo, FileRenameInformation
   }
   return {-1, static_cast<FILE_INFORMATION_CLASS>(0)};
 }

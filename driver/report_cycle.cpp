@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "collect/collect_startup_records.h"
 #include "driver/upload_decision.h"
 #include "driver/uploader_launch.h"
 #include "driver/zproc_startup_perf_reporter.h"
+#include "common/nt_file.h"
 #include "identity/machine_id.h"
 #include "locations/directory_hold.h"
 #include "locations/install_path_value.h"
@@ -20,6 +22,7 @@ namespace psp {
 namespace {
 
 const wchar_t kSettingsSection[] = L"proc_startup_perf";
+const char kSettingsSectionText[] = "proc_startup_perf";  // the same, as file text
 
 // 5 September 2011, 00:00:00 local time, daylight saving left to the platform.
 int64_t UploadDateGate() {
@@ -43,8 +46,37 @@ Status FileInDirectory(std::wstring& out, const std::wstring& dir, const wchar_t
   return kStatusOk;
 }
 
-// The directory part of one of the cycle's file paths.
+// The directory part of one of the cycle's file paths, and the name in it.
 std::wstring DirectoryOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
+
+// Removes the upload copy's name from Temp once the uploader is done with
+// it, whatever another user did meanwhile to the copy's attributes: the
+// copy's own hold is let go, the name is opened again through the held Temp
+// for deletion, and when that still is the copy, its read-only attribute is
+// cleared and it is deleted through that handle. A name that leads to
+// another file by then is left alone. An uploader still running with the
+// copy open may keep it, and so does any other name linked to it.
+bool RemoveHeldCopy(HANDLE temp, const std::wstring& name, ReportFile& copy) {
+  BY_HANDLE_FILE_INFORMATION held{};
+  const bool known = copy.handle() && ::GetFileInformationByHandle(copy.handle(), &held);
+  // The hold refuses deletion to everyone, this program included.
+  copy.Close();
+  if (!known) return DeleteInDirectory(temp, name);
+  const UniqueHandle file(OpenInDirectory(
+      temp, name, DELETE | FILE_WRITE_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, true));
+  BY_HANDLE_FILE_INFORMATION now{};
+  if (!file || !::GetFileInformationByHandle(file.get(), &now) ||
+      now.dwVolumeSerialNumber != held.dwVolumeSerialNumber ||
+      now.nFileIndexHigh != held.nFileIndexHigh || now.nFileIndexLow != held.nFileIndexLow)
+    return false;
+  if (now.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    const DWORD cleared = now.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
+    SetAttributesByHandle(file.get(), cleared ? cleared : FILE_ATTRIBUTE_NORMAL);
+  }
+  return DeleteByHandle(file.get());
+}
 
 std::wstring SeqNumFilePath() {
   std::wstring cfg;
@@ -75,15 +107,13 @@ Status ZProcStartupPerfReporter::Run() {
   // while the uploader reads it: nobody can swap the one or change the other.
   if (Failed(GetUploadCopyPath(copyPath, n)) ||
       Failed(HoldPlainDirectory(DirectoryOf(copyPath), 0, temp)) ||
-      Failed(copy.WriteHeld(copyPath, collection_))) {
+      Failed(copy.WriteHeld(copyPath, collection_, temp.get()))) {
     copy.Close();
     return kStatusFail;
   }
   if (Succeeded(LaunchUploader(copyPath))) WriteSeqNum(n + 1);
-  // Let go of the copy before deleting it: the hold keeps deletion out too.
-  // Also when the uploader still runs: it may keep the copy alive, nothing else does.
-  copy.Close();
-  ::DeleteFileW(copyPath.c_str());  // not consulted: one the uploader holds may survive
+  // Not consulted: a copy that the uploader still holds may survive.
+  RemoveHeldCopy(temp.get(), NameOf(copyPath), copy);
   return kStatusOk;
 }
 
@@ -91,16 +121,19 @@ Status ZProcStartupPerfReporter::WriteLocalReport(const Collection& collection) 
   std::wstring local, merge;
   if (Failed(GetLocalReportPath(local)) || Failed(GetMergeFilePath(merge))) return kStatusFail;
   // Nothing is deleted or written through an AppData that leads elsewhere.
+  // Everything below is done through the held directory: renamed
+  // meanwhile, it still gets the report, and a link put at its old name gets
+  // nothing.
   UniqueHandle appData;
   if (Failed(HoldPlainDirectory(DirectoryOf(local), 0, appData))) return kStatusFail;
   // Not consulted: a missing file is the usual case. The old report is not
   // deleted here: the writer frees its name, by renaming it aside before
   // deleting it, so that a process still reading it cannot keep the name
   // taken, and a file already deleted while held could no longer be renamed.
-  ::DeleteFileW(merge.c_str());
+  DeleteInDirectory(appData.get(), NameOf(merge));
 
   ReportFile report;
-  if (Failed(report.Write(local, collection))) {
+  if (Failed(report.Write(local, collection, appData.get()))) {
     report.Close();
     return kStatusFail;
   }
@@ -139,14 +172,23 @@ int32_t ZProcStartupPerfReporter::ReadSeqNum() {
 
 Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
   const std::wstring path = SeqNumFilePath();
-  UniqueHandle cfg;
+  UniqueHandle cfg, counter;
   // Not through a Cfg that leads elsewhere, nor into a file that a link at
-  // the counter's name leads to (checked just before the write, which goes
-  // by name); a missing Cfg fails the write anyway.
+  // the counter's name leads to: the file is checked and held across the
+  // write, which goes by name, so that nobody can put a link in its place
+  // meanwhile. A missing Cfg fails the write anyway.
   // The write is not consulted: a counter that cannot be written keeps its old value.
-  if (!path.empty() && Succeeded(HoldPlainDirectory(DirectoryOf(path), 0, cfg)) &&
-      Succeeded(EnsurePlainFile(path)))
-    ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n);
+  if (path.empty() || Failed(HoldPlainDirectory(DirectoryOf(path), 0, cfg)) ||
+      Failed(HoldPlainFile(cfg.get(), DirectoryOf(path), NameOf(path), counter)))
+    return kStatusOk;
+  if (Failed(ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n))) {
+    // A profile writer that opens the file sharing nothing is kept out by
+    // the hold: the held file then gets the key through a handle of its own,
+    // and the profile functions forget what they cached of it.
+    WriteIniValueThroughHold(cfg.get(), NameOf(path), counter.get(), kSettingsSectionText,
+                             "seq_num", std::to_string(n));
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
+  }
   return kStatusOk;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Working directories, and files written by name inside them, as the
-// program writes into them: a directory or file of its own, not a reparse
-// point (junction, symbolic link, mount point) or a hard link that would
-// send the writes somewhere else; a directory is held so that nobody can
-// rename, remove or replace it meanwhile.
+// Working directories, and the files the program writes inside them: a
+// directory or file of its own, not a name surrogate (junction, mount point,
+// symbolic link) or a hard link that would send the writes somewhere else.
+// A directory is held by a handle through which the program makes its
+// files, so that they land in the directory that was checked even when
+// somebody renames it meanwhile.
 #include <windows.h>
 
 #include <string>
@@ -13,33 +14,40 @@
 
 namespace psp {
 
-// What a working directory that is not a plain directory yields.
+// What a working directory that is not a directory of its own yields.
 inline constexpr Status kNotAPlainDirectory = FailureFromWin32(ERROR_DIRECTORY);
 
-// True for the attributes of a directory that is not a reparse point.
-constexpr bool IsPlainDirectory(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
-
 // Opens dir itself (a reparse point is opened, not followed) with access
-// and for listing, so that the open counts against others' sharing, shared
-// for reading and writing but never for deletion: while out is open, dir
-// cannot be renamed or removed. 0 when dir is a plain directory; a failure,
-// and out empty, when it is missing, not a directory or a reparse point.
+// and for listing, shared for reading, writing and deletion, so that the
+// hold stands beside any other program that has dir open, with delete
+// access too. 0 when dir is a directory of its own (a reparse point that is
+// no name surrogate, such as a deduplicated or cloud folder, is one); a
+// failure, and out empty, when it is missing, not a directory or a name
+// surrogate. The hold does not keep dir's name: work inside it goes through
+// the handle (OpenInDirectory).
 Status HoldPlainDirectory(const std::wstring& dir, DWORD access, UniqueHandle& out);
 
 // What a file to be written by name that is not a plain file yields.
 inline constexpr Status kNotAPlainFile = FailureFromWin32(ERROR_ACCESS_DENIED);
 
 // For a file that a platform function then writes by name (the profile
-// functions): looks at path itself (a reparse point is opened, not
-// followed), making it, empty, when it is missing. 0 when it is a plain file
-// with that one name; a failure when it cannot be opened or made, or is a
-// directory, a reparse point or a file with other names too (a hard link
-// there would lead the write into someone else's file). Nothing is held
-// afterwards: a handle that kept the name would stand in the writer's way,
-// so a link planted at the name after this check is not caught.
-Status EnsurePlainFile(const std::wstring& path);
+// functions): opens `name` inside the held directory `dir`, whose path is
+// dirPath, making it empty when it is missing, and holds it in out until the
+// write is done. 0 when it is a file of its own with that one name and
+// dirPath + "\" + name still leads to it; a failure, and out empty, when it
+// cannot be opened or made, or is a directory, a name surrogate, a file with
+// other names too (a hard link there would lead the write into someone
+// else's file), or another file than the path names. The hold reads and
+// shares reading and writing but not deletion: the writer gets in, and the
+// name can be neither deleted nor renamed, so no link can take its place.
+Status HoldPlainFile(HANDLE dir, const std::wstring& dirPath, const std::wstring& name,
+                     UniqueHandle& out);
+
+// For when the profile writer refuses a file held by HoldPlainFile (one that
+// would open it sharing nothing): sets section/key (ASCII) to value in the
+// held file itself, through a second handle opened inside the held
+// directory `dir` that must reach the same file as `held`. 0 when written.
+Status WriteIniValueThroughHold(HANDLE dir, const std::wstring& name, HANDLE held,
+                                const char* section, const char* key, const std::string& value);
 
 }  // namespace psp

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/byte_order.h"
+#include "common/nt_file.h"
 #include "format/report_format.h"
 
 namespace psp {
@@ -26,10 +27,28 @@ void MoveTo(HANDLE file, uint32_t position) {
   ::SetFilePointer(file, static_cast<LONG>(position), nullptr, FILE_BEGIN);
 }
 
-// A file that does not exist yet; a link at the name is not followed.
-HANDLE CreateNewFile(const std::wstring& path) {
-  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// The last element of path: the name inside its directory.
+std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
+
+// Opens path with CreateFileW's arguments, or, with a directory handle, the
+// name inside that directory; a link at the name is not followed.
+HANDLE OpenReport(const std::wstring& path, HANDLE directory, DWORD access, DWORD share,
+                  DWORD disposition) {
+  if (directory)
+    return OpenInDirectory(directory, NameOf(path), access, share, disposition,
+                           FILE_ATTRIBUTE_NORMAL, true);
+  const HANDLE file = ::CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+// A file that does not exist yet.
+HANDLE CreateNewFile(const std::wstring& path, HANDLE directory) {
+  return OpenReport(path, directory, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+}
+
+bool DeleteName(const std::wstring& path, HANDLE directory) {
+  return directory ? DeleteInDirectory(directory, NameOf(path)) : ::DeleteFileW(path.c_str()) != FALSE;
 }
 
 // A name beside path that no other file has: this process's id, the tick
@@ -50,7 +69,7 @@ std::wstring AsideName(const std::wstring& path) {
 // leads to, and a file with other names keeps its bytes under them. A folder
 // at the name is left where it is, and so is a file that the rename admits
 // but the delete refuses (it goes back to its name).
-void FreeName(const std::wstring& path) {
+void FreeNameByPath(const std::wstring& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     const std::wstring aside = AsideName(path);
@@ -60,6 +79,30 @@ void FreeName(const std::wstring& path) {
     }
   }
   ::DeleteFileW(path.c_str());
+}
+
+// FreeName through a held directory: the file at the name is opened for
+// deletion (a folder is not), renamed aside within the directory and
+// deleted through that handle, or named again as before when the delete
+// is refused.
+void FreeNameInDirectory(HANDLE directory, const std::wstring& name) {
+  const UniqueHandle file(OpenInDirectory(directory, name, DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          OPEN_EXISTING, 0, true));
+  if (file) {
+    if (RenameInDirectory(file.get(), directory, AsideName(name))) {
+      if (!DeleteByHandle(file.get())) RenameInDirectory(file.get(), directory, name);
+      return;
+    }
+  }
+  DeleteInDirectory(directory, name);
+}
+
+void FreeName(const std::wstring& path, HANDLE directory) {
+  if (directory)
+    FreeNameInDirectory(directory, NameOf(path));
+  else
+    FreeNameByPath(path);
 }
 
 struct FileIdentity {
@@ -119,11 +162,11 @@ ReportBlock::~ReportBlock() {
   MoveTo(file_, end);
 }
 
-Status ReportFile::Create(const std::wstring& path) {
-  file_.reset(CreateNewFile(path));
+Status ReportFile::Create(const std::wstring& path, HANDLE directory) {
+  file_.reset(CreateNewFile(path, directory));
   if (!file_ && (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)) {
-    FreeName(path);
-    file_.reset(CreateNewFile(path));
+    FreeName(path, directory);
+    file_.reset(CreateNewFile(path, directory));
   }
   return file_ ? kStatusOk : kStatusFail;
 }
@@ -144,15 +187,16 @@ void ReportFile::WriteContents(const Collection& collection) {
   for (const auto& record : collection.records) WriteRecord(*record);
 }
 
-Status ReportFile::Write(const std::wstring& path, const Collection& collection) {
-  if (Failed(Create(path))) return kStatusFail;
+Status ReportFile::Write(const std::wstring& path, const Collection& collection, HANDLE directory) {
+  if (Failed(Create(path, directory))) return kStatusFail;
   WriteContents(collection);
   Close();
   return kStatusOk;
 }
 
-Status ReportFile::WriteHeld(const std::wstring& path, const Collection& collection) {
-  if (Failed(Create(path))) return kStatusFail;
+Status ReportFile::WriteHeld(const std::wstring& path, const Collection& collection,
+                             HANDLE directory) {
+  if (Failed(Create(path, directory))) return kStatusFail;
   WriteContents(collection);
   // A handle that may write keeps readers out, so the file is closed and
   // opened again for reading; what it holds then must be what was written.
@@ -160,15 +204,12 @@ Status ReportFile::WriteHeld(const std::wstring& path, const Collection& collect
   FileIdentity writtenId, heldId;
   const bool known = ReadAll(file_.get(), written) && IdentityOf(file_.get(), writtenId);
   Close();
-  if (known) {
-    file_.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  }
+  if (known) file_.reset(OpenReport(path, directory, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
   if (file_ && IdentityOf(file_.get(), heldId) && heldId == writtenId &&
       ReadAll(file_.get(), held) && held == written)
     return kStatusOk;
   Close();
-  ::DeleteFileW(path.c_str());
+  DeleteName(path, directory);
   return kStatusFail;
 }
 

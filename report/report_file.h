@@ -48,17 +48,22 @@ class ReportFile {
   // Only a new file is written: whatever stands at the name (the old report,
   // or a link to some other file put there) loses its name and is never
   // opened, and a name that is taken again at once fails as a held file does.
-  Status Write(const std::wstring& path, const Collection& collection);
+  // directory: when given, the held directory that path names; the file is
+  // then made through it, wherever that directory is named by now.
+  Status Write(const std::wstring& path, const Collection& collection, HANDLE directory = nullptr);
   // Write, then the file is held open until Close, for reading and shared
   // for reading only: readers may open it, nobody can change, rename or
   // delete it. E_FAIL (and no file left) also when the bytes at the name are
   // not the ones just written by the time it is held.
-  Status WriteHeld(const std::wstring& path, const Collection& collection);
+  Status WriteHeld(const std::wstring& path, const Collection& collection,
+                   HANDLE directory = nullptr);
   Status WriteRecord(const ProcStartupRecord& record);
   void Close();
+  // The open file (null while none is open), for what its holder asks of it.
+  HANDLE handle() const { return file_.get(); }
 
  private:
-  Status Create(const std::wstring& path);
+  Status Create(const std::wstring& path, HANDLE directory);
   void WriteContents(const Collection& collection);
 
   UniqueHandle file_;

@@ -37,6 +37,9 @@
 //                        meanwhile hold the guard N ms while it wants to
 //                        leave; the catches are counted in the table's
 //                        32-bit word at offset 16 (a word readers skip)
+//   --keep-guard         as --hold-guard-ms, but the caught reader's guard is
+//                        never given back while the stand-in runs: a
+//                        service that hangs or stopped holding it
 // With any switch but the two events and --refresh-ms the table is written
 // once and never refreshed.
 #include <windows.h>
@@ -92,6 +95,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
     else if (a == L"--synthetic" && hasValue) o.synthetic = _wtol(argv[++i]);
     else if (a == L"--capacity" && hasValue) o.capacity = _wtol(argv[++i]);
     else if (a == L"--hold-guard-ms" && hasValue) o.holdGuardMs = static_cast<DWORD>(_wtol(argv[++i]));
+    else if (a == L"--keep-guard") o.holdGuardMs = INFINITE;
     else if (a == L"--empty") o.empty = true;
     else if (a == L"--bad-magic") o.badMagic = true;
     else if (a == L"--bad-version") o.badVersion = true;
@@ -168,7 +172,10 @@ DWORD WINAPI HoldGuardOnReaders(void* p) {
     if (*readers > 0) {
       uint8_t* caught = hold.tableStart + kCatchCountOffset;
       psp::StoreLE32(caught, psp::LoadLE32(caught) + 1);
-      ::Sleep(hold.holdMs);
+      // INFINITE: until the stand-in stops.
+      const DWORD caughtAt = ::GetTickCount();
+      while (!hold.stop && (hold.holdMs == INFINITE || ::GetTickCount() - caughtAt < hold.holdMs))
+        ::Sleep(1);
       ::InterlockedExchange(guard, 0);
       while (*readers > 0 && !hold.stop) ::Sleep(1);
       continue;

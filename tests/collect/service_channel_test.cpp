@@ -127,14 +127,15 @@ TEST(SnapshotLock, AcquireGivesUpOnAWriterThatNeverLetsGo) {
   EXPECT_EQ(w.readers(), -1);
 }
 
-// Another holder keeps the guard longer than an acquire would wait: the
+// A guard held as long as a preempted service thread might hold it: the
 // release waits it out, and the count never changes without the guard.
-TEST(SnapshotLock, ReleaseWaitsForTheGuardHoweverLongItIsHeld) {
+TEST(SnapshotLock, ReleaseWaitsForAGuardHeldForSeconds) {
   LockWords w;
   SnapshotLock lock(w.table);
   ASSERT_TRUE(lock.AcquireRead());
   w.guard() = 1;
-  constexpr DWORD kHeldMs = SnapshotLock::kWaitLimitMs + 1000;
+  constexpr DWORD kHeldMs = 3000;
+  static_assert(kHeldMs > SnapshotLock::kWaitLimitMs && kHeldMs < SnapshotLock::kReleaseLimitMs);
   struct Holder {
     LockWords* words;
     LONG readersWhileHeld = 0;
@@ -151,13 +152,29 @@ TEST(SnapshotLock, ReleaseWaitsForTheGuardHoweverLongItIsHeld) {
       &holder, 0, nullptr));
   ASSERT_TRUE(thread);
   const DWORD start = ::GetTickCount();
-  lock.ReleaseRead();
+  EXPECT_TRUE(lock.ReleaseRead());
   const DWORD waited = ::GetTickCount() - start;
   ASSERT_EQ(::WaitForSingleObject(thread.get(), 30000), WAIT_OBJECT_0);
   EXPECT_EQ(holder.readersWhileHeld, 1);
   EXPECT_EQ(w.readers(), 0);
   EXPECT_EQ(w.guard(), 0);
   EXPECT_GE(waited + 50, kHeldMs);
+}
+
+// A guard never given back: the release ends after its bound and leaves the
+// count as it was, since only the guard's holder may change it.
+TEST(SnapshotLock, ReleaseGivesUpOnAGuardNeverGivenBack) {
+  LockWords w;
+  SnapshotLock lock(w.table);
+  ASSERT_TRUE(lock.AcquireRead());
+  w.guard() = 1;
+  const DWORD start = ::GetTickCount();
+  EXPECT_FALSE(lock.ReleaseRead());
+  const DWORD waited = ::GetTickCount() - start;
+  EXPECT_GE(waited, SnapshotLock::kReleaseLimitMs);
+  EXPECT_LT(waited, 2 * SnapshotLock::kReleaseLimitMs);
+  EXPECT_EQ(w.readers(), 1);
+  EXPECT_EQ(w.guard(), 1);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "collect/service_snapshot_channel.h"
 #include "collect/service_table.h"
+#include "collect/snapshot_lock.h"
 #include "common/handles.h"
 #include "driver/zproc_startup_perf_reporter.h"
 #include "identity/machine_id.h"
@@ -109,6 +110,8 @@ struct Scene {
   std::string keptBytes;
   std::unique_ptr<test::TempDir> outside;  // a folder outside the sandbox
   std::unique_ptr<class LinkPlanter> planter;
+  std::unique_ptr<test::ChildProcess> swapper;  // swaps a name with a hard link
+  std::unique_ptr<test::ChildProcess> dirHolder;  // holds a folder open with delete access
   std::unique_ptr<test::DirectoryLink> link;  // last: goes before the folders it joins
 
   std::wstring operator/(const std::wstring& rel) const { return installDir + L"\\" + rel; }
@@ -388,6 +391,23 @@ const FaultRow kRows[] = {
     {.name = "AppDataIsAPlainFile", .kind = Kind::Program,
      .make = [](Scene& s) { KeepFile(s, L"AppData", "not a folder"); },
      .boundMs = 30000, .local = Local::Absent},
+    // An indexer or a scanner has AppData open with delete access.
+    {.name = "AppDataHeldWithDeleteAccessByAnotherProcess", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       PutDir(s, L"AppData");
+       PutFile(s, L"AppData\\proc_merge.xml", "<stale/>");
+       const std::wstring event = test::UniqueName(L"psp_directory_held-");
+       const UniqueHandle opened(::CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
+       ASSERT_TRUE(opened);
+       s.dirHolder = std::make_unique<test::ChildProcess>(
+           test::Quote(test::BinDir() + L"\\hold_directory.exe") + L" " +
+           test::Quote(s / L"AppData") + L" 60000 " + event);
+       ASSERT_TRUE(s.dirHolder->started());
+       ASSERT_EQ(::WaitForSingleObject(opened.get(), 20000), WAIT_OBJECT_0)
+           << "holder ended with " << s.dirHolder->Wait(0);
+     },
+     .boundMs = 30000, .local = Local::Enumerated,
+     .check = [](Scene& s) { ExpectNoEntry(s / L"AppData\\proc_merge.xml"); }},
     {.name = "InstallDirectoryMissing", .kind = Kind::Program,
      .make = [](Scene& s) {
        SetInstallPath(s, REG_SZ, Bytes(s / L"gone\\deeper"));
@@ -489,6 +509,18 @@ const FaultRow kRows[] = {
        EXPECT_EQ(ReadTableWords().catches, 1u) << "the stand-in never caught the reader inside";
        ExpectNoReaderLeft(s);
      }},
+    // A service that stopped or hangs holding the guard: the run waits the
+    // release's bound, keeps the records it copied and ends; its place in
+    // the count stays, as only the guard's holder may change it.
+    {.name = "ServiceGuardNeverGivenBack", .kind = Kind::Program,
+     .make = [](Scene& s) { PublishTable(s, L"--synthetic 2000 --keep-guard"); },
+     .boundMs = 30000, .local = Local::FromService,
+     .check = [](Scene& s) {
+       const TableWords words = ReadTableWords();
+       EXPECT_EQ(words.catches, 1u) << "the stand-in never caught the reader inside";
+       EXPECT_EQ(words.readerCount, 1);
+       EXPECT_GE(s.result.elapsedMs + 100, SnapshotLock::kReleaseLimitMs);
+     }},
     {.name = "MemoryRunsOutWhileTheTableIsCopied", .kind = Kind::Program,
      .make = [](Scene& s) { PublishTable(s, L"--synthetic 5"); },
      .boundMs = 30000, .local = Local::Absent,
@@ -544,6 +576,20 @@ const FaultRow kRows[] = {
        ASSERT_TRUE(test::ReadWholeFile(s.reportPath, local));
        ASSERT_TRUE(test::ReadWholeFile(test::ReceivedReportPath(s.installDir), received));
        EXPECT_EQ(received, local);
+     }},
+    // Another user sets the held copy read-only and links it elsewhere
+    // while the uploader reads it: the copy's name still goes from Temp.
+    {.name = "UploadCopyMadeReadOnlyAndLinkedWhileTheUploaderRuns", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       s.outside = std::make_unique<test::TempDir>();
+       test::SetUploaderTamper(s.installDir, *s.outside / L"someone_elses_link.dat");
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .check = [](Scene& s) {
+       const std::wstring link = *s.outside / L"someone_elses_link.dat";
+       EXPECT_TRUE(test::FileExists(link)) << "the uploader did not tamper with the copy";
+       ::SetFileAttributesW(link.c_str(), FILE_ATTRIBUTE_NORMAL);
+       ::DeleteFileW(link.c_str());
      }},
     {.name = "TempIsALinkToAnotherFolder", .kind = Kind::Cycle,
      .make = [](Scene& s) {
@@ -636,6 +682,19 @@ const FaultRow kRows[] = {
     {.name = "HardLinkAtTheCountersName", .kind = Kind::Cycle,
      .make = [](Scene& s) { PlantHardLink(s, L"Cfg\\tvntray.ini"); },
      .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kNoCounter},
+
+    // The counter's name swapped in a loop between a plain file and a hard
+    // link to someone else's file: whatever the run meets, that file keeps
+    // its bytes.
+    {.name = "CounterFileSwappedWithAHardLinkInALoop", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       const std::wstring target = KeepOutsideFile(s);
+       s.swapper = std::make_unique<test::ChildProcess>(
+           test::Quote(test::BinDir() + L"\\swap_link.exe") + L" " +
+           test::Quote(s / L"Cfg\\tvntray.ini") + L" " + test::Quote(target) + L" 60000");
+       ASSERT_TRUE(s.swapper->started());
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = kAnyCounter},
 
     // The machine identifier's registry values of wrong types and sizes.
     {.name = "InstallKeyString", .kind = Kind::Cycle,
@@ -836,6 +895,8 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
 
   s.held.reset();  // the holder lets go, so the kept bytes can be read
   s.planter.reset();
+  s.swapper.reset();
+  s.dirHolder.reset();
   ExpectLocalReport(s, pendingBefore);
   ExpectNoUploadCopy(s);
   if (!s.keptPath.empty()) {

@@ -5,6 +5,7 @@
 
 #include "common/handles.h"
 #include "locations/directory_access.h"
+#include "common/nt_file.h"
 #include "locations/directory_hold.h"
 #include "locations/product_paths.h"
 #include "tests/support/directory_link.h"
@@ -220,29 +221,40 @@ TEST(HoldPlainDirectory, HoldsPlainDirectoriesOnly) {
   }
 }
 
-TEST(HoldPlainDirectory, AHeldDirectoryCannotBeRenamedOrRemoved) {
+// Another program has the directory open with delete access (an indexer, a
+// scanner): the hold stands beside it. Renamed during the hold, the
+// directory keeps getting what is made through the hold, and a directory
+// put at the old name gets nothing.
+TEST(HoldPlainDirectory, AHeldDirectoryCoexistsWithDeleteAccessAndKeepsWhatIsMadeInIt) {
   test::TempDir tmp;
   const std::wstring dir = tmp / L"AppData";
   ASSERT_TRUE(::CreateDirectoryW(dir.c_str(), nullptr));
-  {
-    UniqueHandle held;
-    ASSERT_EQ(HoldPlainDirectory(dir, 0, held), kStatusOk);
-    EXPECT_FALSE(::MoveFileW(dir.c_str(), (tmp / L"moved").c_str()));
-    EXPECT_FALSE(::RemoveDirectoryW(dir.c_str()));
-    // Files inside come and go as usual.
-    EXPECT_TRUE(test::WriteWholeFile(dir + L"\\r.dat", "x", 1));
-    EXPECT_TRUE(::DeleteFileW((dir + L"\\r.dat").c_str()));
-  }
-  EXPECT_TRUE(::MoveFileW(dir.c_str(), (tmp / L"moved").c_str()));
+  const UniqueHandle other(::CreateFileW(dir.c_str(), DELETE | FILE_LIST_DIRECTORY,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  ASSERT_TRUE(other);
+  UniqueHandle held;
+  ASSERT_EQ(HoldPlainDirectory(dir, 0, held), kStatusOk);
+  ASSERT_TRUE(::MoveFileW(dir.c_str(), (tmp / L"moved").c_str()));
+  ASSERT_TRUE(::CreateDirectoryW(dir.c_str(), nullptr));
+  const UniqueHandle made(OpenInDirectory(held.get(), L"r.dat", GENERIC_WRITE, 0, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, true));
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(test::FileExists(tmp / L"moved\\r.dat"));
+  EXPECT_FALSE(test::FileExists(dir + L"\\r.dat"));
+  EXPECT_FALSE(OpenInDirectory(held.get(), L"sub\\r.dat", GENERIC_WRITE, 0, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, true));
 }
 
-TEST(EnsurePlainFile, AcceptsFilesOfOneNameOnly) {
+TEST(HoldPlainFile, HoldsFilesOfOneNameOnly) {
   test::TempDir tmp;
   ASSERT_TRUE(test::WriteWholeFile(tmp / L"plain.ini", "x", 1));
   ASSERT_TRUE(test::WriteWholeFile(tmp / L"someone_elses.txt", "theirs", 6));
   ASSERT_TRUE(::CreateHardLinkW((tmp / L"linked.ini").c_str(), (tmp / L"someone_elses.txt").c_str(),
                                 nullptr));
   ASSERT_TRUE(::CreateDirectoryW((tmp / L"folder.ini").c_str(), nullptr));
+  UniqueHandle dir;
+  ASSERT_EQ(HoldPlainDirectory(tmp.path(), 0, dir), kStatusOk);
   const struct {
     const wchar_t* name;
     bool accepted;
@@ -250,7 +262,9 @@ TEST(EnsurePlainFile, AcceptsFilesOfOneNameOnly) {
                {L"folder.ini", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(test::Utf8(c.name));
-    EXPECT_EQ(Succeeded(EnsurePlainFile(tmp / c.name)), c.accepted);
+    UniqueHandle held;
+    EXPECT_EQ(Succeeded(HoldPlainFile(dir.get(), tmp.path(), c.name, held)), c.accepted);
+    EXPECT_EQ(held.valid(), c.accepted);
   }
   // A missing file is made, empty; a refused one keeps its bytes.
   std::vector<uint8_t> bytes;
@@ -260,6 +274,48 @@ TEST(EnsurePlainFile, AcceptsFilesOfOneNameOnly) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "theirs");
 }
 
+// While held, the file's name can be neither deleted nor renamed, so no link
+// can take its place; the profile writer still gets in.
+TEST(HoldPlainFile, AHeldFileKeepsItsNameAndTakesTheProfileWrite) {
+  test::TempDir tmp;
+  const std::wstring path = tmp / L"tvntray.ini";
+  UniqueHandle dir, held;
+  ASSERT_EQ(HoldPlainDirectory(tmp.path(), 0, dir), kStatusOk);
+  ASSERT_EQ(HoldPlainFile(dir.get(), tmp.path(), L"tvntray.ini", held), kStatusOk);
+  EXPECT_FALSE(::DeleteFileW(path.c_str()));
+  EXPECT_FALSE(::MoveFileW(path.c_str(), (tmp / L"moved.ini").c_str()));
+  EXPECT_TRUE(::WritePrivateProfileStringW(L"proc_startup_perf", L"seq_num", L"1", path.c_str()));
+  held.reset();
+  EXPECT_EQ(::GetPrivateProfileIntW(L"proc_startup_perf", L"seq_num", -1, path.c_str()), 1u);
+  EXPECT_TRUE(::DeleteFileW(path.c_str()));
+}
+
+// The way round a profile writer that the hold keeps out: the held file
+// itself gets the key, and the profile functions read it back.
+TEST(HoldPlainFile, TheHeldFileTakesTheKeyThroughItsOwnHandle) {
+  test::TempDir tmp;
+  const std::wstring path = tmp / L"tvntray.ini";
+  const std::string before = "[other]\r\nkept=1\r\n[proc_startup_perf]\r\nseq_num=0\r\n";
+  ASSERT_TRUE(test::WriteWholeFile(path, before.data(), before.size()));
+  ASSERT_TRUE(test::WriteWholeFile(tmp / L"someone_elses.ini", before.data(), before.size()));
+  UniqueHandle dir, held;
+  ASSERT_EQ(HoldPlainDirectory(tmp.path(), 0, dir), kStatusOk);
+  ASSERT_EQ(HoldPlainFile(dir.get(), tmp.path(), L"tvntray.ini", held), kStatusOk);
+  EXPECT_EQ(WriteIniValueThroughHold(dir.get(), L"tvntray.ini", held.get(), "proc_startup_perf",
+                                     "seq_num", "1"),
+            kStatusOk);
+  // Another file at another name is not the held one.
+  EXPECT_EQ(WriteIniValueThroughHold(dir.get(), L"someone_elses.ini", held.get(), "proc_startup_perf",
+                                     "seq_num", "1"),
+            kNotAPlainFile);
+  held.reset();
+  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
+  EXPECT_EQ(::GetPrivateProfileIntW(L"proc_startup_perf", L"seq_num", -1, path.c_str()), 1u);
+  EXPECT_EQ(::GetPrivateProfileIntW(L"other", L"kept", -1, path.c_str()), 1u);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(test::ReadWholeFile(tmp / L"someone_elses.ini", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before);
+}
 
 }  // namespace
 }  // namespace psp

@@ -5,6 +5,8 @@
 //   <own dir>\uploader_write.txt     "refused" or "allowed": whether that file
 //                                    could be opened for writing meanwhile
 //   <own dir>\uploader_test.ini      [uploader] linger_ms=<ms before exiting>
+//                                    [uploader] tamper_link=<path>: links that
+//                                    file at path, then makes it read-only
 //                                    [uploader] crash=1: dies of an access violation
 //                                    once it has recorded and lingered
 #include <windows.h>
@@ -52,6 +54,11 @@ int wmain() {
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, 0, nullptr));
       WriteText(dir + L"\\uploader_write.txt", writer ? L"allowed" : L"refused");
+      wchar_t link[MAX_PATH] = {};
+      ::GetPrivateProfileStringW(L"uploader", L"tamper_link", L"", link, MAX_PATH,
+                                 (dir + L"\\uploader_test.ini").c_str());
+      if (link[0] && ::CreateHardLinkW(link, argv[i], nullptr))
+        ::SetFileAttributesW(argv[i], FILE_ATTRIBUTE_READONLY);
     }
   }
 

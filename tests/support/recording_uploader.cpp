@@ -19,6 +19,11 @@ void SetUploaderCrash(const std::wstring& installDir) {
                                (installDir + L"\\uploader_test.ini").c_str());
 }
 
+void SetUploaderTamper(const std::wstring& installDir, const std::wstring& linkPath) {
+  ::WritePrivateProfileStringW(L"uploader", L"tamper_link", linkPath.c_str(),
+                               (installDir + L"\\uploader_test.ini").c_str());
+}
+
 bool ReadUploaderRecord(const std::wstring& installDir, UploaderRecord& out) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(installDir + L"\\uploader_record.txt", bytes)) return false;

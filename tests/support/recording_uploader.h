@@ -23,6 +23,10 @@ void SetUploaderLinger(const std::wstring& installDir, DWORD lingerMs);
 // Makes the installed stand-in crash once it has recorded (and lingered).
 void SetUploaderCrash(const std::wstring& installDir);
 
+// Makes the installed stand-in, while it runs, do to the copy it was handed
+// what another user may: link it at linkPath and make it read-only.
+void SetUploaderTamper(const std::wstring& installDir, const std::wstring& linkPath);
+
 // False when the stand-in in installDir has not recorded a start.
 bool ReadUploaderRecord(const std::wstring& installDir, UploaderRecord& out);
 

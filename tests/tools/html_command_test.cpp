@@ -119,6 +119,49 @@ TEST(HtmlCommand, FaultsAreNamedAndTheValidReportsStillShown) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("page.html: cannot write: No such file or directory"), std::string::npos) << run.err;
   }
+  {
+    // A fleet's page into a folder that is not there: no folder is made for it.
+    const ToolRun run = RunTool({"html", boot, boot, "-o", dir / "no/such/folder/fleet.html"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("fleet_reports: cannot be created"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+  }
+  {
+    // The pages' folder's name taken by a file: the fleet's page is written, without links.
+    WriteBytes(dir / "taken_reports", {1});
+    const ToolRun run = RunTool({"html", boot, boot, "-o", dir / "taken.html"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("taken_reports: cannot be created"), std::string::npos) << run.err;
+    const PageParts page = Parts(ReadText(dir / "taken.html"));
+    ASSERT_EQ(page.data["reports"].size(), 2u);
+    EXPECT_TRUE(page.data["reports"][0]["page"].is_null());
+  }
+}
+
+TEST(HtmlCommand, TheFleetsPageCountsEveryFileAndLinksEachReportsOwnPage) {
+  TempDir dir;
+  WriteBytes(dir / "bad.dat", {1, 2, 3});
+  const std::string a = FixturePath("boot_a.dat"), b = FixturePath("boot_b.dat");
+  const ToolRun run = RunTool({"html", a, dir / "bad.dat", b, dir / "missing.dat", "-o", dir / "fleet.html"});
+  EXPECT_EQ(run.exitCode, 2);
+  const PageParts page = Parts(ReadText(dir / "fleet.html"));
+  EXPECT_EQ(page.data["files"], 4);
+  // Each unreadable file with the terminal's line after "FILE: ".
+  ASSERT_EQ(page.data["unreadable"].size(), 2u);
+  for (const auto& u : page.data["unreadable"]) {
+    const std::string line = u["file"].get<std::string>() + ": " + u["reason"].get<std::string>() + "\n";
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+  }
+  // The pages are named by the file's place among those given.
+  const std::pair<std::string, const char*> want[] = {{a, "fleet_reports/1.html"}, {b, "fleet_reports/3.html"}};
+  ASSERT_EQ(page.data["reports"].size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(want[i].second);
+    EXPECT_EQ(page.data["reports"][i]["page"], want[i].second);
+    EXPECT_EQ(ReadText(dir / want[i].second), RunTool({"html", want[i].first}).out);
+  }
+  // On standard output there is nowhere to put them.
+  EXPECT_TRUE(Parts(RunTool({"html", a, b}).out).data["reports"][0]["page"].is_null());
 }
 
 }  // namespace

@@ -357,3 +357,25 @@ TEST(AxisTicks, RoundStepsInsideTheWindow) {
 
 }  // namespace
 }  // namespace psp::tool
+
+namespace psp::tool {
+namespace {
+
+// Past the entries compared one by one, each shows its rarest words: its own
+// id where it has one, never a word that every entry has.
+TEST(DistinctArguments, ManyEntriesShowTheirRarestWords) {
+  std::vector<ArgumentSets> entries;
+  const size_t n = kMaxEntriesCompared * 4;
+  for (size_t k = 0; k < n; ++k)
+    entries.push_back(ArgumentSets({"worker.exe --mode=" + std::to_string(k % 2) + " --id=" + std::to_string(k)}));
+  const std::vector<std::string> shown = DistinctArguments(entries);
+  ASSERT_EQ(shown.size(), n);
+  for (size_t k = 0; k < n; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NE(shown[k].find("--id=" + std::to_string(k)), std::string::npos) << shown[k];
+    EXPECT_EQ(shown[k].find("worker.exe"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace psp::tool

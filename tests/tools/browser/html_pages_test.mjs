@@ -109,6 +109,9 @@ describe('the page of one report', () => {
     // Shown visibly, never raw.
     assert.ok(!commands.concat(images).some((t) => /[\u2028\u2029\u202e]/.test(t)));
     assert.match(await page.title(), /hostile\.dat/);
+    // A 254-character name leaves its column no wider than a text column's cap.
+    const widest = await page.$$eval('#records td.text', (tds) => Math.max(...tds.map((td) => td.getBoundingClientRect().width)));
+    assert.ok(widest < 500, `widest text cell ${widest} px`);
     await clean();
   });
 
@@ -433,6 +436,15 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
       await page.click('#reports button:text-is("show all reports")');
       assert.equal(await tableRows(page, 'reports'), column.length);
     }
+    // From the keyboard: Enter on a bin, Shift + Enter on another for the bins between.
+    const keyed = page.locator('#landmarks [data-landmark="7"] rect.bin-hit');
+    const explorerCounts = await page.$$eval('#landmarks [data-landmark="7"] rect.bin', (rs) => rs.map((r) => Number(r.dataset.count)));
+    await keyed.nth(0).focus();
+    await page.keyboard.press('Enter');
+    assert.equal(await tableRows(page, 'reports'), explorerCounts[0]);
+    await keyed.nth(2).focus();
+    await page.keyboard.press('Shift+Enter');
+    assert.equal(await tableRows(page, 'reports'), explorerCounts.slice(0, 3).reduce((a, b) => a + b, 0));
     // The chart's choice and the text filter apply together.
     await page.locator('#landmarks [data-landmark="0"] rect.bin-hit').first().dispatchEvent('mousedown');
     await page.fill('#reports input[type=search]', 'no such file anywhere');
@@ -476,6 +488,8 @@ describe('the page of two fleets', () => {
   test('shows exactly the findings of compare --json', async () => {
     assert.ok(expected.changes.some((c) => c.key === 'explorer.exe'), 'the planted shift is found');
     assert.ok(expected.appeared.some((s) => s.key === 'agent.exe'), 'the planted image is found');
+    const markup = `<img src=x onerror="window.pwned='appeared'">.exe`;
+    assert.ok(expected.appeared.some((s) => s.name === markup), 'the image named with markup is found');
     const { page, clean } = await open(join(work, 'compare.html'));
     const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).comparison);
     assert.deepEqual(shown, expected);

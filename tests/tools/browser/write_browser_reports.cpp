@@ -7,7 +7,8 @@
 //   <folder>/large.dat       a boot of 1200 processes
 //   <folder>/wide.dat        wide names, counters just below a unit
 //   <folder>/compare_a, compare_b  two fleets of 40 machines, B's explorer
-//                            800 ms later and with an agent A has not
+//                            800 ms later and with an agent A has not, and
+//                            an image named with markup
 // and hostile.dat once more in the fleet under a file name made of markup; in
 // the fleet and in compare_b two files that are no reports, one of them cut
 // short, one named with markup.
@@ -43,6 +44,7 @@ const char16_t* const kHostileCommands[] = {
 };
 
 const char* const kHostileFileName = "\"><img src=x onerror=\"window.pwned='file name'\">.dat";
+const char* const kHostileAddedImage = "<img src=x onerror=\"window.pwned='appeared'\">.exe";
 const char* const kHostileUnreadableName = "<script>window.pwned='unreadable'<script>.dat";
 
 Report Hostile() {
@@ -62,6 +64,8 @@ Report Hostile() {
   v[51].failureStage = 21;
   v[51].lastError = 5;
   v[51].cpuTimeMs = 0;
+  // One name of 254 characters: its column stays narrow.
+  v[60].imagePath = u"C:\\Temp\\" + std::u16string(246, u'w') + u".exe";
   return report;
 }
 
@@ -130,6 +134,8 @@ int main(int argc, char** argv) {
   b.seed = 22;
   b.startShiftMs["explorer.exe"] = 800;
   b.addedImages["agent.exe"] = 2500;
+  // An image that appears, named with markup.
+  b.addedImages[kHostileAddedImage] = 40;
   psp::test::WriteFleet(a, (folder / "compare_a").string());
   psp::test::WriteFleet(b, (folder / "compare_b").string());
   const bool groups = Write(folder / "compare_b" / "hostile.dat", hostile) && WriteUnreadable(folder / "compare_b", hostile);

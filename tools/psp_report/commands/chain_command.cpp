@@ -4,7 +4,11 @@
 #include <iostream>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/image_names.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
@@ -25,6 +29,11 @@ bool AllDigits(std::string_view s) {
 int64_t LatenessOf(const report::ReportRecord& r) {
   const auto start = StartMs(r);
   return start ? *start : INT64_MIN;
+}
+
+std::string NoTarget(const std::string& query) {
+  return query.empty() ? std::string("the report has no process with a start time")
+                       : "no process in the report is \"" + PrintableFromBytes(query) + "\"";
 }
 
 std::string Signed(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
@@ -59,12 +68,10 @@ ChainTarget FindChainTarget(const report::Report& report, std::string_view query
 
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
-    PrintLine(out, failure, options.width);
+    PrintLine(out, failure, options.width, Style::kBad);
   const ChainTarget target = FindChainTarget(report, options.query);
   if (!target.record) {
-    errors << (options.query.empty() ? std::string("the report has no process with a start time")
-                                     : "no process in the report is \"" + PrintableFromBytes(options.query) + "\"")
-           << '\n';
+    errors << NoTarget(options.query) << '\n';
     return false;
   }
   const std::vector<size_t> chain = LaunchChain(report, *target.record);
@@ -107,12 +114,41 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
   return true;
 }
 
+bool ChainJson(const std::string& path, const report::Report& report, const std::string& query, std::ostream& out,
+               std::ostream& errors) {
+  const ChainTarget target = FindChainTarget(report, query);
+  if (!target.record) {
+    errors << NoTarget(query) << '\n';
+    return false;
+  }
+  nlohmann::ordered_json steps = nlohmann::ordered_json::array();
+  ImageNameCache names;
+  std::optional<int64_t> previous;
+  const std::vector<size_t> chain = LaunchChain(report, *target.record);
+  for (size_t depth = 0; depth < chain.size(); ++depth) {
+    const report::ReportRecord& r = report.records[chain[depth]];
+    const auto start = StartMs(r);
+    nlohmann::ordered_json j{{"depth", depth}, {"gapMs", nullptr}};
+    if (depth != 0 && start && previous) j["gapMs"] = *start - *previous;
+    j.update(RecordJson(chain[depth], r, names));
+    steps.push_back(std::move(j));
+    previous = start;
+  }
+  out << JsonDocument({{"report", ReportJson(path, report)},
+                       {"query", PrintableFromBytes(query)},
+                       {"matches", target.matches},
+                       {"steps", steps}})
+      << '\n';
+  return true;
+}
+
 namespace {
 
 struct ChainCommandOptions {
   std::string file;
   std::string query;
   std::optional<size_t> width;
+  bool json = false;
 };
 
 }  // namespace
@@ -124,11 +160,14 @@ void AddChainCommand(CLI::App& app, int& exitCode) {
   command->add_option("PROCESS", options->query,
                       "Process id or image name (any case; default: the process that started last)")
       ->type_name("PID|IMAGE");
+  command->add_flag("--json", options->json, "As one JSON document: the steps from the root down, each with its gap");
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
     const auto report = LoadReportUpToFault(options->file, std::cerr, exitCode);
     if (!report) return;
-    if (!Chain(*report, {options->query, WidthOrTerminal(options->width)}, std::cout, std::cerr))
+    const bool found = options->json ? ChainJson(options->file, *report, options->query, std::cout, std::cerr)
+                                     : Chain(*report, {options->query, WidthOrTerminal(options->width)}, std::cout, std::cerr);
+    if (!found)
       exitCode = exitCode == kExitOk ? kExitUsage : exitCode;
   });
 }

@@ -36,6 +36,11 @@ struct ChainOptions {
 // Returns false, with a line on errors, when no record fits the query.
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors);
 
+// The same as one JSON document: {"report", "query", "matches", "steps":
+// [{"depth", "gapMs", and the records table's columns}]}.
+bool ChainJson(const std::string& path, const report::Report& report, const std::string& query, std::ostream& out,
+               std::ostream& errors);
+
 // "chain FILE [PID|IMAGE]": the command line of Chain; the code it exits with goes to exitCode.
 void AddChainCommand(CLI::App& app, int& exitCode);
 

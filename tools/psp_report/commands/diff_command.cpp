@@ -7,7 +7,12 @@
 #include <memory>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/image_names.h"
+#include "tools/psp_report/render/export_tables.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
@@ -229,6 +234,48 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   }
 }
 
+void DiffJson(const std::string& oldPath, const report::Report& oldReport, const std::string& newPath,
+              const report::Report& newReport, const DiffOptions& options, std::ostream& out) {
+  using Json = nlohmann::ordered_json;
+  const ReportDiff diff = DiffReports(oldReport, newReport);
+  const BootLandmarks oldMarks = FindBootLandmarks(oldReport), newMarks = FindBootLandmarks(newReport);
+  auto orNull = [](const std::optional<int64_t>& v) { return v ? Json(*v) : Json(); };
+  Json figures = Json::array();
+  auto compare = [&](const std::string& column, std::optional<int64_t> a, std::optional<int64_t> b) {
+    figures.push_back({{"column", column}, {"old", orNull(a)}, {"new", orNull(b)}, {"change", orNull(Delta(a, b))}});
+  };
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k)
+    compare(LandmarkColumn(k), oldMarks.landmarks[k].startMs, newMarks.landmarks[k].startMs);
+  compare("lastStartMs", oldMarks.lastStart.startMs, newMarks.lastStart.startMs);
+  compare("recordCount", static_cast<int64_t>(oldMarks.processes), static_cast<int64_t>(newMarks.processes));
+  compare("failedRecords", static_cast<int64_t>(oldMarks.failedRecords), static_cast<int64_t>(newMarks.failedRecords));
+  compare("cpuTimeMs", TotalCpu(oldReport), TotalCpu(newReport));
+  ImageNameCache names;
+  auto records = [&](const report::Report& r, const std::vector<size_t>& list) {
+    Json rows = Json::array();
+    for (size_t i : list) rows.push_back(RecordJson(i, r.records[i], names));
+    return rows;
+  };
+  Json changed = Json::array();
+  for (const MatchedProcess& m : diff.matched) {
+    if (LargestChange(m) < options.minDeltaMs) continue;
+    if (options.top != 0 && changed.size() == options.top) break;
+    Json j{{"oldRecord", m.oldRecord}, {"startTickMsChange", orNull(m.startDelta)}, {"cpuTimeMsChange", orNull(m.cpuDelta)}};
+    j.update(RecordJson(m.newRecord, newReport.records[m.newRecord], names));
+    changed.push_back(std::move(j));
+  }
+  out << JsonDocument({{"old", ReportJson(oldPath, oldReport)},
+                       {"new", ReportJson(newPath, newReport)},
+                       {"figures", figures},
+                       {"added", records(newReport, diff.added)},
+                       {"gone", records(oldReport, diff.gone)},
+                       {"changed", changed},
+                       {"matched", diff.matched.size()},
+                       {"oldUnnamed", diff.oldUnnamed},
+                       {"newUnnamed", diff.newUnnamed}})
+      << '\n';
+}
+
 namespace {
 
 struct DiffCommandOptions {
@@ -236,6 +283,7 @@ struct DiffCommandOptions {
   std::string newFile;
   std::optional<size_t> width;
   DiffOptions diff;
+  bool json = false;
 };
 
 }  // namespace
@@ -252,6 +300,8 @@ void AddDiffCommand(CLI::App& app, int& exitCode) {
   command->add_option("--top", options->diff.top, "List only the N largest changes (0: all)")
       ->type_name("N")
       ->check(CLI::Range(size_t{0}, kMaxCount));
+  command->add_flag("--json", options->json,
+                    "As one JSON document: the figures of both, new, gone and changed processes as the exports name them");
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
     const auto a = LoadReport(options->oldFile, std::cerr);
@@ -259,7 +309,10 @@ void AddDiffCommand(CLI::App& app, int& exitCode) {
     if (!a || !b) return void(exitCode = kExitBadReport);
     DiffOptions diff = options->diff;
     diff.width = WidthOrTerminal(options->width);
-    Diff(*a, *b, diff, std::cout);
+    if (options->json)
+      DiffJson(options->oldFile, *a, options->newFile, *b, diff, std::cout);
+    else
+      Diff(*a, *b, diff, std::cout);
   });
 }
 

@@ -48,6 +48,14 @@ struct DiffOptions {
   size_t top = 0;          // at most this many changed processes listed; 0: all
 };
 
+// The same as one JSON document: {"old", "new" (the reports table's rows),
+// "figures" [{"column", "old", "new", "change"}], "added", "gone" (records),
+// "changed" [records of the new report with "oldRecord",
+// "startTickMsChange", "cpuTimeMsChange"], "matched", "oldUnnamed",
+// "newUnnamed"}.
+void DiffJson(const std::string& oldPath, const report::Report& oldReport, const std::string& newPath,
+              const report::Report& newReport, const DiffOptions& options, std::ostream& out);
+
 // First the headline (landmarks, process count, total CPU), then the new and
 // the gone processes, then the changed ones, largest change first.
 void Diff(const report::Report& oldReport, const report::Report& newReport, const DiffOptions& options,

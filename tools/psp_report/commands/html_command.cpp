@@ -209,7 +209,10 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
     int pagesWritten = kExitOk;
     if (toFile) {
       std::error_code ec;
-      std::filesystem::create_directories(PathOf(folder), ec);
+      // Only the folder of pages: a missing folder above it is the output's fault, said once.
+      const bool made = std::filesystem::create_directory(PathOf(folder), ec);
+      if (!made && !ec && !std::filesystem::is_directory(PathOf(folder), ec))
+        ec = std::make_error_code(std::errc::not_a_directory);
       if (ec) {
         std::cerr << PrintableFromBytes(folder) << ": cannot be created: " << ec.message() << '\n';
         pagesWritten = kExitOutputFailed;

@@ -6,7 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/image_names.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
@@ -48,7 +52,7 @@ std::optional<int64_t> SortValue(const report::ReportRecord& r, SortKey key) {
 std::vector<TableColumn> Columns() {
   const Align r = Align::kRight, l = Align::kLeft;
   return {{"START ms", r}, {"IMAGE", l},     {"PID", r},       {"PPID", r},  {"CPU ms", r},
-          {"READ ops", r}, {"READ", r},      {"WRITE ops", r}, {"WRITE", r}, {"FAILURE", l},
+          {"READ ops", r}, {"READ", r},      {"WRITE ops", r}, {"WRITE", r}, {"FAILURE", l, kMaxTextColumn, true},
           {"COMMAND LINE", l}};
 }
 
@@ -82,20 +86,33 @@ void PrintHeader(const report::Report& report, size_t width, std::ostream& out) 
 
 }  // namespace
 
-void Show(const report::Report& report, const ShowOptions& options, std::ostream& out) {
-  PrintHeader(report, options.width, out);
-
-  std::vector<const report::ReportRecord*> shown;
-  for (const auto& r : report.records)
-    if (options.grep.empty() || RecordMatches(r, options.grep)) shown.push_back(&r);
+std::vector<size_t> ShownRecords(const report::Report& report, const ShowOptions& options) {
+  std::vector<size_t> shown;
+  for (size_t i = 0; i < report.records.size(); ++i)
+    if (options.grep.empty() || RecordMatches(report.records[i], options.grep)) shown.push_back(i);
   const bool ascending = options.sort == SortKey::kStart;
-  std::stable_sort(shown.begin(), shown.end(), [&](const auto* a, const auto* b) {
-    const auto va = SortValue(*a, options.sort);
-    const auto vb = SortValue(*b, options.sort);
+  std::stable_sort(shown.begin(), shown.end(), [&](size_t a, size_t b) {
+    const auto va = SortValue(report.records[a], options.sort);
+    const auto vb = SortValue(report.records[b], options.sort);
     if (!va || !vb) return va.has_value() && !vb.has_value();
     return ascending ? *va < *vb : *va > *vb;
   });
   if (options.top != 0 && shown.size() > options.top) shown.resize(options.top);
+  return shown;
+}
+
+void ShowJson(const std::string& path, const report::Report& report, const ShowOptions& options, std::ostream& out) {
+  nlohmann::ordered_json records = nlohmann::ordered_json::array();
+  ImageNameCache names;
+  for (size_t i : ShownRecords(report, options)) records.push_back(RecordJson(i, report.records[i], names));
+  const nlohmann::ordered_json doc{{"report", ReportJson(path, report)}, {"records", records}};
+  out << JsonDocument(doc) << '\n';
+}
+
+void Show(const report::Report& report, const ShowOptions& options, std::ostream& out) {
+  PrintHeader(report, options.width, out);
+  std::vector<const report::ReportRecord*> shown;
+  for (size_t i : ShownRecords(report, options)) shown.push_back(&report.records[i]);
 
   TextTable table(Columns());
   size_t negative = 0;
@@ -118,6 +135,7 @@ struct ShowCommandOptions {
   std::string file;
   std::optional<size_t> width;
   ShowOptions show;
+  bool json = false;
 };
 
 }  // namespace
@@ -136,13 +154,17 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::Range(size_t{0}, kMaxCount));
   command->add_option("--grep", options->show.grep, "Only records whose image path or command line holds TEXT (any case)")
       ->type_name("TEXT");
+  command->add_flag("--json", options->json, "As one JSON document: the report and its records, as the exports name them");
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
     const auto report = LoadReportUpToFault(options->file, std::cerr, exitCode);
     if (!report) return;
     ShowOptions show = options->show;
     show.width = WidthOrTerminal(options->width);
-    Show(*report, show, std::cout);
+    if (options->json)
+      ShowJson(options->file, *report, show, std::cout);
+    else
+      Show(*report, show, std::cout);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "report/report_reader.h"
 
@@ -21,7 +22,13 @@ struct ShowOptions {
   size_t width = 0;     // lines are cut to this many columns; 0: not cut
 };
 
+// The records the options keep, in their order.
+std::vector<size_t> ShownRecords(const report::Report& report, const ShowOptions& options);
+
 void Show(const report::Report& report, const ShowOptions& options, std::ostream& out);
+// The same records as one JSON document: {"report": the reports table's row,
+// "records": rows of the records table}.
+void ShowJson(const std::string& path, const report::Report& report, const ShowOptions& options, std::ostream& out);
 
 // "show FILE": the command line of Show; the code it exits with goes to exitCode.
 void AddShowCommand(CLI::App& app, int& exitCode);

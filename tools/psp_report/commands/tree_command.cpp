@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/image_names.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
@@ -70,7 +74,7 @@ std::vector<std::string> Branches(const std::vector<TreeRow>& rows) {
 
 void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out) {
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
-    PrintLine(out, failure, options.width);
+    PrintLine(out, failure, options.width, Style::kBad);
   const std::vector<TreeRow> rows = Kept(report, TreeOrder(report), options.grep);
   const std::vector<std::string> branches = Branches(rows);
   // With --grep, the rows that matched are marked; the others are their ancestors.
@@ -96,12 +100,25 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
               options.width);
 }
 
+void TreeJson(const std::string& path, const report::Report& report, const TreeOptions& options, std::ostream& out) {
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  ImageNameCache names;
+  for (const TreeRow& row : Kept(report, TreeOrder(report), options.grep)) {
+    nlohmann::ordered_json j{{"depth", row.depth},
+                             {"matched", options.grep.empty() || RecordMatches(report.records[row.record], options.grep)}};
+    j.update(RecordJson(row.record, report.records[row.record], names));
+    rows.push_back(std::move(j));
+  }
+  out << JsonDocument({{"report", ReportJson(path, report)}, {"rows", rows}}) << '\n';
+}
+
 namespace {
 
 struct TreeCommandOptions {
   std::string file;
   std::optional<size_t> width;
   std::string grep;
+  bool json = false;
 };
 
 }  // namespace
@@ -113,11 +130,16 @@ void AddTreeCommand(CLI::App& app, int& exitCode) {
   command->add_option("--grep", options->grep,
                       "Only records whose image path or command line holds TEXT (any case), with their ancestors")
       ->type_name("TEXT");
+  command->add_flag("--json", options->json, "As one JSON document: the rows in tree order with their depth");
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
     const auto report = LoadReportUpToFault(options->file, std::cerr, exitCode);
     if (!report) return;
-    Tree(*report, {WidthOrTerminal(options->width), options->grep}, std::cout);
+    const TreeOptions tree{WidthOrTerminal(options->width), options->grep};
+    if (options->json)
+      TreeJson(options->file, *report, tree, std::cout);
+    else
+      Tree(*report, tree, std::cout);
   });
 }
 

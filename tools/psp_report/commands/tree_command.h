@@ -18,6 +18,9 @@ struct TreeOptions {
 };
 
 void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out);
+// The same rows as one JSON document: {"report", "rows": [{"depth",
+// "matched", and the records table's columns}]}.
+void TreeJson(const std::string& path, const report::Report& report, const TreeOptions& options, std::ostream& out);
 
 // "tree FILE": the command line of Tree; the code it exits with goes to exitCode.
 void AddTreeCommand(CLI::App& app, int& exitCode);

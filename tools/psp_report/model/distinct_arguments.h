@@ -1,6 +1,7 @@
 #pragma once
 // What tells processes of one image apart: the fewest, shortest arguments
 // of a command line that the others do not have.
+#include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ struct ArgumentSets {
 // argument before the program, a value before an option, then the
 // shorter), shown in command-line order, a value with the option before it
 // ("-k netsvcs"). "" for an entry nothing tells apart.
+// Beyond kMaxEntriesCompared entries, weighing every word of each against
+// every other entry would cost the square of their number (a crafted report
+// of a thousand lines of one image took minutes): each entry then shows its
+// kMaxRarestWords words that the fewest others have.
+inline constexpr size_t kMaxEntriesCompared = 64;
+inline constexpr size_t kMaxRarestWords = 3;
 std::vector<std::string> DistinctArguments(const std::vector<ArgumentSets>& entries);
 
 }  // namespace psp::tool

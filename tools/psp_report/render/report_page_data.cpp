@@ -13,6 +13,7 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/timeline.h"
 #include "tools/psp_report/render/export_tables.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/render/timeline_layout.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -25,22 +26,6 @@ template <typename T>
 json Maybe(const std::optional<T>& v) {
   return v ? json(*v) : json(nullptr);
 }
-
-// A column writer of export_tables.h into one JSON object: the page's
-// records have the exports' names and values; texts are printable.
-class JsonObjectColumns {
- public:
-  explicit JsonObjectColumns(json& out) : out_(out) {}
-  void Int(const char* name, std::optional<int64_t> v) { out_[name] = Maybe(v); }
-  void UInt(const char* name, std::optional<uint64_t> v) { out_[name] = Maybe(v); }
-  void Utf8(const char* name, const std::string* v) { out_[name] = v ? json(*v) : json(nullptr); }
-  void Text(const char* name, const std::u16string* v) { out_[name] = v ? json(ToPrintableUtf8(*v)) : json(nullptr); }
-  void Time(const char* name, std::optional<uint64_t> v) { out_[name] = v ? json(IsoUtcMillis(*v)) : json(nullptr); }
-  void Int(const std::string& name, std::optional<int64_t> v) { Int(name.c_str(), v); }
-
- private:
-  json& out_;
-};
 
 json HeaderJson(const std::string& file, const report::Report& report) {
   const report::ReportHeader& h = report.header;
@@ -60,13 +45,13 @@ json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(Human
 
 json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
   json records = json::array();
-  ImageNameCache names;
+  ImageNameCache names(/*printable=*/true);
   std::string stageName;
   for (size_t i = 0; i < report.records.size(); ++i) {
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
     json row = json::object();
-    JsonObjectColumns w(row);
+    JsonObjectColumns<json> w(row);
     RecordColumns(w, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
     row["negativeStart"] = HasNegativeStart(r);

@@ -84,11 +84,12 @@ page.append(section('reports', 'Reports',
   sortableTable([
   { key: 'file', label: 'File', cell: fileCell },
   ...data.landmarkNames.map((name, k) => ({ key: `landmark${k}`, label: name.replace(/\.exe$/, ''), num: true, show: grouped })),
-  { key: 'bootTimeUtc', label: 'Booted' },
   { key: 'collectTickMs', label: 'Uptime then', num: true, show: grouped },
   { key: 'records', label: 'Records', num: true, show: grouped },
   { key: 'failed', label: 'Failed', num: true, show: grouped },
   { key: 'collectError', label: 'Enum. error', num: true },
+  // The widest text last: the figures before it stay on screen.
+  { key: 'bootTimeUtc', label: 'Booted' },
   ], reportRows, { placeholder: 'Filter: file, date...', control: table })));
 choose(null);
 

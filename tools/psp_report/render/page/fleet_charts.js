@@ -49,7 +49,7 @@ function histogram(groups, { onChoose = null, unit = 'ms' } = {}) {
       svg.append(svgEl('rect', { x: left + b * step + 0.5, y: top + bar - h, width: Math.max(1, step - 1), height: h,
         class: 'bin', 'data-group': gi, 'data-bin': b, 'data-count': c }));
       if (gi === 0 && onChoose) {
-        const hit = svgEl('rect', { x: left + b * step, y: top, width: step, height: bar, class: 'bin-hit', 'data-bin': b },
+        const hit = svgEl('rect', { x: left + b * step, y: top, width: step, height: bar, class: 'bin-hit', 'data-bin': b, tabindex: 0 },
           svgEl('title', {}, `${grouped(bins.from(b))}–${grouped(bins.to(b))} ${unit}: ${grouped(c)} reports`));
         hits.push(hit);
         svg.append(hit);
@@ -80,6 +80,12 @@ function histogram(groups, { onChoose = null, unit = 'ms' } = {}) {
     hits.forEach((hit, b) => {
       hit.addEventListener('mousedown', (e) => { e.preventDefault(); anchor = b; choose(b, b); });
       hit.addEventListener('mouseenter', () => { if (anchor !== null) choose(anchor, b); });
+      // From the keyboard: Enter or Space chooses a bin, with Shift from the bin chosen before.
+      hit.addEventListener('keydown', (e) => {
+        if (e.key !== 'Enter' && e.key !== ' ') return;
+        e.preventDefault();
+        choose(e.shiftKey && range ? range[0] : b, b);
+      });
     });
     window.addEventListener('mouseup', () => { anchor = null; });
     svg.clear = () => { range = null; paint(); };

@@ -1,0 +1,145 @@
+#pragma once
+// File calls that the Win32 layer of the oldest supported systems lacks,
+// through ntdll.dll's native functions (present on every NT version, looked
+// up when called): a file opened or created relative to a held directory,
+// renamed or deleted through its handle, and the reparse tag read from one.
+#include <windows.h>
+#include <winternl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/file_information.h"
+#include "common/system_library.h"
+
+namespace psp {
+namespace nt_file {
+
+struct AttributeTagInformation {
+  ULONG fileAttributes, reparseTag;
+};
+
+// Values of the native create call and the query class it needs.
+inline constexpr ULONG kFileAttributeTagInformation = 35;
+inline constexpr ULONG kObjCaseInsensitive = 0x40;
+inline constexpr ULONG kFileCreate = 2, kFileOpen = 1, kFileOpenIf = 3;
+inline constexpr ULONG kFileSynchronousIoNonAlert = 0x20;
+inline constexpr ULONG kFileNonDirectoryFile = 0x40;
+inline constexpr ULONG kFileOpenReparsePoint = 0x200000;
+
+// Sets the thread's last error from a failed native status; true when it succeeded.
+inline bool NativeSucceeded(const UniqueLibrary& ntdll, NTSTATUS status) {
+  if (status >= 0) return true;
+  using StatusToErrorFn = ULONG(NTAPI*)(NTSTATUS);
+  const auto toError = ExportOf<StatusToErrorFn>(ntdll, "RtlNtStatusToDosError");
+  ::SetLastError(toError ? toError(status) : ERROR_GEN_FAILURE);
+  return false;
+}
+
+}  // namespace nt_file
+
+// Opens or creates the file `name` (one element, no backslash; never a
+// directory) inside the directory that `dir` holds, wherever that directory
+// is named by now. access, share and attributes as CreateFileW takes them;
+// disposition CREATE_NEW, OPEN_EXISTING or OPEN_ALWAYS; openReparsePoint: a
+// reparse point at the name is opened itself, not followed. Null, with the
+// last error set, when it fails.
+inline HANDLE OpenInDirectory(HANDLE dir, const std::wstring& name, DWORD access, DWORD share,
+                              DWORD disposition, DWORD attributes, bool openReparsePoint) {
+  using CreateFileFn = NTSTATUS(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*,
+                                        LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*, ULONG);
+  const UniqueLibrary ntdll = HoldLoadedLibrary(L"ntdll.dll");
+  const auto create = ExportOf<CreateFileFn>(ntdll, "NtCreateFile");
+  if (!create) {
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  if (name.empty() || name.find_first_of(L"\\/") != std::wstring::npos || name.size() > 32767) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  const ULONG ntDisposition = disposition == CREATE_NEW      ? nt_file::kFileCreate
+                              : disposition == OPEN_ALWAYS   ? nt_file::kFileOpenIf
+                                                             : nt_file::kFileOpen;
+  ULONG options = nt_file::kFileSynchronousIoNonAlert | nt_file::kFileNonDirectoryFile;
+  if (openReparsePoint) options |= nt_file::kFileOpenReparsePoint;
+  UNICODE_STRING ntName{};
+  ntName.Length = ntName.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  ntName.Buffer = const_cast<wchar_t*>(name.c_str());
+  OBJECT_ATTRIBUTES object{};
+  object.Length = sizeof object;
+  object.RootDirectory = dir;
+  object.ObjectName = &ntName;
+  object.Attributes = nt_file::kObjCaseInsensitive;
+  HANDLE file = nullptr;
+  IO_STATUS_BLOCK io{};
+  // Synchronous I/O through the handle, as CreateFileW gives it, needs SYNCHRONIZE.
+  const NTSTATUS status = create(&file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &object, &io,
+                                 nullptr, attributes, share, ntDisposition, options, nullptr, 0);
+  if (!nt_file::NativeSucceeded(ntdll, status)) return nullptr;
+  return file;
+}
+
+// Marks an open file (opened with DELETE) for deletion: its name goes when
+// the last handle to it closes.
+inline bool DeleteByHandle(HANDLE file) {
+  FileDispositionInformation disposition{TRUE};
+  return SetFileInfoByHandle(file, FileInfoClass::kDisposition, &disposition, sizeof disposition);
+}
+
+// Deletes the file `name` inside the directory that `dir` holds, as
+// DeleteFileW does by name: a link at the name goes, not what it leads to.
+inline bool DeleteInDirectory(HANDLE dir, const std::wstring& name) {
+  const UniqueHandle file(OpenInDirectory(dir, name, DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          OPEN_EXISTING, 0, true));
+  return file && DeleteByHandle(file.get());
+}
+
+// Gives an open file (opened with DELETE) the name `newName` inside the
+// directory that `dir` holds; an entry already there is not replaced.
+inline bool RenameInDirectory(HANDLE file, HANDLE dir, const std::wstring& newName) {
+  struct RenameHeader {
+    BOOLEAN replaceIfExists;
+    HANDLE rootDirectory;
+    ULONG fileNameLength;
+  };
+  const size_t nameBytes = newName.size() * sizeof(wchar_t);
+  const size_t nameOffset = offsetof(RenameHeader, fileNameLength) + sizeof(ULONG);
+  std::vector<uint64_t> buffer((nameOffset + nameBytes) / sizeof(uint64_t) + 1, 0);
+  auto* header = reinterpret_cast<RenameHeader*>(buffer.data());
+  header->replaceIfExists = FALSE;
+  header->rootDirectory = dir;
+  header->fileNameLength = static_cast<ULONG>(nameBytes);
+  std::memcpy(reinterpret_cast<char*>(buffer.data()) + nameOffset, newName.data(), nameBytes);
+  // The native call: the one form that takes a relative name on every version.
+  return SetFileInfoNative(file, FileInfoClass::kRename, buffer.data(),
+                           static_cast<DWORD>(nameOffset + nameBytes));
+}
+
+// The attributes and reparse tag of an open file (tag 0 unless the
+// attributes carry FILE_ATTRIBUTE_REPARSE_POINT). GetFileInformationByHandleEx
+// gives the same from 6.0 on; the native query has it on every version.
+inline bool QueryAttributesAndTag(HANDLE file, uint32_t& attributes, uint32_t& tag) {
+  using QueryFn = NTSTATUS(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
+  const UniqueLibrary ntdll = HoldLoadedLibrary(L"ntdll.dll");
+  const auto query = ExportOf<QueryFn>(ntdll, "NtQueryInformationFile");
+  if (!query) {
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return false;
+  }
+  nt_file::AttributeTagInformation info{};
+  IO_STATUS_BLOCK io{};
+  if (!nt_file::NativeSucceeded(
+          ntdll, query(file, &io, &info, sizeof info,
+                       static_cast<FILE_INFORMATION_CLASS>(nt_file::kFileAttributeTagInformation))))
+    return false;
+  attributes = info.fileAttributes;
+  tag = (info.fileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info.reparseTag : 0;
+  return true;
+}
+
+}  // namespace psp
