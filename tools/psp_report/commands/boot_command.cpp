@@ -108,7 +108,10 @@ nlohmann::ordered_json SpreadJson(const BootStatistics::Spread& s) {
 
 void PrintBootStatistics(const BootStatistics& statistics, size_t width, std::ostream& out) {
   const uint64_t reports = statistics.reports();
-  PrintLine(out, std::to_string(reports) + (reports == 1 ? " report" : " reports"), width);
+  PrintLine(out, Counted(reports, "report", "reports"), width);
+  if (const uint64_t failed = statistics.failedCollections(); failed != 0)
+    PrintLine(out, Counted(failed, "report", "reports") + " of a collection that failed (counted below with what they hold)",
+              width, Style::kBad);
   out << '\n';
   TextTable table({{"LANDMARK", Align::kLeft}, {"REPORTS", Align::kRight}, {"MEDIAN", Align::kRight},
                    {"P90", Align::kRight}, {"MAX", Align::kRight}});
@@ -144,6 +147,7 @@ void PrintBootStatisticsJson(const BootStatistics& statistics, std::ostream& out
     latest.push_back({{"file", e.file}, {"startMs", e.startMs}, {"bootTime", IsoOrNull(e.bootTime)}});
   const nlohmann::ordered_json j{
       {"reports", statistics.reports()},
+      {"failedCollections", statistics.failedCollections()},
       {"landmarksMs", landmarks},
       {"lastStartMs", SpreadJson(statistics.lastStart())},
       {"processes", SpreadJson(statistics.processes())},

@@ -24,6 +24,8 @@ class BootStatistics {
   // The same from the report's landmarks, found already.
   void Add(const std::string& path, const BootLandmarks& b);
   uint64_t reports() const { return reports_; }
+  // Reports whose collection failed (they hold few records, or none).
+  uint64_t failedCollections() const { return failedCollections_; }
 
   struct Spread {
     Quantiles values;
@@ -44,6 +46,7 @@ class BootStatistics {
 
  private:
   uint64_t reports_ = 0;
+  uint64_t failedCollections_ = 0;
   std::array<Spread, kLandmarkImages.size()> landmarks_;
   Spread lastStart_, processes_, failed_;
   std::vector<ExplorerStart> latestExplorer_;
