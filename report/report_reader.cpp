@@ -1,5 +1,6 @@
 #include "report/report_reader.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -32,8 +33,12 @@ std::optional<ReadError> ReadText(std::span<const uint8_t> bytes, uint64_t& pos,
     return Fault(std::string("truncated ") + name + " (" + std::to_string(count) + " characters)",
                  pos);
   out.resize(count);
-  for (uint64_t i = 0; i < count; ++i)
-    out[i] = static_cast<char16_t>(LoadLE16(bytes.data() + pos + 2 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    // The stored form is the in-memory form: one copy of the whole text.
+    std::memcpy(out.data(), bytes.data() + pos, 2 * count);
+  } else {
+    for (uint64_t i = 0; i < count; ++i) out[i] = static_cast<char16_t>(LoadLE16(bytes.data() + pos + 2 * i));
+  }
   const uint64_t terminatorAt = pos + 2 * count;
   if (LoadLE16(bytes.data() + terminatorAt) != 0)
     return Fault(std::string("missing terminator of ") + name, terminatorAt);
@@ -77,10 +82,9 @@ const char* NonRegularKind(const std::filesystem::file_status& status) {
   }
 }
 
-}  // namespace
-
-std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const HeaderSink& onHeader,
-                                     const RecordSink& onRecord) {
+// The parse, each record decoded into slot(i) and handed to done(record).
+template <typename Slot, typename Done>
+std::optional<ReadError> Parse(std::span<const uint8_t> bytes, const HeaderSink& onHeader, Slot slot, Done done) {
   if (bytes.size() < kHeaderSize)
     return Fault("truncated header (" + std::to_string(bytes.size()) + " of " + std::to_string(kHeaderSize) + " bytes)",
                  bytes.size());
@@ -99,15 +103,15 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const Heade
   if (onHeader) onHeader(h);
 
   uint64_t pos = kHeaderSize;
-  ReportRecord record;
   for (uint32_t i = 0; i < h.recordCount; ++i) {
     if (pos == bytes.size())
       return Fault("file ends after " + std::to_string(i) + " of " +
                        std::to_string(h.recordCount) + " records",
                    pos);
+    ReportRecord& record = slot(i);
     if (auto e = ReadBlock(bytes, pos, record)) return e;
     pos += record.blockSize;
-    if (onRecord) onRecord(record);
+    done(record);
   }
   if (pos != bytes.size())
     return Fault(std::to_string(bytes.size() - pos) + " trailing bytes after record " +
@@ -116,11 +120,32 @@ std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const Heade
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const HeaderSink& onHeader,
+                                     const RecordSink& onRecord) {
+  ReportRecord record;
+  return Parse(
+      bytes, onHeader, [&](uint32_t) -> ReportRecord& { return record; },
+      [&](const ReportRecord& r) {
+        if (onRecord) onRecord(r);
+      });
+}
+
 std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out) {
-  out = Report{};
-  return ParseReport(
+  // Each record is decoded where it stays, into the memory the records out
+  // held before: a report read after another mostly allocates nothing.
+  out.header = ReportHeader{};
+  size_t count = 0;
+  auto e = Parse(
       bytes, [&](const ReportHeader& h) { out.header = h; },
-      [&](const ReportRecord& r) { out.records.push_back(r); });
+      [&](uint32_t i) -> ReportRecord& {
+        if (i == out.records.size()) out.records.emplace_back();
+        return out.records[i];
+      },
+      [&](const ReportRecord&) { ++count; });
+  out.records.resize(count);
+  return e;
 }
 
 std::optional<ReadError> ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,

@@ -41,7 +41,10 @@ using RecordSink = std::function<void(const ReportRecord&)>;
 std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, const HeaderSink& onHeader,
                                      const RecordSink& onRecord);
 
-// Decodes a whole report into memory.
+// Decodes a whole report into out, each record straight into its place in
+// out.records, reusing the memory the records held before (so a reader that
+// goes through many files keeps one Report). On a fault, out holds what was
+// decoded before it.
 std::optional<ReadError> ParseReport(std::span<const uint8_t> bytes, Report& out);
 
 // File positions are 32-bit signed values, so no report is longer than this.

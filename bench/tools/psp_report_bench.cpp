@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "report/report_reader.h"
@@ -145,18 +146,23 @@ int main(int argc, char** argv) {
   const std::string halves = writeList("first.txt", 0, reports / 2, 1) + " " +
                              writeList("second.txt", reports / 2, reports, 1);
 
-  // Each command beside cat, as a share of cat's throughput on the same files.
-  std::printf("%-31s %7s %10s %8s %14s\n", "", "time", "MB/s", "of cat", "peak memory");
-  for (const char* command : {"summary", "csv", "json", "csv --table reports", "json --table reports",
+  // Each command beside cat, as a share of cat's throughput on the same
+  // files: on one core (--threads 1) and on all of them.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("%-31s %26s   %26s\n", "", "one core", ("all " + std::to_string(cores) + " cores").c_str());
+  std::printf("%-31s %7s %8s %10s   %7s %8s %10s\n", "", "time", "of cat", "peak mem", "time", "of cat", "peak mem");
+  for (const char* command : {"summary", "boot", "csv", "json", "csv --table reports", "json --table reports",
                               "compare"}) {
     const bool pair = std::string(command) == "compare";
-    Child c = Measure(program + " " + command + " " + (pair ? halves : quoted));
-    for (int i = 1; i < kRuns; ++i) {
-      const Child again = Measure(program + " " + command + " " + (pair ? halves : quoted));
-      c.seconds = std::min(c.seconds, again.seconds);
+    std::printf("psp-report %-20s", command);
+    for (const char* threads : {"--threads 1 ", ""}) {
+      const std::string line = program + " " + threads + command + " " + (pair ? halves : quoted);
+      Child c = Measure(line);
+      for (int i = 1; i < kRuns; ++i) c.seconds = std::min(c.seconds, Measure(line).seconds);
+      std::printf(" %6.3fs %7.0f%% %6ld KiB%s  ", c.seconds, 100 * cat / c.seconds, c.maxRssKiB,
+                  c.exitCode == 0 ? "" : " (failed)");
     }
-    std::printf("psp-report %-20s %6.3fs %10.1f %7.0f%% %10ld KiB%s\n", command, c.seconds, mb / c.seconds,
-                100 * cat / c.seconds, c.maxRssKiB, c.exitCode == 0 ? "" : "  (failed)");
+    std::printf("\n");
   }
   // Memory over a tenth of the corpus, over it three times and twelve times:
   // summary and the exports hold one report at a time (summary's bins fill up

@@ -8,6 +8,7 @@
 
 #include "tests/tools/fixture_reports.h"
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/render/export_tables.h"
 
 namespace psp::tool {
 namespace {
@@ -63,7 +64,7 @@ TEST(BootCommand, OneReportAsJson) {
   };
   const nlohmann::json null;
   const Case cases[] = {
-      {"real run", real, "2026-12-23T06:04:14Z", {null, null, null, 3275301, null, null, null, 3275362},
+      {"real run", real, "2026-12-23T06:04:14.411Z", {null, null, null, 3275301, null, null, null, 3275362},
        "snapshot_service.exe"},
       {"no collection time", noTime, null, {400, 2100, 2500, 3000, null, null, null, 15000}, "explorer.exe"},
   };
@@ -73,13 +74,12 @@ TEST(BootCommand, OneReportAsJson) {
     PrintBootJson("r.dat", c.report, out);
     const auto j = nlohmann::json::parse(out.str());
     EXPECT_EQ(j["file"], "r.dat");
-    EXPECT_EQ(j["bootTime"], c.bootTime);
-    ASSERT_EQ(j["landmarks"].size(), kLandmarkImages.size());
-    for (size_t k = 0; k < kLandmarkImages.size(); ++k) {
-      EXPECT_EQ(j["landmarks"][k]["image"], std::string(kLandmarkImages[k]));
-      EXPECT_EQ(j["landmarks"][k]["startMs"], c.starts[k]) << kLandmarkImages[k];
-    }
-    EXPECT_EQ(j["lastStart"]["image"], c.lastImage);
+    EXPECT_EQ(j["bootTimeUtc"], c.bootTime);
+    // The names of the reports table.
+    for (size_t k = 0; k < kLandmarkImages.size(); ++k) EXPECT_EQ(j[LandmarkColumn(k)], c.starts[k]) << kLandmarkImages[k];
+    EXPECT_FALSE(j.contains("bootTime"));
+    EXPECT_EQ(j["uptimeMs"], c.report.header.collectTickMs);
+    EXPECT_EQ(j["lastStartImage"], c.lastImage);
     EXPECT_EQ(j["processes"], c.report.records.size());
   }
 }
@@ -104,7 +104,7 @@ TEST(BootCommand, ManyReportsMedianP90MaxAndTheLatestExplorerStarts) {
   EXPECT_EQ(j["processes"]["max"], 9);
   ASSERT_EQ(j["latestExplorerStarts"].size(), 2u);
   EXPECT_EQ(j["latestExplorerStarts"][0]["file"], "b.dat");
-  EXPECT_EQ(j["latestExplorerStarts"][0]["startMs"], 16000);
+  EXPECT_EQ(j["latestExplorerStarts"][0]["explorerStartMs"], 16000);
   EXPECT_EQ(j["latestExplorerStarts"][1]["file"], "a.dat");
 
   std::ostringstream text;

@@ -81,9 +81,9 @@ TEST(CsvExport, HeaderOnceAndQuotedTexts) {
   for (char c : lines[0]) fields += c == ',';
   EXPECT_EQ(fields, 27u);
   bool sawText = false;
+  // Texts as stored, control characters too (inside the quotes they are data).
   for (const auto& l : lines) {
-    EXPECT_EQ(l.find('\x1b'), std::string::npos);
-    if (l.find("\"caf\xC3\xA9.exe \xEF\xBF\xBD \\u001b[31mred") != std::string::npos) {
+    if (l.find("\"caf\xC3\xA9.exe \xEF\xBF\xBD \x1b[31mred\x1b[0m\tx") != std::string::npos) {
       sawText = true;
       EXPECT_NE(l.find("\"\"q\"\",<&>\""), std::string::npos) << l;
     }

@@ -50,7 +50,7 @@ TEST(CompareStatistics, ConstantGroupsGiveAnExactShiftAndResamplingIsRepeatable)
   EXPECT_EQ(e.shift, 150);
   EXPECT_EQ(e.low, 150);
   EXPECT_EQ(e.high, 150);
-  EXPECT_DOUBLE_EQ(e.p, 2.0 / 501);
+  EXPECT_EQ(e.p, 0);  // every resample moved by 150: no chance of none
   std::vector<int64_t> noisyA, noisyB;
   for (int i = 0; i < 50; ++i) noisyA.push_back(i * 37 % 101), noisyB.push_back(i * 53 % 97 + 3);
   const QuantileShift one = BootstrapShift(noisyA, noisyB, 1000, 42).median;

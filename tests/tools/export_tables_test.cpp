@@ -96,20 +96,8 @@ std::vector<CsvField> SplitCsv(const std::string& line) {
 }
 
 // What the CSV shows for a JSON value: control characters written out.
-std::string CsvFormOf(const nlohmann::json& v) {
-  if (!v.is_string()) return v.dump();
-  std::string out;
-  for (unsigned char c : v.get<std::string>()) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04x", c);
-      out += hex;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
+// A value as CSV holds it: texts as stored, the same as in JSON.
+std::string CsvFormOf(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
 
 std::vector<test::NamedReport> Inputs() {
   std::vector<test::NamedReport> in;

@@ -101,6 +101,28 @@ Value ShiftOf(const Map& shifts, const std::string& name, Value none) {
   return it == shifts.end() ? none : it->second;
 }
 
+// (image path, command line) pairs that a CSV or JSON writer and reader must
+// carry unchanged.
+std::vector<std::pair<std::u16string, std::u16string>> HostileTexts() {
+  using namespace std::string_literals;
+  return {
+      {u"C:\\Tools\\say \"hi\", then go.exe", u"\"C:\\Tools\\say \"\"hi\"\", then go.exe\" a,b \"\"\"\""},
+      {u"C:\\Tools\\line\r\nbreak.exe", u"first\nsecond\rthird\r\n"},
+      {u"C:\\Tools\\tab\tnew\x01\x1f\x7f\x85.exe", u"tab\\u0009new is not a tab\t\\"},
+      {u"C:\\Tools\\\u200bzero\u202eright\ufeff.exe", u"\ufeff\u2028\u2029\u00a0"},
+      {u"C:\\Tools\\=HYPERLINK(\"x\").exe", u"=1+2"},
+      {u"C:\\Tools\\+plus.exe", u"+cmd"},
+      {u"C:\\Tools\\-minus.exe", u"-x,@SUM(A1)"},
+      {u"C:\\Tools\\@at.exe", u"@SUM(A1)"},
+      {u"C:\\Tools\\half\xd800.exe", u"low \xdc00 alone"},
+      {u"C:\\Tools\\\U0001F600 face.exe", u"\""},
+      {u"C:\\Tools\\nul\0inside.exe"s, u"a\0b"s},
+      {u"C:\\Tools\\empty line.exe", u""},
+      {u"C:\\Tools\\null.exe", u"NULL"},
+      {u"C:\\Tools\\'quoted'.exe", u"''"},
+  };
+}
+
 FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
   FleetReport out;
   const bool awkward = plan.awkward;
@@ -209,6 +231,24 @@ FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
     if (!fromService && m % 9 == 3) add(kSys, "early.exe", -250, 12, "")->failureStage = 3;
     // The service's start time past 2^31 ms reads as a negative tick.
     if (fromService && m % 11 == 4) add(kSys, "late.exe", static_cast<int32_t>(0x80000000u + 5000), 3, "");
+  }
+  if (plan.hostileTexts) {
+    for (const auto& [path, commandLine] : HostileTexts()) {
+      ReportRecord r;
+      r.processId = pid += 4;
+      r.parentProcessId = 4;
+      r.startTickMs = Around(rnd, 20000, 5000);
+      r.cpuTimeMs = static_cast<int64_t>(rnd.Below(100));
+      r.imagePath = path;
+      r.commandLine = commandLine;
+      v.push_back(std::move(r));
+    }
+    // A process that could not be opened: no texts at all.
+    ReportRecord unopened;
+    unopened.processId = pid += 4;
+    unopened.failureStage = 1;
+    unopened.lastError = 5;
+    v.push_back(unopened);
   }
   std::stable_sort(v.begin(), v.end(), [](const ReportRecord& a, const ReportRecord& b) {
     return a.startTickMs < b.startTickMs;

@@ -35,6 +35,10 @@ struct FleetPlan {
   // Failed collections, unopened processes, negative ticks and the like; off
   // for a fleet whose every figure a test must predict.
   bool awkward = true;
+  // Records whose texts test exports: quotes, commas, line breaks, control
+  // and format characters, formula marks, unpaired surrogates, empty and
+  // absent texts.
+  bool hostileTexts = false;
 };
 
 struct FleetReport {

@@ -1,6 +1,6 @@
 // Writes a generated fleet of reports into a folder, for tests that drive
 // psp-report from outside (the SQL engine test) and for trying it by hand:
-//   write_fleet DIR [--seed N] [--machines N] [--plain]
+//   write_fleet DIR [--seed N] [--machines N] [--plain] [--hostile]
 //                   [--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]...
 //                   [--tail-shift IMAGE=MS@PERCENT]... [--add-image IMAGE=CPUMS]...
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "tests/tools/fleet_reports.h"
 
 int main(int argc, char** argv) {
-  constexpr const char* kUsage = "usage: write_fleet DIR [--seed N] [--machines N] [--plain] "
+  constexpr const char* kUsage = "usage: write_fleet DIR [--seed N] [--machines N] [--plain] [--hostile] "
                                  "[--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]... "
                                  "[--tail-shift IMAGE=MS@PERCENT]... [--add-image IMAGE=CPUMS]...\n";
   const std::string first = argc >= 2 ? argv[1] : "";
@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     const char* value = i + 1 < argc ? argv[i + 1] : "";
     if (arg == "--plain") {
       plan.awkward = false;
+      continue;
+    }
+    if (arg == "--hostile") {
+      plan.hostileTexts = true;
       continue;
     }
     ++i;

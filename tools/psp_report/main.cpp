@@ -14,6 +14,7 @@
 #include "tools/psp_report/commands/export_command.h"
 #include "tools/psp_report/commands/html_command.h"
 #include "tools/psp_report/commands/plot_command.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/commands/show_command.h"
 #include "tools/psp_report/commands/summary_command.h"
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("psp-report " PSP_REPORT_VERSION ", reads report format ") +
                                        std::to_string(psp::report::kFormatVersion));
   app.require_subcommand(1);
+  unsigned threads = 0;
+  app.add_option("--threads", threads, "Read reports on N cores (default: all of them)")
+      ->check(CLI::Range(1u, 256u))
+      ->each([](const std::string& n) { SetReportThreads(static_cast<unsigned>(std::stoul(n))); });
   int exitCode = kExitOk;
   AddShowCommand(app, exitCode);
   AddBootCommand(app, exitCode);

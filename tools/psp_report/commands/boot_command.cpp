@@ -8,8 +8,10 @@
 
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/boot_headline.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/export_tables.h"
 #include "tools/psp_report/render/headline_json.h"
 #include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/text/counted.h"
@@ -22,6 +24,10 @@ namespace {
 
 nlohmann::ordered_json IsoOrNull(const std::optional<uint64_t>& fileTime) {
   return fileTime ? nlohmann::ordered_json(IsoUtc(*fileTime)) : nlohmann::ordered_json();
+}
+
+nlohmann::ordered_json IsoMillisOrNull(const std::optional<uint64_t>& fileTime) {
+  return fileTime ? nlohmann::ordered_json(IsoUtcMillis(*fileTime)) : nlohmann::ordered_json();
 }
 
 nlohmann::ordered_json OrNull(const std::optional<int64_t>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); }
@@ -74,23 +80,31 @@ void PrintBootJson(const std::string& path, const report::Report& report, std::o
     if (m.record) j["processId"] = report.records[*m.record].processId;
     return j;
   };
-  nlohmann::ordered_json landmarks = nlohmann::ordered_json::array();
-  for (size_t k = 0; k < kLandmarkImages.size(); ++k)
-    landmarks.push_back(mark(std::string(kLandmarkImages[k]), b.landmarks[k]));
   auto imageOf = [&](const Landmark& m) { return m.record ? ImageName(report.records[*m.record]) : ""; };
-  const nlohmann::ordered_json j{
+  auto processId = [&](const Landmark& m) {
+    return m.record ? nlohmann::ordered_json(report.records[*m.record].processId) : nlohmann::ordered_json();
+  };
+  // Named as the reports table names the same values: bootTimeUtc, uptimeMs,
+  // smssStartMs, ..., lastStartMs.
+  nlohmann::ordered_json j{
       {"file", PrintableFromBytes(path)},
       {"collectError", report.header.collectError},
       {"headline", HeadlineJson(report, FindBootHeadline(report, b))},
-      {"bootTime", IsoOrNull(b.bootTime)},
-      {"collectTime", IsoOrNull(CollectTime(report.header))},
-      {"collectTickMs", report.header.collectTickMs},
-      {"landmarks", landmarks},
-      {"lastStart", mark(imageOf(b.lastStart), b.lastStart)},
-      {"collector", b.collector.record ? mark(imageOf(b.collector), b.collector) : nlohmann::ordered_json()},
-      {"processes", b.processes},
-      {"failedRecords", b.failedRecords},
+      {"bootTimeUtc", IsoMillisOrNull(b.bootTime)},
+      {"collectTimeUtc", IsoMillisOrNull(CollectTime(report.header))},
+      {"uptimeMs", report.header.collectTickMs},
   };
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k) {
+    const std::string column = LandmarkColumn(k);  // "smssStartMs"
+    j[column] = OrNull(b.landmarks[k].startMs);
+    j[column.substr(0, column.size() - 7) + "ProcessId"] = processId(b.landmarks[k]);
+  }
+  j["lastStartMs"] = OrNull(b.lastStart.startMs);
+  j["lastStartImage"] = imageOf(b.lastStart);
+  j["lastStartProcessId"] = processId(b.lastStart);
+  j["collector"] = b.collector.record ? mark(imageOf(b.collector), b.collector) : nlohmann::ordered_json();
+  j["processes"] = b.processes;
+  j["failedRecords"] = b.failedRecords;
   out << Dump(j) << '\n';
 }
 
@@ -144,7 +158,7 @@ void PrintBootStatisticsJson(const BootStatistics& statistics, std::ostream& out
   }
   nlohmann::ordered_json latest = nlohmann::ordered_json::array();
   for (const BootStatistics::ExplorerStart& e : statistics.latestExplorerStarts())
-    latest.push_back({{"file", e.file}, {"startMs", e.startMs}, {"bootTime", IsoOrNull(e.bootTime)}});
+    latest.push_back({{"file", e.file}, {"explorerStartMs", e.startMs}, {"bootTimeUtc", IsoMillisOrNull(e.bootTime)}});
   const nlohmann::ordered_json j{
       {"reports", statistics.reports()},
       {"failedCollections", statistics.failedCollections()},
@@ -187,8 +201,10 @@ void AddBootCommand(CLI::App& app, int& exitCode) {
       return;
     }
     BootStatistics statistics;
-    exitCode = ForEachReport(paths, std::cerr,
-                             [&](const std::string& path, const report::Report& r) { statistics.Add(path, r); });
+    exitCode = ForEachReportInOrder<BootStatistics>(
+        paths, std::cerr, [] { return BootStatistics(); },
+        [](BootStatistics& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
+        [&](BootStatistics& part) { statistics.Merge(part); });
     if (options->json)
       PrintBootStatisticsJson(statistics, std::cout);
     else

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -88,7 +89,7 @@ void AddCompareOptions(CLI::App& command, CompareOptions& c) {
       ->check(CLI::Range(int64_t{0}, int64_t{kMaxCount}));
   command.add_option("--min-reports", c.minReports, "Compare only figures found in N reports of each group (default 5)")
       ->check(CLI::Range(uint64_t{1}, uint64_t{kMaxCount}));
-  command.add_option("--resamples", c.resamples, "Bootstrap resamples (default 10000)")
+  command.add_option("--resamples", c.resamples, "Bootstrap resamples (default 2000)")
       ->check(CLI::Range(uint32_t{100}, uint32_t{100000}));
   command.add_option("--seed", c.seed, "Seed of the resampling: the same seed, the same intervals (default 1)");
 }
@@ -106,7 +107,10 @@ void AddCompareCommand(CLI::App& app, int& exitCode) {
     auto group = [](const std::string& arg, FleetFigures& f) {
       const auto files = ExpandGroup(arg, std::cerr);
       if (!files) return kExitBadReport;
-      return ForEachReport(*files, std::cerr, [&f](const std::string&, const report::Report& r) { f.Add(r); });
+      return ForEachReportInAnyOrder<FleetFigures>(
+          *files, std::cerr, [] { return FleetFigures(); },
+          [](FleetFigures& part, const std::string&, const report::Report& r) { part.Add(r); },
+          [&f](FleetFigures& part) { f.Merge(part); });
     };
     const int codeA = group(options->a, a);
     const int codeB = group(options->b, b);

@@ -5,10 +5,12 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -108,15 +110,13 @@ void AppendJsonUtf8(std::string_view s, std::string& out) {
   out.push_back('"');
 }
 
-// A report's text as a CSV field: quoted, quotes doubled, and printable (a
-// control character becomes the six characters \u00XX), since CSV readers
-// and spreadsheets take raw control characters badly.
+// A report's text as a CSV field: as stored, in UTF-8 (an unpaired
+// surrogate becomes U+FFFD, as in JSON), quoted, quotes doubled. Inside
+// quotes line breaks and control characters are data.
 void AppendCsvText(std::u16string_view s, std::string& out) {
-  AppendQuotedText(s, out, CsvPlain{}, ToPrintableUtf8, [](char32_t c, std::string& line) {
-    if (c == '"')
-      line += "\"\"";
-    else
-      AppendEscaped(c, line);
+  AppendQuotedText(s, out, CsvPlain{}, ToUtf8, [](char32_t c, std::string& line) {
+    if (c == '"') line.push_back('"');
+    line.push_back(static_cast<char>(c));
   });
 }
 
@@ -166,19 +166,28 @@ class JsonColumns {
   const std::string* key_;
 };
 
+bool IsFormulaMark(char32_t c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+
 // CSV: values only, comma-separated; nothing at all for null.
 class CsvColumns {
  public:
-  CsvColumns(std::string& line, bool first) : line_(line), first_(first) {}
+  CsvColumns(std::string& line, bool first, bool spreadsheet)
+      : line_(line), first_(first), spreadsheet_(spreadsheet) {}
   void Int(std::string_view, std::optional<int64_t> v) { Number(v); }
   void UInt(std::string_view, std::optional<uint64_t> v) { Number(v); }
   void Utf8(std::string_view, const std::string* v) {
     Comma();
-    if (v) AppendCsvUtf8(*v, line_);
+    if (!v) return;
+    const size_t at = line_.size();
+    AppendCsvUtf8(*v, line_);
+    if (!v->empty()) MarkAsText(at, static_cast<unsigned char>((*v)[0]));
   }
   void Text(std::string_view, const std::u16string* v) {
     Comma();
-    if (v) AppendCsvText(*v, line_);
+    if (!v) return;
+    const size_t at = line_.size();
+    AppendCsvText(*v, line_);
+    if (!v->empty()) MarkAsText(at, (*v)[0]);
   }
   void Time(std::string_view, std::optional<uint64_t> fileTime) {
     Comma();
@@ -195,8 +204,14 @@ class CsvColumns {
     if (!first_) line_.push_back(',');
     first_ = false;
   }
+  // The quoted cell at `at` starts with `first`: for a spreadsheet, an
+  // apostrophe goes before a formula's mark. Rare, so inserted afterwards.
+  void MarkAsText(size_t at, char32_t first) {
+    if (spreadsheet_ && IsFormulaMark(first)) line_.insert(at + 1, 1, '\'');
+  }
   std::string& line_;
   bool first_;
+  bool spreadsheet_;
 };
 
 // Each column's name and SQL type, for the CSV header and CREATE TABLE.
@@ -236,6 +251,17 @@ ColumnList ColumnsOf(ExportTable table) {
 
 }  // namespace
 
+namespace {
+
+// One per thread, kept from one block of reports to the next: the same few
+// hundred names recur in every report.
+ImageNameCache& NameCache() {
+  thread_local ImageNameCache cache;
+  return cache;
+}
+
+}  // namespace
+
 ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table) {
   ReportFacts f;
   f.file = PrintableFromBytes(path);
@@ -257,7 +283,7 @@ const std::string& LandmarkColumn(size_t landmark) {
   return kNames.at(landmark);
 }
 
-TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& out)
+TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& out, bool header)
     : table_(table), format_(format), out_(out) {
   const auto columns = ColumnsOf(table_).columns;
   if (format_ == ExportFormat::kJson) {
@@ -267,6 +293,7 @@ TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& o
     recordKeys_ = head.columns.size();
     return;
   }
+  if (!header) return;
   for (const auto& c : columns) {
     if (!buffer_.empty()) buffer_.push_back(',');
     buffer_ += c.name;
@@ -285,7 +312,7 @@ void TableExport::Add(const std::string& path, const report::Report& report) {
     ReportColumns(w, facts, report);
     buffer_ += "}\n";
   } else {
-    CsvColumns w(buffer_, true);
+    CsvColumns w(buffer_, true, format_ == ExportFormat::kSpreadsheetCsv);
     ReportColumns(w, facts, report);
     buffer_.push_back('\n');
   }
@@ -299,7 +326,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
     JsonColumns w(head_, jsonKeys_.data());
     RecordHeaderColumns(w, facts, report);
   } else {
-    CsvColumns w(head_, true);
+    CsvColumns w(head_, true, format_ == ExportFormat::kSpreadsheetCsv);
     RecordHeaderColumns(w, facts, report);
   }
   std::string stageName;
@@ -307,14 +334,14 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
     const std::string* stage = r.failureStage != 0 ? &stageName : nullptr;
-    const ImageNames* names = &names_.Of(r);
+    const ImageNames* names = &NameCache().Of(r);
     buffer_ += head_;
     if (json) {
       JsonColumns w(buffer_, jsonKeys_.data() + recordKeys_);
       RecordColumns(w, i, r, stage, names);
       buffer_.push_back('}');
     } else {
-      CsvColumns w(buffer_, false);
+      CsvColumns w(buffer_, false, format_ == ExportFormat::kSpreadsheetCsv);
       RecordColumns(w, i, r, stage, names);
     }
     buffer_.push_back('\n');
@@ -330,7 +357,21 @@ void TableExport::Flush(size_t atLeast) {
 
 void TableExport::Finish() { Flush(1); }
 
-std::string SchemaSql() {
+namespace {
+
+// ClickHouse's names of the same types; every column can be null.
+std::string ClickHouseType(std::string_view type) {
+  const std::string inner = type == "BIGINT"    ? "Int64"
+                            : type == "UBIGINT" ? "UInt64"
+                            : type == "VARCHAR" ? "String"
+                                                : "DateTime64(3, 'UTC')";
+  return "Nullable(" + inner + ")";
+}
+
+}  // namespace
+
+std::string SchemaSql(SqlDialect dialect) {
+  const bool clickHouse = dialect == SqlDialect::kClickHouse;
   std::string sql;
   for (const auto& [table, name] : {std::pair{ExportTable::kReports, "reports"}, std::pair{ExportTable::kRecords, "records"}}) {
     sql += "CREATE TABLE ";
@@ -341,10 +382,10 @@ std::string SchemaSql() {
       sql += "  ";
       sql += columns[i].name;
       sql += ' ';
-      sql += columns[i].type;
+      sql += clickHouse ? ClickHouseType(columns[i].type) : std::string(columns[i].type);
       sql += i + 1 < columns.size() ? ",\n" : "\n";
     }
-    sql += ");\n";
+    sql += clickHouse ? ") ENGINE = MergeTree ORDER BY tuple();\n" : ");\n";
   }
   return sql;
 }
@@ -354,6 +395,7 @@ namespace {
 struct ExportCommandOptions {
   std::vector<std::string> files;
   ExportTable table = ExportTable::kRecords;
+  bool spreadsheet = false;
 };
 
 void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
@@ -366,10 +408,37 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
   command->add_option("--table", options->table,
                       "records: one row per record (the default); reports: one row per file, whatever it holds")
       ->transform(OneOf<ExportTable>({{"records", ExportTable::kRecords}, {"reports", ExportTable::kReports}}));
+  if (!json)
+    command->add_flag("--spreadsheet", options->spreadsheet,
+                      "For opening in a spreadsheet: a text that would be a formula (=, +, -, @, tab, CR first) "
+                      "gets an apostrophe before it; SQL engines load the CSV without this");
   command->callback([options, &exitCode, format] {
-    TableExport exporter(options->table, format, std::cout);
-    exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
-                             [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); });
+    const ExportFormat chosen = options->spreadsheet ? ExportFormat::kSpreadsheetCsv : format;
+    const std::vector<std::string> paths = ExpandInputs(options->files, std::cerr);
+    if (ReportThreads() == 1) {
+      // One core: one exporter, its rows straight out, its memory reused.
+      TableExport exporter(options->table, chosen, std::cout);
+      exitCode = ForEachReport(paths, std::cerr,
+                               [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); });
+      return;
+    }
+    {
+      // The header alone; each block of reports then writes its rows apart.
+      TableExport header(options->table, chosen, std::cout);
+    }
+    // Each block's rows wait in memory for their turn.
+    struct Part {
+      std::ostringstream out;
+      TableExport rows;
+      Part(ExportTable table, ExportFormat format) : rows(table, format, out, /*header=*/false) {}
+    };
+    exitCode = ForEachReportInOrder<std::unique_ptr<Part>>(
+        paths, std::cerr, [&] { return std::make_unique<Part>(options->table, chosen); },
+        [](std::unique_ptr<Part>& part, const std::string& path, const report::Report& r) { part->rows.Add(path, r); },
+        [](std::unique_ptr<Part>& part) {
+          part->rows.Finish();
+          std::cout << part->out.view();
+        });
   });
 }
 
@@ -380,7 +449,9 @@ void AddCsvCommand(CLI::App& app, int& exitCode) { AddExportCommand(app, exitCod
 
 void AddSchemaCommand(CLI::App& app, int&) {
   auto* command = app.add_subcommand("schema", "CREATE TABLE statements (DuckDB) for what json and csv write");
-  command->callback([] { std::cout << SchemaSql(); });
+  auto clickHouse = std::make_shared<bool>(false);
+  command->add_flag("--clickhouse", *clickHouse, "In ClickHouse's types (Nullable(Int64), ..., DateTime64(3, 'UTC'))");
+  command->callback([clickHouse] { std::cout << SchemaSql(*clickHouse ? SqlDialect::kClickHouse : SqlDialect::kDuckDb); });
 }
 
 }  // namespace psp::tool

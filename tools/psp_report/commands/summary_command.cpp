@@ -1,9 +1,12 @@
 #include "tools/psp_report/commands/summary_command.h"
 
+#include <nlohmann/json.hpp>
+
 #include <iostream>
 #include <memory>
 
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -40,6 +43,33 @@ void PrintSummary(const Summary& summary, const SummaryOptions& options, std::os
 
 namespace {
 
+nlohmann::ordered_json QuantilesJson(const Quantiles& q) {
+  auto at = [&](double p) { const auto v = q.At(p); return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
+  return {{"values", q.count()}, {"median", at(0.5)}, {"p90", at(0.9)}, {"approximate", q.approximate()}};
+}
+
+}  // namespace
+
+void PrintSummaryJson(const Summary& summary, const SummaryOptions& options, std::ostream& out) {
+  nlohmann::ordered_json images = nlohmann::ordered_json::array();
+  for (const ImageSummary* s : summary.Rows(options))
+    images.push_back({{"imageKey", s->key},
+                      {"name", s->name},
+                      {"reports", s->reports},
+                      {"records", s->records},
+                      {"failedRecords", s->failed},
+                      {"recordsWithoutFigures", s->missing},
+                      {"startTickMs", QuantilesJson(s->startMs)},
+                      {"cpuTimeMs", QuantilesJson(s->cpuMs)}});
+  const nlohmann::ordered_json doc{{"reports", summary.reports()},
+                                   {"imageNames", summary.images()},
+                                   {"recordsWithoutImagePath", summary.unnamed()},
+                                   {"images", std::move(images)}};
+  out << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
+namespace {
+
 struct SummaryCommandOptions {
   std::vector<std::string> files;
   SummaryOptions summary;
@@ -61,11 +91,17 @@ void AddSummaryCommand(CLI::App& app, int& exitCode) {
   command->add_option("--min-reports", s.minReports, "Only images seen in at least N reports")
       ->check(CLI::Range(uint64_t{0}, uint64_t{kMaxCount}));
   command->add_option("--grep", s.grep, "Only images whose name holds TEXT (any case)");
+  command->add_flag("--json", s.json, "As one JSON document");
   command->callback([options, &exitCode] {
     Summary summary;
-    exitCode = ForEachReport(ExpandInputs(options->files, std::cerr), std::cerr,
-                             [&](const std::string&, const report::Report& r) { summary.Add(r); });
-    PrintSummary(summary, options->summary, std::cout);
+    exitCode = ForEachReportInAnyOrder<Summary>(
+        ExpandInputs(options->files, std::cerr), std::cerr, [] { return Summary(); },
+        [](Summary& part, const std::string&, const report::Report& r) { part.Add(r); },
+        [&](Summary& part) { summary.Merge(part); });
+    if (options->summary.json)
+      PrintSummaryJson(summary, options->summary, std::cout);
+    else
+      PrintSummary(summary, options->summary, std::cout);
   });
 }
 

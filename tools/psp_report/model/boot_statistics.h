@@ -23,6 +23,9 @@ class BootStatistics {
   void Add(const std::string& path, const report::Report& report);
   // The same from the report's landmarks, found already.
   void Add(const std::string& path, const BootLandmarks& b);
+  // The reports another took, which came after this one's: the same as if
+  // they had been added here.
+  void Merge(const BootStatistics& later);
   uint64_t reports() const { return reports_; }
   // Reports whose collection failed (they hold few records, or none).
   uint64_t failedCollections() const { return failedCollections_; }
@@ -31,6 +34,7 @@ class BootStatistics {
     Quantiles values;
     std::optional<int64_t> max;
     void Add(int64_t v);
+    void Merge(const Spread& other);
   };
   struct ExplorerStart {
     std::string file;
@@ -50,6 +54,8 @@ class BootStatistics {
   std::array<Spread, kLandmarkImages.size()> landmarks_;
   Spread lastStart_, processes_, failed_;
   std::vector<ExplorerStart> latestExplorer_;
+
+  void AddExplorerStart(ExplorerStart e);
 };
 
 }  // namespace psp::tool

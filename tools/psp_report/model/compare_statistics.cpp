@@ -40,12 +40,23 @@ Resampled ResampledQuantiles(std::span<const int64_t> sorted, SplitMix64& rnd, s
 }
 
 // Two-sided: twice the smaller share of resampled shifts on either side of 0
-// (0 itself on both), with one added to each count so that no p is 0.
-double BootstrapP(const std::vector<int64_t>& shifts) {
+// (0 itself on both), with one added to each count so that no p is 0. When
+// no resample reaches 0 that only bounds p by 2 / (resamples + 1), too
+// coarse for many figures at once; within that bound p is then the normal
+// tail of the shift over the resamples' standard deviation.
+double BootstrapP(int64_t shift, const std::vector<int64_t>& shifts) {
   const size_t atOrBelow = std::count_if(shifts.begin(), shifts.end(), [](int64_t s) { return s <= 0; });
   const size_t atOrAbove = std::count_if(shifts.begin(), shifts.end(), [](int64_t s) { return s >= 0; });
-  const double tail = static_cast<double>(std::min(atOrBelow, atOrAbove) + 1) / static_cast<double>(shifts.size() + 1);
-  return std::min(1.0, 2 * tail);
+  const size_t across = std::min(atOrBelow, atOrAbove);
+  const double bound = 2.0 / static_cast<double>(shifts.size() + 1);
+  if (across != 0) return std::min(1.0, 2 * static_cast<double>(across + 1) / static_cast<double>(shifts.size() + 1));
+  double mean = 0, squares = 0;
+  for (int64_t s : shifts) mean += static_cast<double>(s);
+  mean /= static_cast<double>(shifts.size());
+  for (int64_t s : shifts) squares += (static_cast<double>(s) - mean) * (static_cast<double>(s) - mean);
+  const double sd = std::sqrt(squares / static_cast<double>(shifts.size()));
+  if (sd == 0) return 0;  // every resample moved by the same amount, never 0
+  return std::min(bound, std::erfc(std::abs(static_cast<double>(shift)) / sd / std::sqrt(2.0)));
 }
 
 QuantileShift Summarize(int64_t a, int64_t b, std::vector<int64_t>& shifts) {
@@ -53,7 +64,7 @@ QuantileShift Summarize(int64_t a, int64_t b, std::vector<int64_t>& shifts) {
   q.a = a;
   q.b = b;
   q.shift = SaturatingSub(b, a);
-  q.p = BootstrapP(shifts);
+  q.p = BootstrapP(q.shift, shifts);
   q.low = NearestRank(shifts, 0.025);
   q.high = NearestRank(shifts, 0.975);
   return q;

@@ -18,7 +18,8 @@ int64_t NearestRank(std::vector<int64_t>& values, double q);
 
 // One quantile of both groups and its shift (b - a) with a 95% interval and
 // a two-sided p-value: the smallest level at which the percentile interval
-// would exclude 0, which resampling resolves down to 2 / (resamples + 1).
+// would exclude 0, which resampling resolves down to 2 / (resamples + 1);
+// below that, the normal tail of the shift over the resamples' spread.
 struct QuantileShift {
   int64_t a = 0;
   int64_t b = 0;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/saturating.h"
 
@@ -35,7 +36,7 @@ std::string NameIn(const FleetFigures& a, const FleetFigures& b, const std::stri
 
 template <class Work>
 void OnAllCores(size_t count, Work work) {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+  const unsigned threads = ReportThreads();
   std::atomic<size_t> next{0};
   auto run = [&] {
     for (size_t i; (i = next++) < count;) work(i);
@@ -134,6 +135,7 @@ Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const Com
   c.sharesTested = shares.size();
   std::vector<bool> finding;
   c.largestP = FindingsAt(p, options.falseDiscoveryRate, finding);
+
 
   for (size_t i = 0; i < tested.size(); ++i) {
     const Tested& t = tested[i];

@@ -23,7 +23,7 @@ namespace psp::tool {
 struct CompareOptions {
   int64_t minDelta = 0;      // a listed shift is at least this large (ms, or a count)
   uint64_t minReports = 5;   // in each group, for a quantile to be compared
-  uint32_t resamples = 10000;
+  uint32_t resamples = 2000;
   uint64_t seed = 1;
   double falseDiscoveryRate = 0.05;
   bool json = false;

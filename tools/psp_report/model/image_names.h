@@ -17,8 +17,12 @@ std::u16string_view StoredImageName(const report::ReportRecord& r);
 
 struct ImageNames {
   std::string shown;  // printable UTF-8, as ImageName() gives it
-  std::string key;    // shown, case-folded: what groups records of one image
+  std::string text;   // UTF-8 as stored (control characters too), what exports write
+  std::string key;    // text, case-folded: what groups records of one image
 };
+
+// The key of ImageNames for a stored name.
+std::string ImageKey(std::u16string_view stored);
 
 // Hash and equality that let a map keyed by std::u16string be searched with
 // a std::u16string_view, without building a string for each look-up.
@@ -31,6 +35,9 @@ using ByStoredName = std::unordered_map<std::u16string, T, U16Hash, std::equal_t
 
 class ImageNameCache {
  public:
+  // printable: text and key from the printable name, for what people read
+  // (pages), where control and format characters must show.
+  explicit ImageNameCache(bool printable = false) : printable_(printable) {}
   // The names of the record's image; valid until the next call.
   const ImageNames& Of(const report::ReportRecord& r);
 
@@ -39,6 +46,7 @@ class ImageNameCache {
   // it starts again.
   static constexpr size_t kMaxNames = 1 << 16;
   ByStoredName<ImageNames> names_;
+  bool printable_;
 };
 
 }  // namespace psp::tool

@@ -18,10 +18,11 @@ class Quantiles {
  public:
   // Values kept exactly before switching to bins.
   static constexpr size_t kExactLimit = 1024;
-  // Once binned, values wait in batches of this many before going into bins.
-  static constexpr size_t kBinnedBatch = 256;
 
   void Add(int64_t value);
+  // Another's values, as if added here: the quantiles are the same whatever
+  // the order in which values and parts came.
+  void Merge(const Quantiles& other);
   uint64_t count() const { return count_; }
   // True once values are binned: quantiles are then the middles of bins.
   bool approximate() const { return binned_; }
@@ -30,16 +31,19 @@ class Quantiles {
   std::optional<int64_t> At(double q) const;
 
  private:
-  // Moves the pending values into their bins.
-  void Flush() const;
+  void SwitchToBins();
+  void AddToBin(int64_t value, uint64_t n);
 
   uint64_t count_ = 0;
   bool binned_ = false;
-  // Every value while exact; afterwards those not yet in bins.
-  mutable std::vector<int64_t> pending_;
-  // (bin's value nearest zero, count), in value order: 16 bytes a bin, at most
-  // about 2 * 64 * 256 bins whatever the number of values.
-  mutable std::vector<std::pair<int64_t, uint64_t>> bins_;
+  // Every value while exact.
+  mutable std::vector<int64_t> exact_;
+  // Once binned: counts of consecutive bins in value order, the first being
+  // bin number firstBin_ (bins are numbered in value order, negative ones
+  // below zero). Values of one measure lie in a few powers of two, so the
+  // range stays a few thousand bins.
+  std::vector<uint64_t> counts_;
+  int64_t firstBin_ = 0;
 };
 
 // A quantile as the tables show it: "1234", "~1234" once binned, "n/a"

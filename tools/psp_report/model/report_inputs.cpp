@@ -122,25 +122,14 @@ int ForEachReport(const std::vector<std::string>& paths, std::ostream& errors,
   std::vector<uint8_t> bytes;
   report::Report rep;
   for (const std::string& path : paths) {
-    size_t count = 0;
     auto e = report::ReadFileBytes(path, bytes);
-    if (!e)
-      e = report::ParseReport(
-          bytes, [&](const report::ReportHeader& h) { rep.header = h; },
-          [&](const report::ReportRecord& r) {
-            if (count < rep.records.size())
-              rep.records[count] = r;
-            else
-              rep.records.push_back(r);
-            ++count;
-          });
+    if (!e) e = report::ParseReport(bytes, rep);
     if (e) {
       errors << ErrorLine(path, *e) << '\n';
       if (onFailure) onFailure(path, *e);
       code = kExitBadReport;
       continue;
     }
-    rep.records.resize(count);
     onReport(path, rep);
   }
   return code;

@@ -15,10 +15,29 @@ Summary::Entry& Summary::EntryOf(const report::ReportRecord& r) {
   // One-off names would grow this map without end; it only saves work.
   if (byStoredName_.size() >= (1 << 16)) byStoredName_.clear();
   std::string shown = ToPrintableUtf8(stored);
-  Entry& e = images_[FoldCase(shown)];
+  std::string key = ImageKey(stored);
+  Entry& e = images_[key];
+  if (e.summary.key.empty()) e.summary.key = std::move(key);
   if (e.summary.name.empty() || shown > e.summary.name) e.summary.name = std::move(shown);
   byStoredName_.emplace(std::u16string(stored), &e);
   return e;
+}
+
+void Summary::Merge(const Summary& other) {
+  reports_ += other.reports_;
+  unnamed_ += other.unnamed_;
+  for (const auto& [key, theirs] : other.images_) {
+    ImageSummary& s = images_[key].summary;
+    const ImageSummary& o = theirs.summary;
+    if (s.name.empty() || o.name > s.name) s.name = o.name;
+    s.key = o.key;
+    s.reports += o.reports;
+    s.records += o.records;
+    s.failed += o.failed;
+    s.missing += o.missing;
+    s.startMs.Merge(o.startMs);
+    s.cpuMs.Merge(o.cpuMs);
+  }
 }
 
 void Summary::Add(const report::Report& report) {

@@ -21,10 +21,12 @@ struct SummaryOptions {
   size_t top = 0;           // 0: every image
   uint64_t minReports = 0;  // images seen in fewer reports are left out
   std::string grep;         // kept: images whose name holds it (any case)
+  bool json = false;        // as one JSON document
 };
 
 struct ImageSummary {
   std::string name;      // of the spellings seen, the last in byte order (lower case wins)
+  std::string key;       // the case-folded name that groups them (the exports' imageKey)
   uint64_t reports = 0;  // reports it appears in
   uint64_t records = 0;
   uint64_t failed = 0;   // records with a failure stage
@@ -36,6 +38,8 @@ struct ImageSummary {
 class Summary {
  public:
   void Add(const report::Report& report);
+  // Another's reports, as if added here.
+  void Merge(const Summary& other);
   uint64_t reports() const { return reports_; }
   uint64_t images() const { return images_.size(); }
   // Records whose image path is empty (not read, or never known).

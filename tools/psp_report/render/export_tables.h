@@ -13,7 +13,7 @@
 // apply):
 //   Int  (name, std::optional<int64_t>)         BIGINT
 //   UInt (name, std::optional<uint64_t>)        UBIGINT (64-bit fields read unchanged)
-//   Utf8 (name, const std::string*)             VARCHAR, valid printable UTF-8
+//   Utf8 (name, const std::string*)             VARCHAR, valid UTF-8
 //   Text (name, const std::u16string*)          VARCHAR, a text of the report as stored
 //   Time (name, std::optional<uint64_t>)        TIMESTAMP, from a FILETIME (UTC)
 #include <cstdint>
@@ -97,7 +97,7 @@ void RecordColumns(W& w, size_t index, const report::ReportRecord& r, const std:
   w.UInt("writeBytes", WriteBytes(r));
   w.UInt("serviceStartTime", r.serviceStartTime);
   w.UInt("serviceExtra", r.serviceExtra);
-  w.Utf8("imageName", texts && names ? &names->shown : nullptr);
+  w.Utf8("imageName", texts && names ? &names->text : nullptr);
   w.Utf8("imageKey", texts && names ? &names->key : nullptr);
   w.Text("imagePath", texts ? &r.imagePath : nullptr);
   w.Text("commandLine", texts ? &r.commandLine : nullptr);

@@ -45,7 +45,7 @@ json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(Human
 
 json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
   json records = json::array();
-  ImageNameCache names;
+  ImageNameCache names(/*printable=*/true);
   std::string stageName;
   for (size_t i = 0; i < report.records.size(); ++i) {
     const report::ReportRecord& r = report.records[i];

@@ -1,0 +1,76 @@
+// The fleet commands read reports on every core: what they print is the same,
+// byte for byte and in the same order, as when one core reads every file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/tools/fleet_reports.h"
+#include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/quantiles.h"
+
+namespace psp::tool {
+namespace {
+
+TEST(AllCores, EveryFleetCommandPrintsWhatOneCorePrints) {
+  test::TempDir dir;
+  test::FleetPlan plan;
+  plan.seed = 61;
+  plan.machines = 300;  // more blocks than workers, and images binned past their exact values
+  test::WriteFleet(plan, dir / "fleet");
+  plan.seed = 62;
+  plan.startShiftMs = {{"lsass.exe", 300}};
+  test::WriteFleet(plan, dir / "other");
+  // Files that are no reports, among the others: their lines keep their place.
+  std::ofstream(dir / "fleet/proc_startup_perf_broken_0.dat") << "not a report";
+  std::ofstream(dir / "fleet/gathered_0150a.dat") << "";
+  const std::string fleet = dir / "fleet", other = dir / "other";
+  const std::vector<std::vector<std::string>> commands = {
+      {"summary", fleet},
+      {"summary", fleet, "--json", "--sort", "cpu"},
+      {"boot", fleet, "--json"},
+      {"boot", fleet},
+      {"compare", fleet, other, "--json"},
+      {"json", fleet},
+      {"json", "--table", "reports", fleet},
+      {"csv", fleet},
+      {"csv", "--table", "reports", fleet},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    std::vector<std::string> one = {"--threads", "1"}, many = {"--threads", "7"};
+    one.insert(one.end(), command.begin(), command.end());
+    many.insert(many.end(), command.begin(), command.end());
+    const auto a = test::RunTool(one), b = test::RunTool(many);
+    EXPECT_EQ(a.exitCode, 2);  // the files that are no reports
+    EXPECT_EQ(b.exitCode, a.exitCode);
+    EXPECT_GT(a.out.size(), 1000u);
+    EXPECT_TRUE(a.out == b.out) << "the outputs differ";
+    EXPECT_EQ(b.err, a.err);
+  }
+}
+
+TEST(AllCores, MergedQuantilesAreThoseOfAllValuesTogether) {
+  // Parts exact and binned, in every combination, against one stream.
+  for (const size_t split : {size_t{0}, size_t{10}, size_t{600}, size_t{1024}, size_t{1500}, size_t{2999}}) {
+    SCOPED_TRACE(split);
+    Quantiles whole, first, second;
+    for (size_t i = 0; i < 3000; ++i) {
+      const int64_t v = static_cast<int64_t>((i * 7919) % 100003) - 2000;
+      whole.Add(v);
+      (i < split ? first : second).Add(v);
+    }
+    first.Merge(second);
+    EXPECT_EQ(first.count(), whole.count());
+    EXPECT_EQ(first.approximate(), whole.approximate());
+    for (const double q : {0.01, 0.5, 0.9, 1.0}) EXPECT_EQ(first.At(q), whole.At(q)) << q;
+  }
+  Quantiles few, more;
+  for (int i = 0; i < 500; ++i) few.Add(i), more.Add(-i);
+  few.Merge(more);
+  EXPECT_FALSE(few.approximate());  // 1000 values stay exact
+  EXPECT_EQ(few.At(0.5), 0);
+}
+
+}  // namespace
+}  // namespace psp::tool

@@ -1,0 +1,17 @@
+#include "tools/psp_report/model/parallel_reports.h"
+
+namespace psp::tool {
+namespace {
+
+std::atomic<unsigned> chosenThreads{0};
+
+}  // namespace
+
+void SetReportThreads(unsigned threads) { chosenThreads = threads; }
+
+unsigned ReportThreads() {
+  if (const unsigned chosen = chosenThreads) return chosen;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+}
+
+}  // namespace psp::tool
