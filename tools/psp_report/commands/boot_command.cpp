@@ -22,10 +22,6 @@ namespace psp::tool {
 namespace {
 
 
-nlohmann::ordered_json IsoOrNull(const std::optional<uint64_t>& fileTime) {
-  return fileTime ? nlohmann::ordered_json(IsoUtc(*fileTime)) : nlohmann::ordered_json();
-}
-
 nlohmann::ordered_json IsoMillisOrNull(const std::optional<uint64_t>& fileTime) {
   return fileTime ? nlohmann::ordered_json(IsoUtcMillis(*fileTime)) : nlohmann::ordered_json();
 }
@@ -75,11 +71,6 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
 
 void PrintBootJson(const std::string& path, const report::Report& report, std::ostream& out) {
   const BootLandmarks b = FindBootLandmarks(report);
-  auto mark = [&](const std::string& image, const Landmark& m) {
-    nlohmann::ordered_json j{{"image", image}, {"startMs", OrNull(m.startMs)}, {"processId", nullptr}};
-    if (m.record) j["processId"] = report.records[*m.record].processId;
-    return j;
-  };
   auto imageOf = [&](const Landmark& m) { return m.record ? ImageName(report.records[*m.record]) : ""; };
   auto processId = [&](const Landmark& m) {
     return m.record ? nlohmann::ordered_json(report.records[*m.record].processId) : nlohmann::ordered_json();
@@ -102,7 +93,10 @@ void PrintBootJson(const std::string& path, const report::Report& report, std::o
   j["lastStartMs"] = OrNull(b.lastStart.startMs);
   j["lastStartImage"] = imageOf(b.lastStart);
   j["lastStartProcessId"] = processId(b.lastStart);
-  j["collector"] = b.collector.record ? mark(imageOf(b.collector), b.collector) : nlohmann::ordered_json();
+  // The collecting program's own record, kept out of the landmarks above.
+  j["collectorStartMs"] = OrNull(b.collector.startMs);
+  j["collectorImage"] = b.collector.record ? nlohmann::ordered_json(imageOf(b.collector)) : nlohmann::ordered_json();
+  j["collectorProcessId"] = processId(b.collector);
   j["processes"] = b.processes;
   j["failedRecords"] = b.failedRecords;
   out << Dump(j) << '\n';
