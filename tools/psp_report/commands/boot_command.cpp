@@ -21,7 +21,6 @@
 namespace psp::tool {
 namespace {
 
-
 nlohmann::ordered_json IsoMillisOrNull(const std::optional<uint64_t>& fileTime) {
   return fileTime ? nlohmann::ordered_json(IsoUtcMillis(*fileTime)) : nlohmann::ordered_json();
 }

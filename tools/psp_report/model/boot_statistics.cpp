@@ -44,6 +44,7 @@ void BootStatistics::Spread::Merge(const Spread& other) {
 
 void BootStatistics::Merge(const BootStatistics& later) {
   reports_ += later.reports_;
+  failedCollections_ += later.failedCollections_;
   for (size_t k = 0; k < landmarks_.size(); ++k) landmarks_[k].Merge(later.landmarks_[k]);
   lastStart_.Merge(later.lastStart_);
   processes_.Merge(later.processes_);
