@@ -88,9 +88,12 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
     const std::vector<std::string> inputs = ExpandInputs(options->files, std::cerr);
     // One file named as such gets its own page; a folder, even of one file, is a fleet.
     if (options->files.size() == 1 && inputs == options->files) {
-      const auto report = LoadReport(inputs[0], std::cerr);
-      if (!report) return void(exitCode = kExitBadReport);
-      exitCode = WriteOutput(options->output, [&](std::ostream& out) { WriteReportPage(inputs[0], *report, out); });
+      int read = kExitOk;
+      const auto report = LoadReportUpToFault(inputs[0], std::cerr, read);
+      if (!report) return void(exitCode = read);
+      const int written =
+          WriteOutput(options->output, [&](std::ostream& out) { WriteReportPage(inputs[0], *report, out); });
+      exitCode = read != kExitOk ? read : written;
       return;
     }
     FleetPage fleet;

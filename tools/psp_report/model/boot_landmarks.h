@@ -45,6 +45,7 @@ struct BootLandmarks {
   // The collecting program's own record (IsCollector), its latest start when
   // it has several; kept out of every landmark above.
   Landmark collector;
+  int32_t collectError = 0;   // the collection's own error; 0 when it worked
   size_t processes = 0;       // records in the report
   size_t failedRecords = 0;   // records with a failure stage
 };
