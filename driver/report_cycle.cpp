@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "collect/collect_startup_records.h"
 #include "driver/upload_decision.h"
@@ -21,6 +22,7 @@ namespace psp {
 namespace {
 
 const wchar_t kSettingsSection[] = L"proc_startup_perf";
+const char kSettingsSectionText[] = "proc_startup_perf";  // the same, as file text
 
 // 5 September 2011, 00:00:00 local time, daylight saving left to the platform.
 int64_t UploadDateGate() {
@@ -176,9 +178,17 @@ Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
   // write, which goes by name, so that nobody can put a link in its place
   // meanwhile. A missing Cfg fails the write anyway.
   // The write is not consulted: a counter that cannot be written keeps its old value.
-  if (!path.empty() && Succeeded(HoldPlainDirectory(DirectoryOf(path), 0, cfg)) &&
-      Succeeded(HoldPlainFile(cfg.get(), DirectoryOf(path), NameOf(path), counter)))
-    ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n);
+  if (path.empty() || Failed(HoldPlainDirectory(DirectoryOf(path), 0, cfg)) ||
+      Failed(HoldPlainFile(cfg.get(), DirectoryOf(path), NameOf(path), counter)))
+    return kStatusOk;
+  if (Failed(ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n))) {
+    // A profile writer that opens the file sharing nothing is kept out by
+    // the hold: the held file then gets the key through a handle of its own,
+    // and the profile functions forget what they cached of it.
+    WriteIniValueThroughHold(cfg.get(), NameOf(path), counter.get(), kSettingsSectionText,
+                             "seq_num", std::to_string(n));
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
+  }
   return kStatusOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/nt_file.h"
 #include "common/win_status.h"
+#include "locations/ini_text.h"
 #include "locations/reparse_rules.h"
 
 namespace psp {
@@ -77,6 +78,33 @@ Status HoldPlainFile(HANDLE dir, const std::wstring& dirPath, const std::wstring
     return kStatusOk;
   out.reset();
   return kNotAPlainFile;
+}
+
+Status WriteIniValueThroughHold(HANDLE dir, const std::wstring& name, HANDLE held,
+                                const char* section, const char* key, const std::string& value) {
+  const UniqueHandle file(OpenInDirectory(dir, name, GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0, true));
+  EntryFacts heldFacts, fileFacts;
+  if (!file || !FactsOf(held, heldFacts) || !FactsOf(file.get(), fileFacts) ||
+      heldFacts.volume != fileFacts.volume || heldFacts.indexHigh != fileFacts.indexHigh ||
+      heldFacts.indexLow != fileFacts.indexLow)
+    return kNotAPlainFile;
+  LARGE_INTEGER size{};
+  constexpr LONGLONG kLargestSettingsFile = 16 << 20;
+  if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > kLargestSettingsFile) return kStatusFail;
+  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD done = 0;
+  if (!bytes.empty() &&
+      (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) ||
+       done != bytes.size()))
+    return LastErrorFailure();
+  const std::string text = SetIniValue(bytes, section, key, value);
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
+      !::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &done, nullptr) ||
+      done != text.size() || !::SetEndOfFile(file.get()))
+    return LastErrorFailure();
+  return kStatusOk;
 }
 
 }  // namespace psp

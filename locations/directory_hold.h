@@ -43,4 +43,11 @@ inline constexpr Status kNotAPlainFile = FailureFromWin32(ERROR_ACCESS_DENIED);
 Status HoldPlainFile(HANDLE dir, const std::wstring& dirPath, const std::wstring& name,
                      UniqueHandle& out);
 
+// For when the profile writer refuses a file held by HoldPlainFile (one that
+// would open it sharing nothing): sets section/key (ASCII) to value in the
+// held file itself, through a second handle opened inside the held
+// directory `dir` that must reach the same file as `held`. 0 when written.
+Status WriteIniValueThroughHold(HANDLE dir, const std::wstring& name, HANDLE held,
+                                const char* section, const char* key, const std::string& value);
+
 }  // namespace psp

@@ -61,28 +61,16 @@ ProbeRun RunProbe(const TempDir& dir, const std::wstring& version, const std::ws
 
 std::wstring IdleChildPath() { return BinDir() + L"\\collect_idle_child.exe"; }
 
-LockedChild::LockedChild(const std::wstring& marker) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  std::wstring line = Quote(IdleChildPath()) + L" " + marker;
-  PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
-    return;
-  process_.reset(info.hProcess);
-  thread_.reset(info.hThread);
-  pid_ = info.dwProcessId;
-}
-
-LockedChild::~LockedChild() {
-  if (!process_) return;
-  ::TerminateProcess(process_.get(), 0);
-  ::WaitForSingleObject(process_.get(), 10000);
+LockedChild::LockedChild(const std::wstring& marker)
+    : child_(Quote(IdleChildPath()) + L" " + marker) {
+  // Locked only once its start-up is over, so that nothing of it is refused
+  // to the child itself, and the service has its arguments to publish.
+  if (child_.started()) child_.WaitForStartUp();
 }
 
 bool LockedChild::Lock(const wchar_t* sddl) {
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!process_ ||
+  if (!child_.started() ||
       !::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr))
     return false;
   UniqueLocalMem descriptor(sd);
@@ -90,7 +78,7 @@ bool LockedChild::Lock(const wchar_t* sddl) {
   PACL dacl = nullptr;
   if (!::GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) || !present) return false;
   // The creator's handle carries every right, WRITE_DAC among them.
-  return ::SetSecurityInfo(process_.get(), SE_KERNEL_OBJECT,
+  return ::SetSecurityInfo(child_.handle(), SE_KERNEL_OBJECT,
                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                            nullptr, dacl, nullptr) == ERROR_SUCCESS;
 }

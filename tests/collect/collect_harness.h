@@ -48,16 +48,12 @@ inline constexpr wchar_t kLimitedQueryOnly[] = L"D:P(A;;0x101000;;;WD)";
 class LockedChild {
  public:
   explicit LockedChild(const std::wstring& marker = L"locked");
-  ~LockedChild();
-  LockedChild(const LockedChild&) = delete;
-  LockedChild& operator=(const LockedChild&) = delete;
-  DWORD pid() const { return pid_; }
+  DWORD pid() const { return child_.pid(); }
   // Gives the process the access list sddl (protected: nothing inherited).
   bool Lock(const wchar_t* sddl);
 
  private:
-  UniqueHandle process_, thread_;
-  DWORD pid_ = 0;
+  ChildProcess child_;
 };
 
 }  // namespace psp::test

@@ -290,5 +290,32 @@ TEST(HoldPlainFile, AHeldFileKeepsItsNameAndTakesTheProfileWrite) {
   EXPECT_TRUE(::DeleteFileW(path.c_str()));
 }
 
+// The way round a profile writer that the hold keeps out: the held file
+// itself gets the key, and the profile functions read it back.
+TEST(HoldPlainFile, TheHeldFileTakesTheKeyThroughItsOwnHandle) {
+  test::TempDir tmp;
+  const std::wstring path = tmp / L"tvntray.ini";
+  const std::string before = "[other]\r\nkept=1\r\n[proc_startup_perf]\r\nseq_num=0\r\n";
+  ASSERT_TRUE(test::WriteWholeFile(path, before.data(), before.size()));
+  ASSERT_TRUE(test::WriteWholeFile(tmp / L"someone_elses.ini", before.data(), before.size()));
+  UniqueHandle dir, held;
+  ASSERT_EQ(HoldPlainDirectory(tmp.path(), 0, dir), kStatusOk);
+  ASSERT_EQ(HoldPlainFile(dir.get(), tmp.path(), L"tvntray.ini", held), kStatusOk);
+  EXPECT_EQ(WriteIniValueThroughHold(dir.get(), L"tvntray.ini", held.get(), "proc_startup_perf",
+                                     "seq_num", "1"),
+            kStatusOk);
+  // Another file at another name is not the held one.
+  EXPECT_EQ(WriteIniValueThroughHold(dir.get(), L"someone_elses.ini", held.get(), "proc_startup_perf",
+                                     "seq_num", "1"),
+            kNotAPlainFile);
+  held.reset();
+  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
+  EXPECT_EQ(::GetPrivateProfileIntW(L"proc_startup_perf", L"seq_num", -1, path.c_str()), 1u);
+  EXPECT_EQ(::GetPrivateProfileIntW(L"other", L"kept", -1, path.c_str()), 1u);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(test::ReadWholeFile(tmp / L"someone_elses.ini", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before);
+}
+
 }  // namespace
 }  // namespace psp

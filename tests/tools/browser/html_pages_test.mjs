@@ -109,6 +109,9 @@ describe('the page of one report', () => {
     // Shown visibly, never raw.
     assert.ok(!commands.concat(images).some((t) => /[\u2028\u2029\u202e]/.test(t)));
     assert.match(await page.title(), /hostile\.dat/);
+    // A 254-character name leaves its column no wider than a text column's cap.
+    const widest = await page.$$eval('#records td.text', (tds) => Math.max(...tds.map((td) => td.getBoundingClientRect().width)));
+    assert.ok(widest < 500, `widest text cell ${widest} px`);
     await clean();
   });
 

@@ -64,6 +64,8 @@ Report Hostile() {
   v[51].failureStage = 21;
   v[51].lastError = 5;
   v[51].cpuTimeMs = 0;
+  // One name of 254 characters: its column stays narrow.
+  v[60].imagePath = u"C:\\Temp\\" + std::u16string(246, u'w') + u".exe";
   return report;
 }
 

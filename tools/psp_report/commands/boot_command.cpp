@@ -42,7 +42,7 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
   const BootLandmarks b = FindBootLandmarks(report);
   auto line = [&](const std::string& s) { PrintLine(out, s, width); };
   line(PrintableFromBytes(path));
-  for (const std::string& s : HeadlineLines(report, FindBootHeadline(report, b))) line(s);
+  for (const std::string& s : HeadlineLines(report, FindBootHeadline(report, b))) PrintLine(out, s, width, HeadlineStyle(s));
   out << '\n';
   line("booted at     " + DateText(b.bootTime));
   line("collected at  " + DateText(CollectTime(report.header)) + ", uptime " + Uptime(report.header.collectTickMs));

@@ -68,7 +68,7 @@ ChainTarget FindChainTarget(const report::Report& report, std::string_view query
 
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
-    PrintLine(out, failure, options.width);
+    PrintLine(out, failure, options.width, Style::kBad);
   const ChainTarget target = FindChainTarget(report, options.query);
   if (!target.record) {
     errors << NoTarget(options.query) << '\n';

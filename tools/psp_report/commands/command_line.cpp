@@ -8,7 +8,12 @@
 #include <shellapi.h>
 #endif
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +21,8 @@
 #include <vector>
 
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/text/colour.h"
+#include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/terminal_width.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -74,6 +81,33 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 #endif
 }
 
+// The --color choice among the arguments ("--color=X" or "--color X"), read
+// before CLI11 runs any command, so every command prints in it; CLI11 checks
+// its value. Auto when not given.
+ColorChoice ColorChoiceOf(const std::vector<std::string>& args) {
+  ColorChoice choice = ColorChoice::kAuto;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string value;
+    if (args[i].starts_with("--color="))
+      value = args[i].substr(8);
+    else if (args[i] == "--color" && i + 1 < args.size())
+      value = args[i + 1];
+    else
+      continue;
+    const std::string v = FoldCase(value);
+    choice = v == "always" ? ColorChoice::kAlways : v == "never" ? ColorChoice::kNever : ColorChoice::kAuto;
+  }
+  return choice;
+}
+
+bool StdoutIsTerminal() {
+#if defined(_WIN32)
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
 }  // namespace
 
 CLI::Option* AddWidthOption(CLI::App& command, std::optional<size_t>& width) {
@@ -111,7 +145,14 @@ int RunCommandLine(CLI::App& app, int argc, char** argv, const int& exitCode) {
 #endif
   std::ios::sync_with_stdio(false);
   AddHelpCommand(app);
+  // Given before or after the command's name: each command passes it up.
+  for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) sub->fallthrough();
+  app.add_option("--color", "Colour for a terminal: auto (when standard output is one and NO_COLOR is not set), "
+                            "always or never")
+      ->type_name("WHEN")
+      ->transform(OneOf<int>({{"auto", 0}, {"always", 1}, {"never", 2}}));
   std::vector<std::string> args = Arguments(argc, argv);
+  SetColorOutput(ColorWanted(ColorChoiceOf(args), StdoutIsTerminal(), std::getenv("NO_COLOR")));
   if (const auto unknown = UnknownCommand(app, args)) {
     std::cerr << app.get_name() << ": " << *unknown << "\nRun with --help for more information.\n";
     return kExitUsage;

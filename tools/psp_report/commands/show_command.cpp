@@ -52,7 +52,7 @@ std::optional<int64_t> SortValue(const report::ReportRecord& r, SortKey key) {
 std::vector<TableColumn> Columns() {
   const Align r = Align::kRight, l = Align::kLeft;
   return {{"START ms", r}, {"IMAGE", l},     {"PID", r},       {"PPID", r},  {"CPU ms", r},
-          {"READ ops", r}, {"READ", r},      {"WRITE ops", r}, {"WRITE", r}, {"FAILURE", l},
+          {"READ ops", r}, {"READ", r},      {"WRITE ops", r}, {"WRITE", r}, {"FAILURE", l, kMaxTextColumn, true},
           {"COMMAND LINE", l}};
 }
 

@@ -18,6 +18,14 @@ std::string Wait(const report::Report& report, const PathStep& step) {
 
 }  // namespace
 
+Style HeadlineStyle(const std::string& line) {
+  if (line.starts_with("collection failed")) return Style::kBad;
+  if (line.starts_with("desktop") || line.starts_with("settled")) return Style::kStrong;
+  if (line.starts_with("path to the desktop") || line.starts_with("largest gaps")) return Style::kPath;
+  if (line.starts_with("collected by")) return Style::kMuted;
+  return Style::kNone;
+}
+
 std::string CollectionFailure(const report::ReportHeader& header) {
   if (header.collectError == 0) return "";
   return "collection failed: error " + ErrorWithName(static_cast<uint32_t>(header.collectError));

@@ -6,6 +6,7 @@
 
 #include "report/report_reader.h"
 #include "tools/psp_report/model/boot_headline.h"
+#include "tools/psp_report/text/colour.h"
 
 namespace psp::tool {
 
@@ -13,6 +14,10 @@ namespace psp::tool {
 // ...", "path to the desktop: ...", "largest gaps: ...", "heaviest CPU: ...",
 // "collected by ..." (only when the collector lists itself).
 std::vector<std::string> HeadlineLines(const report::Report& report, const BootHeadline& headline);
+
+// How a terminal shows one of those lines: a failure bad, the desktop and
+// settled strong, the path and its gaps as the path.
+Style HeadlineStyle(const std::string& line);
 
 // "collection failed: error 5 access denied", or "" when the collection worked.
 std::string CollectionFailure(const report::ReportHeader& header);

@@ -1,6 +1,7 @@
 #include "tools/psp_report/text/text_table.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace psp::tool {
 
@@ -12,9 +13,50 @@ void TextTable::AddRow(std::vector<std::string> cells) {
   rows_.push_back(std::move(cells));
 }
 
-void PrintLine(std::ostream& out, const std::string& line, size_t width) {
-  out << (width != 0 ? FitToWidth(line, width) : line) << '\n';
+void PrintLine(std::ostream& out, const std::string& line, size_t width, Style style) {
+  out << Styled(width != 0 ? FitToWidth(line, width) : line, style) << '\n';
 }
+
+namespace {
+
+// A styled stretch of a line, in bytes.
+struct Span {
+  size_t begin, end;
+  Style style;
+};
+
+Style CellStyle(const TableColumn& column, const std::string& cell) {
+  if (cell == "n/a") return Style::kMuted;
+  if (column.failures && !cell.empty()) return Style::kBad;
+  if (cell.ends_with(" !")) return Style::kBad;
+  return Style::kNone;
+}
+
+// The line as cut to width, with the spans' styles inside what is kept.
+void PrintStyled(std::ostream& out, const std::string& line, const std::vector<Span>& spans, size_t width) {
+  const std::string shown = width != 0 ? FitToWidth(line, width) : line;
+  if (!ColorOutput() || spans.empty()) {
+    out << shown << '\n';
+    return;
+  }
+  // A cut line is a prefix of the line and "~".
+  const size_t kept = shown.size() == line.size() ? shown.size() : shown.size() - 1;
+  std::string styled;
+  size_t at = 0;
+  for (const Span& s : spans) {
+    if (s.begin >= kept) break;
+    const size_t end = std::min(s.end, kept);
+    styled += shown.substr(at, s.begin - at);
+    styled += StyleOpen(s.style);
+    styled += shown.substr(s.begin, end - s.begin);
+    styled += kStyleClose;
+    at = end;
+  }
+  styled += shown.substr(at);
+  out << styled << '\n';
+}
+
+}  // namespace
 
 void TextTable::Print(std::ostream& out, size_t width) const {
   const size_t n = columns_.size();
@@ -26,17 +68,29 @@ void TextTable::Print(std::ostream& out, size_t width) const {
     for (size_t c = 0; c < n; ++c)
       if (padded(c)) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
 
-  auto printRow = [&](auto cellAt) {
+  auto printRow = [&](auto cellAt, bool styled) {
     std::string line;
+    std::vector<Span> spans;
     for (size_t c = 0; c < n; ++c) {
       if (c != 0) line += "  ";
-      line += padded(c) ? PadToWidth(cellAt(c), widths[c], columns_[c].align) : cellAt(c);
+      const std::string& cell = cellAt(c);
+      const std::string shown = padded(c) ? PadToWidth(cell, widths[c], columns_[c].align) : cell;
+      if (styled && !cell.empty()) {
+        // The cell's own text within its padding.
+        const size_t begin = line.size() + (columns_[c].align == Align::kRight ? shown.size() - cell.size() : 0);
+        if (const Style style = CellStyle(columns_[c], cell); style != Style::kNone)
+          spans.push_back({begin, begin + cell.size(), style});
+        else if (const size_t label = cell.find("  ["); label != std::string::npos && cell.back() == ']')
+          spans.push_back({begin + label + 2, begin + cell.size(), Style::kBad});
+      }
+      line += shown;
     }
     line.erase(line.find_last_not_of(' ') + 1);
-    PrintLine(out, line, width);
+    for (Span& s : spans) s.end = std::min(s.end, line.size());
+    PrintStyled(out, line, spans, width);
   };
-  printRow([&](size_t c) -> const std::string& { return columns_[c].title; });
-  for (const auto& row : rows_) printRow([&](size_t c) -> const std::string& { return row[c]; });
+  printRow([&](size_t c) -> const std::string& { return columns_[c].title; }, false);
+  for (const auto& row : rows_) printRow([&](size_t c) -> const std::string& { return row[c]; }, true);
 }
 
 }  // namespace psp::tool

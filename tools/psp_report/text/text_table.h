@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/psp_report/text/colour.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
@@ -21,6 +22,9 @@ struct TableColumn {
   // Cells of a left-aligned column that is not the last are cut to this
   // many columns (0: never). The last column is cut by the line's width.
   size_t maxWidth = kMaxTextColumn;
+  // A column of failures: its cells are shown as bad (red) when colour is on.
+  // Any cell that is "n/a" is muted, and a label's "  [failure]" is bad.
+  bool failures = false;
 };
 
 class TextTable {
@@ -40,7 +44,8 @@ class TextTable {
   std::vector<std::vector<std::string>> rows_;
 };
 
-// A line cut to width (0: not cut), written with its line end.
-void PrintLine(std::ostream& out, const std::string& line, size_t width);
+// A line cut to width (0: not cut), written with its line end, in style
+// when colour is on.
+void PrintLine(std::ostream& out, const std::string& line, size_t width, Style style = Style::kNone);
 
 }  // namespace psp::tool
