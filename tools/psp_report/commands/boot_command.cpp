@@ -22,10 +22,6 @@ namespace psp::tool {
 namespace {
 
 
-nlohmann::ordered_json IsoOrNull(const std::optional<uint64_t>& fileTime) {
-  return fileTime ? nlohmann::ordered_json(IsoUtc(*fileTime)) : nlohmann::ordered_json();
-}
-
 nlohmann::ordered_json IsoMillisOrNull(const std::optional<uint64_t>& fileTime) {
   return fileTime ? nlohmann::ordered_json(IsoUtcMillis(*fileTime)) : nlohmann::ordered_json();
 }
