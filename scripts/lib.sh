@@ -62,7 +62,10 @@ ensure_node_packages() {
     local lock="$dir/package-lock.json" installed="$dir/node_modules/.package-lock.json"
     if [ ! -f "$installed" ] || [ "$lock" -nt "$installed" ]; then
       log "npm packages of ${dir#"$ROOT"/}"
-      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+      # Not "npm ci": it wants every platform's optional package of chdb in
+      # the lock, and the registry has only some of them. "npm install" takes
+      # the versions and hashes the lock lists and leaves the lock as it is.
+      (cd "$dir" && npm install --no-audit --no-fund --loglevel=error)
     fi
   done
 }
