@@ -48,6 +48,14 @@ TEST(AllCores, EveryFleetCommandPrintsWhatOneCorePrints) {
     EXPECT_TRUE(a.out == b.out) << "the outputs differ";
     EXPECT_EQ(b.err, a.err);
   }
+  // The compare page, from the same comparison.
+  const std::string one = dir / "one.html", many = dir / "many.html";
+  EXPECT_EQ(test::RunTool({"--threads", "1", "html", "--compare", fleet, other, "-o", one}).exitCode, 2);
+  EXPECT_EQ(test::RunTool({"--threads", "7", "html", "--compare", fleet, other, "-o", many}).exitCode, 2);
+  std::ifstream a(one), b(many);
+  const std::string pageA((std::istreambuf_iterator<char>(a)), {}), pageB((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_GT(pageA.size(), 1000u);
+  EXPECT_TRUE(pageA == pageB) << "the pages differ";
 }
 
 TEST(AllCores, MergedQuantilesAreThoseOfAllValuesTogether) {

@@ -15,6 +15,7 @@
 #include "tools/psp_report/render/fleet_page.h"
 #include "tools/psp_report/render/html_pages.h"
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/report_page_data.h"
 #include "tools/psp_report/render/page_output.h"
@@ -37,10 +38,20 @@ int ReadGroup(CompareGroup& group) {
   const auto files = ExpandGroup(group.name, std::cerr);
   if (!files) return kExitBadReport;
   group.files = files->size();
-  return ForEachReport(
-      *files, std::cerr, [&](const std::string&, const report::Report& r) { group.figures.Add(r); },
-      [&](const std::string& path, const report::ReadError& e) {
-        group.unreadable.emplace_back(PrintableFromBytes(path), FailureReason(e));
+  // On every core, the unreadable files kept in file order.
+  struct Part {
+    FleetFigures figures;
+    std::vector<std::pair<std::string, std::string>> unreadable;
+  };
+  return ForEachReportInOrder<Part>(
+      *files, std::cerr, [] { return Part(); },
+      [](Part& part, const std::string&, const report::Report& r) { part.figures.Add(r); },
+      [&](Part& part) {
+        group.figures.Merge(part.figures);
+        group.unreadable.insert(group.unreadable.end(), part.unreadable.begin(), part.unreadable.end());
+      },
+      [](Part& part, const std::string& path, const report::ReadError& e) {
+        part.unreadable.emplace_back(PrintableFromBytes(path), FailureReason(e));
       });
 }
 

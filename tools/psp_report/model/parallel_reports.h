@@ -49,7 +49,8 @@ inline std::vector<std::string> BlockFiles(const std::vector<std::string>& paths
 }
 
 // In order: makePart() gives an empty part; add(part, path, report) sums a
-// report up in it; done(part) takes the parts in file order, on the calling thread,
+// report up in it, failed(part, path, error), when given, takes a file that
+// is no report; done(part) takes the parts in file order, on the calling thread,
 // after that block's error lines went to errors. At most a few blocks per
 // worker wait to be handed on, so memory stays bounded whatever the number
 // of files. Returns as ForEachReport does.
@@ -57,16 +58,22 @@ template <class Part>
 int ForEachReportInOrder(const std::vector<std::string>& paths, std::ostream& errors,
                             const std::function<Part()>& makePart,
                             const std::function<void(Part&, const std::string&, const report::Report&)>& add,
-                            const std::function<void(Part&)>& done) {
+                            const std::function<void(Part&)>& done,
+                            const std::function<void(Part&, const std::string&, const report::ReadError&)>& failed = {}) {
   const size_t blocks = BlockCount(paths);
   const unsigned threads = WorkersFor(blocks);
+  auto failureTo = [&](Part& part) -> FailureSink {
+    if (!failed) return {};
+    return [&failed, &part](const std::string& p, const report::ReadError& e) { failed(part, p, e); };
+  };
   if (threads <= 1) {
     // Block by block as well, so that no more than a block waits.
     int code = kExitOk;
     for (size_t b = 0; b < blocks; ++b) {
       Part part = makePart();
       if (ForEachReport(BlockFiles(paths, b), errors,
-                        [&](const std::string& p, const report::Report& r) { add(part, p, r); }) != kExitOk)
+                        [&](const std::string& p, const report::Report& r) { add(part, p, r); },
+                        failureTo(part)) != kExitOk)
         code = kExitBadReport;
       done(part);
     }
@@ -95,7 +102,8 @@ int ForEachReportInOrder(const std::vector<std::string>& paths, std::ostream& er
       block->part.emplace(makePart());
       std::ostringstream lines;
       block->code = ForEachReport(BlockFiles(paths, b), lines,
-                                  [&](const std::string& p, const report::Report& r) { add(*block->part, p, r); });
+                                  [&](const std::string& p, const report::Report& r) { add(*block->part, p, r); },
+                                  failureTo(*block->part));
       block->errorLines = lines.str();
       block->ready = true;
       std::lock_guard lock(mutex);
