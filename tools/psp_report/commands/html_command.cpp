@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
@@ -125,21 +126,47 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
       }
     }
     const std::string linkFolder = Utf8Of(PathOf(folder).filename());
+    // Workers read the reports and make their pages; the fleet's page takes
+    // them in file order, each page written under its place in that order.
+    struct Read {
+      std::string path;
+      std::optional<report::Report> report;
+      std::optional<report::ReadError> error;
+      std::string page;
+    };
+    struct Part {
+      std::vector<Read> files;
+    };
     size_t position = 0;
-    const int read = ForEachReport(
-        inputs, std::cerr,
-        [&](const std::string& path, const report::Report& r) {
-          const std::string name = std::to_string(++position) + ".html";
-          std::string link;
-          if (toFile && pagesWritten == kExitOk) {
-            pagesWritten = WriteOutput(folder + "/" + name, [&](std::ostream& out) { WriteReportPage(path, r, out); });
-            if (pagesWritten == kExitOk) link = linkFolder + "/" + name;
+    const int read = ForEachReportInOrder<Part>(
+        inputs, std::cerr, [] { return Part(); },
+        [&](Part& part, const std::string& path, const report::Report& r) {
+          Read file{path, r, std::nullopt, {}};
+          if (toFile) {
+            std::ostringstream page;
+            WriteReportPage(path, r, page);
+            file.page = std::move(page).str();
           }
-          fleet.Add(path, r, link);
+          part.files.push_back(std::move(file));
         },
-        [&](const std::string& path, const report::ReadError& e) {
-          ++position;
-          fleet.AddUnreadable(path, e);
+        [&](Part& part) {
+          for (Read& file : part.files) {
+            ++position;
+            if (file.error) {
+              fleet.AddUnreadable(file.path, *file.error);
+              continue;
+            }
+            const std::string name = std::to_string(position) + ".html";
+            std::string link;
+            if (toFile && pagesWritten == kExitOk) {
+              pagesWritten = WriteOutput(folder + "/" + name, [&](std::ostream& out) { out << file.page; });
+              if (pagesWritten == kExitOk) link = linkFolder + "/" + name;
+            }
+            fleet.Add(file.path, *file.report, link);
+          }
+        },
+        [](Part& part, const std::string& path, const report::ReadError& e) {
+          part.files.push_back({path, std::nullopt, e, {}});
         });
     const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
     exitCode = read != kExitOk ? read : written != kExitOk ? written : pagesWritten;
