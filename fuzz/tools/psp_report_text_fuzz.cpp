@@ -14,11 +14,12 @@
 #include "tools/psp_report/commands/compare_command.h"
 #include "tools/psp_report/commands/diff_command.h"
 #include "tools/psp_report/commands/export_command.h"
-#include "tools/psp_report/commands/html_command.h"
 #include "tools/psp_report/commands/plot_command.h"
 #include "tools/psp_report/commands/show_command.h"
 #include "tools/psp_report/commands/summary_command.h"
 #include "tools/psp_report/commands/tree_command.h"
+#include "tools/psp_report/render/fleet_page.h"
+#include "tools/psp_report/render/report_page_data.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace {

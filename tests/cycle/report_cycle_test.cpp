@@ -19,14 +19,7 @@
 namespace psp {
 namespace {
 
-int64_t g_now = 0;
-uint32_t g_tick = 0;
-int g_tickReads = 0;
-int64_t FakeNow() { return g_now; }
-uint32_t FakeTick() {
-  ++g_tickReads;
-  return g_tick;
-}
+test::SetClock& g_clock = test::TheSetClock();
 
 const int64_t kGate = test::UploadDateGate();
 
@@ -43,9 +36,7 @@ class ReportCycle : public ::testing::Test {
     for (const wchar_t* dir : {L"AppData", L"Cfg", L"Temp"})
       ASSERT_TRUE(::CreateDirectoryW((install_ / dir).c_str(), nullptr));
     ASSERT_TRUE(test::InstallRecordingUploader(install_.path()));
-    g_now = kGate - 3600;
-    g_tick = test::SeedForDraw(0);
-    g_tickReads = 0;
+    g_clock = {kGate - 3600, test::SeedForDraw(0), 0};
   }
 
   // The restart-deletion request reaches the machine's real list, whatever the
@@ -57,7 +48,7 @@ class ReportCycle : public ::testing::Test {
 
   // One run of the cycle on a reporter that already holds its records.
   Status RunCycle() {
-    return test::ReporterWithOneRecord(CycleClock{FakeNow, FakeTick, 60000})->Run();
+    return test::ReporterWithOneRecord(test::SetClockCycle(60000))->Run();
   }
 
   void SetSetting(const wchar_t* file, const wchar_t* key, const wchar_t* value) {
@@ -94,16 +85,16 @@ TEST(UploadDraw, SeedsReachTheirDrawsThroughTheRuntimesGenerator) {
 }
 
 TEST_F(ReportCycle, AfterTheDateGateOnlyTheLocalReportIsWrittenAndNothingIsDrawn) {
-  g_now = kGate + 1;
+  g_clock.now = kGate + 1;
   EXPECT_EQ(RunCycle(), kStatusOk);
   EXPECT_TRUE(test::FileExists(LocalReport()));
-  EXPECT_EQ(g_tickReads, 0);
+  EXPECT_EQ(g_clock.tickReads, 0);
   EXPECT_FALSE(UploaderStarted());
   EXPECT_EQ(SeqNum(), -1);
 }
 
 TEST_F(ReportCycle, SampledRunUploadsANamedCopyCountsItAndDeletesIt) {
-  g_now = kGate;  // not later than the gate
+  g_clock.now = kGate;  // not later than the gate
   EXPECT_EQ(RunCycle(), kStatusOk);
   test::UploaderRecord record;
   ASSERT_TRUE(UploaderStarted(&record));
@@ -111,7 +102,7 @@ TEST_F(ReportCycle, SampledRunUploadsANamedCopyCountsItAndDeletesIt) {
   EXPECT_EQ(record.args[2], CopyPath(0));
   EXPECT_EQ(SeqNum(), 1);
   EXPECT_FALSE(test::FileExists(CopyPath(0)));
-  EXPECT_EQ(g_tickReads, 1);
+  EXPECT_EQ(g_clock.tickReads, 1);
 
   // What the uploader received is the local report, byte for byte.
   std::vector<uint8_t> local, received;
@@ -186,10 +177,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportCycleSwitch,
                          [](const auto& param_info) { return CaseName(param_info.param.disable); });
 
 TEST_F(ReportCycle, DrawOf3276IsSampledAnd3277IsNot) {
-  g_tick = test::SeedForDraw(3277);
+  g_clock.tick = test::SeedForDraw(3277);
   RunCycle();
   EXPECT_FALSE(UploaderStarted());
-  g_tick = test::SeedForDraw(3276);
+  g_clock.tick = test::SeedForDraw(3276);
   RunCycle();
   EXPECT_TRUE(UploaderStarted());
 }
@@ -206,7 +197,7 @@ TEST_F(ReportCycle, MissingUploaderStillCountsAndDeletesTheCopy) {
 }
 
 TEST_F(ReportCycle, StaleMergeFileIsGoneAndTheOldReportReplaced) {
-  g_now = kGate + 1;
+  g_clock.now = kGate + 1;
   const std::string junk(4000, 'j');
   ASSERT_TRUE(test::WriteWholeFile(install_ / L"AppData\\proc_merge.xml", "<x/>", 4));
   ASSERT_TRUE(test::WriteWholeFile(LocalReport(), junk.data(), junk.size()));

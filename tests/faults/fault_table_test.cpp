@@ -742,10 +742,6 @@ const FaultRow kRows[] = {
 
 // ---- running a row -----------------------------------------------------------
 
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
-uint32_t FakeTick() { return test::SeedForDraw(0); }  // a sampled run
-
 int64_t BeforeTheDateGate() { return test::LocalTime(2011, 9, 4); }
 
 void RunProgram(Scene& s) {
@@ -755,8 +751,8 @@ void RunProgram(Scene& s) {
 }
 
 void RunCycle(Scene& s) {
-  g_now = BeforeTheDateGate();
-  auto reporter = test::ReporterWithOneRecord(CycleClock{FakeNow, FakeTick, s.uploaderWaitMs});
+  test::TheSetClock() = {BeforeTheDateGate(), test::SeedForDraw(0), 0};  // a sampled run
+  auto reporter = test::ReporterWithOneRecord(test::SetClockCycle(s.uploaderWaitMs));
   s.handlesBefore = test::OwnHandleCount();
   const DWORD start = ::GetTickCount();
   s.status = reporter->Run();

@@ -24,8 +24,6 @@ namespace {
 constexpr int kRuns = 15;
 
 
-int64_t g_now = 0;
-int64_t FakeNow() { return g_now; }
 // A tick whose draw samples the run.
 uint32_t SampledTick() {
   uint32_t seed = 1;
@@ -48,7 +46,8 @@ class CycleHandles : public ::testing::Test {
     ::DeleteFileW((install_ / L"Cfg\\tvntray.ini").c_str());
     ::DeleteFileW((install_ / L"uploader_record.txt").c_str());
     ZProcStartupPerfReporter reporter;
-    reporter.SetClock(CycleClock{FakeNow, SampledTick, 60000});
+    test::TheSetClock().tick = SampledTick();
+    reporter.SetClock(test::SetClockCycle(60000));
     EXPECT_EQ(reporter.Run(), kStatusOk);
     EXPECT_FALSE(reporter.collection().records.empty());
     EXPECT_TRUE(test::FileExists(install_ / L"AppData\\proc_startup_perf.dat"));
@@ -73,12 +72,12 @@ class CycleHandles : public ::testing::Test {
 };
 
 TEST_F(CycleHandles, RepeatedCyclesWithoutUploadLeaveNoHandleOpen) {
-  g_now = test::LocalTime(2011, 9, 6);  // past the date gate
+  test::TheSetClock().now = test::LocalTime(2011, 9, 6);  // past the date gate
   ExpectNoGrowth(false);
 }
 
 TEST_F(CycleHandles, RepeatedCyclesWithUploadLeaveNoHandleOpen) {
-  g_now = test::LocalTime(2011, 9, 1);
+  test::TheSetClock().now = test::LocalTime(2011, 9, 1);
   ExpectNoGrowth(true);
 }
 

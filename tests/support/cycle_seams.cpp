@@ -22,6 +22,20 @@ int64_t LocalTime(int year, int month, int day, int hour) {
 
 int64_t UploadDateGate() { return LocalTime(2011, 9, 5); }
 
+SetClock& TheSetClock() {
+  static SetClock clock;
+  return clock;
+}
+
+CycleClock SetClockCycle(uint32_t uploaderWaitMs) {
+  return CycleClock{[] { return TheSetClock().now; },
+                    [] {
+                      ++TheSetClock().tickReads;
+                      return TheSetClock().tick;
+                    },
+                    uploaderWaitMs};
+}
+
 std::unique_ptr<ZProcStartupPerfReporter> ReporterWithOneRecord(const CycleClock& clock) {
   Collection collection;
   auto record = std::make_unique<ProcStartupRecord>();

@@ -116,6 +116,10 @@ TEST(BootHeadline, EveryCommandNamesAFailedCollection) {
   }
   const test::ToolRun chain = test::RunTool({"chain", file});
   EXPECT_NE(chain.out.find(said), std::string::npos) << chain.out << chain.err;
+  const test::ToolRun many = test::RunTool({"boot", file, test::FixturePath("boot_a.dat")});
+  EXPECT_NE(many.out.find("1 report of a collection that failed"), std::string::npos) << many.out;
+  const test::ToolRun manyJson = test::RunTool({"boot", "--json", file, test::FixturePath("boot_a.dat")});
+  EXPECT_EQ(nlohmann::json::parse(manyJson.out)["failedCollections"], 1);
   const test::ToolRun page = test::RunTool({"html", file});
   EXPECT_NE(page.out.find("\"collectErrorText\":\"24 bad length\""), std::string::npos);
 }

@@ -189,6 +189,23 @@ TEST(CompareCommand, AnImageThatOnlyOneGroupHasIsNamed) {
   EXPECT_EQ(Listed(back), std::set<std::string>{"agent.exe vanished"});
 }
 
+TEST(CompareCommand, AnImageOnMoreMachinesIsAShareThatMoved) {
+  test::FleetPlan more = Plan(12);
+  more.percentOfMachines = {{"Teams.exe", 80}};  // from 50
+  CompareOptions options;
+  options.minDelta = 150;
+  const Comparison c = CompareFleets(Figures(Plan(11)), Figures(more), options);
+  EXPECT_EQ(Listed(c), std::set<std::string>{"teams.exe share"});
+  ASSERT_EQ(c.shares.size(), 1u);
+  const ShareShift& e = c.shares[0].estimate;
+  EXPECT_GT(e.shift, 0.2);
+  EXPECT_LT(e.shift, 0.4);
+  EXPECT_GT(e.interval.low, 0);
+  EXPECT_LT(e.interval.low, e.shift);
+  EXPECT_GT(e.interval.high, e.shift);
+  EXPECT_LT(e.p, 1e-6);
+}
+
 TEST(CompareCommand, ABootThatEndsLaterIsAChangeOfTheBoot) {
   // Teams.exe moved past the one-off programs that end most boots.
   test::FleetPlan after = Plan(32);

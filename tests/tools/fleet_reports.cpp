@@ -177,7 +177,7 @@ FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
 
   int32_t latest = 0;
   for (const Image& image : kImages) {
-    if (rnd.Below(100) >= image.percentOfMachines) continue;
+    if (rnd.Below(100) >= ShiftOf(plan.percentOfMachines, image.name, image.percentOfMachines)) continue;
     std::string shown = image.name;
     if (awkward && m % 5 == 0) shown = OtherCase(shown);
     int32_t startShift = ShiftOf(plan.startShiftMs, image.name, 0);

@@ -32,6 +32,9 @@ struct FleetPlan {
   // their CPU time in ms. Added without drawing from the fleet's sequence,
   // so that everything else stays as in the fleet without them.
   std::map<std::string, int64_t> addedImages;
+  // The share of machines (percent) that run the image, by name, in place of
+  // its usual one; drawn the same way, so the rest of the fleet stays.
+  std::map<std::string, uint32_t> percentOfMachines;
   // Failed collections, unopened processes, negative ticks and the like; off
   // for a fleet whose every figure a test must predict.
   bool awkward = true;

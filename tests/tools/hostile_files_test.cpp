@@ -229,9 +229,10 @@ TEST(HostileFiles, ATruncatedReportShowsItsCompleteRecords) {
   WriteBytes(dir / "cut.dat", bytes);
   const std::string said = dir / "cut.dat" + ": truncated block at byte " + std::to_string(whole.records.back().blockOffset) +
                            "; reading stopped there: 8 complete records before it shown\n";
-  for (const char* command : {"show", "tree", "boot", "chain"}) {
+  for (const char* command : {"show", "tree", "boot", "chain", "plot", "html"}) {
     SCOPED_TRACE(command);
-    const ToolRun run = RunTool({command, dir / "cut.dat", "--width", "0"});
+    const bool drawn = std::string(command) == "plot" || std::string(command) == "html";
+    const ToolRun run = drawn ? RunTool({command, dir / "cut.dat"}) : RunTool({command, dir / "cut.dat", "--width", "0"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, said);
     EXPECT_NE(run.out.find("services.exe"), std::string::npos) << run.out;

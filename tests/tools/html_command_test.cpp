@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/commands/html_command.h"
+#include "tools/psp_report/render/page_output.h"
 
 namespace psp::test {
 namespace {

@@ -2,7 +2,7 @@
 // psp-report from outside (the SQL engine test) and for trying it by hand:
 //   write_fleet DIR [--seed N] [--machines N] [--plain] [--hostile]
 //                   [--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]...
-//                   [--tail-shift IMAGE=MS@PERCENT]... [--add-image IMAGE=CPUMS]...
+//                   [--tail-shift IMAGE=MS@PERCENT]... [--add-image IMAGE=CPUMS]... [--machines-percent IMAGE=PERCENT]...
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   constexpr const char* kUsage = "usage: write_fleet DIR [--seed N] [--machines N] [--plain] [--hostile] "
                                  "[--start-shift IMAGE=MS]... [--cpu-shift IMAGE=MS]... "
-                                 "[--tail-shift IMAGE=MS@PERCENT]... [--add-image IMAGE=CPUMS]...\n";
+                                 "[--tail-shift IMAGE=MS@PERCENT]... [--add-image IMAGE=CPUMS]... [--machines-percent IMAGE=PERCENT]...\n";
   const std::string first = argc >= 2 ? argv[1] : "";
   if (first == "--help" || first == "-h") {
     std::fputs(kUsage, stdout);
@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
       auto& tail = plan.tailShiftMs[text.substr(0, eq)];
       tail.ms = std::atoi(text.c_str() + eq + 1);
       tail.percentOfMachines = static_cast<uint32_t>(std::atoi(text.c_str() + text.find('@') + 1));
+    } else if (arg == "--machines-percent" && eq != std::string::npos) {
+      plan.percentOfMachines[text.substr(0, eq)] = static_cast<uint32_t>(std::atoi(text.c_str() + eq + 1));
     } else if (arg == "--add-image" && eq != std::string::npos) {
       plan.addedImages[text.substr(0, eq)] = std::atoll(text.c_str() + eq + 1);
     } else {

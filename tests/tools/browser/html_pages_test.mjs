@@ -75,14 +75,31 @@ async function open(file) {
   };
 }
 
-const cellTexts = (page, table, key) =>
-  page.evaluate(([t, k]) => {
+// A table's first rows go in once it is near the window: scrolls to it and
+// waits for them (or for a table that shows none).
+async function scrolledTo(page, table) {
+  const wrap = page.locator('table.data').nth(table);
+  await wrap.scrollIntoViewIfNeeded();
+  await page.waitForFunction((t) => {
+    const tableEl = document.querySelectorAll('table.data')[t];
+    return tableEl.querySelector('tbody tr') || /^0 of/.test(tableEl.closest('.table-wrap').previousElementSibling.querySelector('.count').textContent);
+  }, table);
+}
+const tableIndex = (page, section) => page.evaluate((s) => [...document.querySelectorAll('table.data')].indexOf(document.querySelector(`#${s} table.data`)), section);
+
+const cellTexts = async (page, table, key) => {
+  await scrolledTo(page, table);
+  return page.evaluate(([t, k]) => {
     const tableEl = document.querySelectorAll('table.data')[t];
     const column = [...tableEl.querySelectorAll('th')].findIndex((th) => th.dataset.key === k);
     return [...tableEl.querySelectorAll('tbody tr')].map((tr) => tr.children[column].textContent);
   }, [table, key]);
+};
 const sortBy = (page, key) => page.click(`#records th[data-key="${key}"] button`);
-const tableRows = (page, section) => page.locator(`#${section} tbody tr`).count();
+const tableRows = async (page, section) => {
+  await scrolledTo(page, await tableIndex(page, section));
+  return page.locator(`#${section} tbody tr`).count();
+};
 
 // The label texts of each row of plot's SVG and where they stand:
 // {nameX, name, startRight, start, cpuRight, cpu, distinctLeft, distinct}.
@@ -197,6 +214,7 @@ describe('the page of one report', () => {
 
   test('shows measures not taken as n/a', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
+    await scrolledTo(page, 0);
     const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
     const row = (pid) => cells.find((c) => c[2] === String(pid));
     const notOpened = records.find((r) => r.failureStage === 1);
@@ -314,12 +332,22 @@ describe('the page of one report', () => {
     assert.deepEqual(legendWords, svgLegend);
     const svgTicks = [...svgText.split('<g class="axis"')[1].split('</g>')[0].matchAll(/>([^<]+)<\/text>/g)].map((m) => m[1]);
     assert.deepEqual(await page.$$eval('#timeline .tick', (ts) => ts.map((t) => t.textContent)), svgTicks);
+    // Zoomed in twice, the page's view is the middle quarter: its ticks are
+    // those plot gives that window.
+    const { fromMs, untilMs } = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timeline);
+    const middle = (fromMs + untilMs) / 2, quarter = (untilMs - fromMs) / 4;
+    await page.click('#timeline button:text-is("Zoom in")');
+    await page.click('#timeline button:text-is("Zoom in")');
+    const zoomedSvg = run('plot', wide, '--from', String((middle - quarter / 2) / 1000), '--until', String((middle + quarter / 2) / 1000));
+    const zoomedTicks = [...zoomedSvg.split('<g class="axis"')[1].split('</g>')[0].matchAll(/>([^<]+)<\/text>/g)].map((m) => m[1]);
+    assert.deepEqual(await page.$$eval('#timeline .tick', (ts) => ts.map((t) => t.textContent)), zoomedTicks);
 
     // Byte texts as show writes them: 1048575 is 1.0 MiB, 10239 is 10 KiB.
     const lines = run('show', wide, '--width', '0').split('\n');
     const heading = lines.findIndex((l) => l.startsWith('START ms'));
     const shown = lines.slice(heading + 1).map((l) => l.trim().split(/\s{2,}/)).filter((f) => f.length > 8)
       .map((f) => `${f[2]} ${f[6]} ${f[8]}`).sort();
+    await scrolledTo(page, 0);
     const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
     assert.deepEqual(cells.map((c) => `${c[2]} ${c[8]} ${c[9]}`).sort(), shown);
     assert.ok(shown.some((l) => l.endsWith('1.0 MiB 10 KiB')));
@@ -332,11 +360,11 @@ describe('the page of one report', () => {
     run('html', large, '-o', join(work, 'large.html'));
     const { page, clean } = await open(join(work, 'large.html'));
     assert.equal(await page.textContent('#records .toolbar .note'), `${cpus.length} of ${cpus.length} rows`);
-    assert.equal(await tableRows(page, 'records'), 500);
+    assert.equal(await tableRows(page, 'records'), 100);
     await sortBy(page, 'cpuTimeMs');
     const first = (await cellTexts(page, 0, 'cpuTimeMs'))[0];
     assert.equal(Number(first.replace(/,/g, '')), Math.max(...cpus), 'sorted over every row, not the ones shown');
-    for (const want of [1000, cpus.length]) {
+    for (const want of [600, 1100, cpus.length]) {
       await page.$eval('#records .table-wrap', (w) => { w.scrollTop = w.scrollHeight; });
       await page.waitForFunction((n) => document.querySelectorAll('#records tbody tr').length === n, want);
     }
@@ -362,7 +390,9 @@ describe('the page of one report', () => {
         run('html', file, '-o', html);
         const { page, clean } = await open(html);
         const count = run('json', file).split('\n').filter(Boolean).length;
-        assert.equal(await tableRows(page, 'records'), count, name);
+        // The first hundred rows are placed, and the table counts them all.
+        assert.equal(await tableRows(page, 'records'), Math.min(count, 100), name);
+        assert.equal(await page.textContent('#records .count'), `${count} of ${count} rows`, name);
         await clean();
       }
   });
@@ -381,8 +411,8 @@ describe('the page of a fleet', () => {
     const names = await cellTexts(page, 1, 'name');
     assert.ok(names.includes(records.find((r) => text(r.imageName).includes('onerror')).imageName));
 
-    await page.click('#reports th[data-key="records"] button');
-    const counts = (await cellTexts(page, 0, 'records')).map((t) => Number(t.replace(/,/g, '')));
+    await page.click('#reports th[data-key="recordCount"] button');
+    const counts = (await cellTexts(page, 0, 'recordCount')).map((t) => Number(t.replace(/,/g, '')));
     assert.deepEqual(counts, [...counts].sort((a, b) => b - a));
     await page.click('#images th[data-key="cpuP90"] button');
     const p90 = (await cellTexts(page, 1, 'cpuP90')).filter((t) => t !== 'n/a').map((t) => Number(t.replace(/[~,]/g, '')));
@@ -403,6 +433,7 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
     const files = readdirSync(join(work, 'fleet')).length;
     assert.equal(await page.textContent('p.files'),
       `${files - unreadableNames.length} of ${files} files shown: ${unreadableNames.length} could not be read`);
+    await tableRows(page, 'unreadable');
     const rows = await page.$$eval('#unreadable tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
     // The same lines as the terminal commands write, "FILE: reason".
     assert.deepEqual(rows.map(([file, why]) => `${file}: ${why}`).sort(), [...fleetFaults].sort());
@@ -413,12 +444,12 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
 
   test('counts in each chart the reports the table shows, and a chart chooses rows', async () => {
     const { page, clean } = await open(join(work, 'fleet.html'));
-    const names = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).landmarkNames);
+    const { landmarkNames: names, landmarkColumns } = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent));
     assert.equal(await page.locator('#landmarks svg.histogram').count(), names.length);
     for (let k = 0; k < names.length; ++k) {
       const chart = `#landmarks [data-landmark="${k}"] svg`;
       const counts = await page.$$eval(`${chart} rect.bin`, (rs) => rs.map((r) => Number(r.dataset.count)));
-      const column = (await reportColumn(page, `landmark${k}`)).map(number);
+      const column = (await reportColumn(page, landmarkColumns[k])).map(number);
       assert.equal(counts.reduce((a, b) => a + b, 0), column.filter((v) => v !== null).length, names[k]);
       // One bin, then a drag over all of them, keeps exactly the reports they count.
       const b = counts.findIndex((c) => c > 0);
@@ -427,7 +458,7 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
       await page.dispatchEvent('body', 'mouseup');
       assert.equal(await tableRows(page, 'reports'), counts[b], `${names[k]}, bin ${b}`);
       const range = (await hits.nth(b).textContent()).match(/^([\d,]+)–([\d,]+) ms/).slice(1).map(number);
-      for (const v of (await reportColumn(page, `landmark${k}`)).map(number))
+      for (const v of (await reportColumn(page, landmarkColumns[k])).map(number))
         assert.ok(v >= range[0] && v <= range[1], `${v} in ${range}`);
       await hits.nth(0).dispatchEvent('mousedown');
       await hits.nth(counts.length - 1).dispatchEvent('mouseenter');
@@ -455,8 +486,9 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
   test('keeps the landmark columns on screen at 1400 px, long names shortened, whole on hover', async () => {
     const { page, clean } = await open(join(work, 'fleet.html'));
     assert.equal(page.viewportSize().width, 1400);
-    const last = await page.locator('#reports th[data-key="landmark8"]').boundingBox();
+    const last = await page.locator('#reports th[data-key="lastStartMs"]').boundingBox();
     assert.ok(last.x + last.width <= 1400, `last start ends at ${last.x + last.width} px`);
+    await tableRows(page, 'reports');
     const cells = await page.$$eval('#reports tbody td:first-child > *', (es) => es.map((e) => [e.textContent, e.title]));
     const upload = cells.find(([, whole]) => /proc_startup_perf_[0-9a-f]{40}_\d+\.dat$/.test(whole));
     const id = upload[1].match(/_([0-9a-f]{40})_/)[1];
@@ -467,6 +499,7 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
   test('opens each report\'s own page, the page of html FILE', async () => {
     const { page, clean } = await open(join(work, 'fleet.html'));
     const name = `"><img src=x onerror="window.pwned='file name'">.dat`;
+    await tableRows(page, 'reports');
     const link = page.locator('#reports tbody a', { hasText: name });
     const href = await link.getAttribute('href');
     const file = join(work, ...decodeURIComponent(href).split('/'));
@@ -499,6 +532,7 @@ describe('the page of two fleets', () => {
     assert.deepEqual(cards, expected.changes.map((c) =>
       [`${c.name} ${c.measure}, ${c.statistic}`, `${signed(c.shift)} [${signed(c.low)}, ${signed(c.high)}]${c.unit ? ` ${c.unit}` : ''}`]));
     for (const list of ['appeared', 'vanished', 'shares']) {
+      if (await page.locator(`#${list} table.data`).count()) await tableRows(page, list);
       const images = await page.$$eval(`#${list} tbody tr`, (trs) => trs.map((tr) => tr.children[0].textContent));
       assert.deepEqual(images, expected[list].map((s) => s.name), list);
     }
@@ -516,6 +550,7 @@ describe('the page of two fleets', () => {
 
   test('lists the files of either group that could not be read', async () => {
     const { page, clean } = await open(join(work, 'compare.html'));
+    await tableRows(page, 'unreadable');
     const rows = await page.$$eval('#unreadable tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
     assert.deepEqual(rows.map(([, file, why]) => `${file}: ${why}`).sort(), [...faults].sort());
     assert.deepEqual(rows.map(([group]) => group), ['B', 'B']);

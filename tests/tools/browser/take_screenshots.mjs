@@ -57,7 +57,7 @@ try {
   await explorer.nth(Math.floor(bins / 2)).dispatchEvent('mousedown');
   await explorer.nth(bins - 1).dispatchEvent('mouseenter');
   await page.dispatchEvent('body', 'mouseup');
-  await page.click('#reports th[data-key="landmark7"] button');
+  await page.click('#reports th[data-key="explorerStartMs"] button');
   await page.setViewportSize({ width: 1400, height: 1500 });
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(out, 'psp_report_fleet.png') });

@@ -14,6 +14,7 @@
 #include "tools/psp_report/render/export_tables.h"
 #include "tools/psp_report/render/headline_json.h"
 #include "tools/psp_report/render/headline_lines.h"
+#include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -25,7 +26,7 @@ nlohmann::ordered_json IsoMillisOrNull(const std::optional<uint64_t>& fileTime) 
   return fileTime ? nlohmann::ordered_json(IsoUtcMillis(*fileTime)) : nlohmann::ordered_json();
 }
 
-nlohmann::ordered_json OrNull(const std::optional<int64_t>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); }
+nlohmann::ordered_json OrNull(const std::optional<int64_t>& v) { return JsonOrNull<nlohmann::ordered_json>(v); }
 
 std::string Dump(const nlohmann::ordered_json& j) {
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -60,7 +61,7 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
     table.AddRow({what + (m.record ? " (" + ImageName(report.records[*m.record]) + ")" : std::string()),
                   NumberText(m.startMs), "", m.record ? std::to_string(report.records[*m.record].processId) : ""});
   };
-  apart("last start", b.lastStart);
+  apart(kLastStartName, b.lastStart);
   if (b.collector.record) apart("collector", b.collector);
   table.Print(out, width);
   out << '\n';
@@ -70,11 +71,6 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
 
 void PrintBootJson(const std::string& path, const report::Report& report, std::ostream& out) {
   const BootLandmarks b = FindBootLandmarks(report);
-  auto mark = [&](const std::string& image, const Landmark& m) {
-    nlohmann::ordered_json j{{"image", image}, {"startMs", OrNull(m.startMs)}, {"processId", nullptr}};
-    if (m.record) j["processId"] = report.records[*m.record].processId;
-    return j;
-  };
   auto imageOf = [&](const Landmark& m) { return m.record ? ImageName(report.records[*m.record]) : ""; };
   auto processId = [&](const Landmark& m) {
     return m.record ? nlohmann::ordered_json(report.records[*m.record].processId) : nlohmann::ordered_json();
@@ -97,7 +93,10 @@ void PrintBootJson(const std::string& path, const report::Report& report, std::o
   j["lastStartMs"] = OrNull(b.lastStart.startMs);
   j["lastStartImage"] = imageOf(b.lastStart);
   j["lastStartProcessId"] = processId(b.lastStart);
-  j["collector"] = b.collector.record ? mark(imageOf(b.collector), b.collector) : nlohmann::ordered_json();
+  // The collecting program's own record, kept out of the landmarks above.
+  j["collectorStartMs"] = OrNull(b.collector.startMs);
+  j["collectorImage"] = b.collector.record ? nlohmann::ordered_json(imageOf(b.collector)) : nlohmann::ordered_json();
+  j["collectorProcessId"] = processId(b.collector);
   j["processes"] = b.processes;
   j["failedRecords"] = b.failedRecords;
   out << Dump(j) << '\n';
@@ -117,7 +116,10 @@ nlohmann::ordered_json SpreadJson(const BootStatistics::Spread& s) {
 
 void PrintBootStatistics(const BootStatistics& statistics, size_t width, std::ostream& out) {
   const uint64_t reports = statistics.reports();
-  PrintLine(out, std::to_string(reports) + (reports == 1 ? " report" : " reports"), width);
+  PrintLine(out, Counted(reports, "report", "reports"), width);
+  if (const uint64_t failed = statistics.failedCollections(); failed != 0)
+    PrintLine(out, Counted(failed, "report", "reports") + " of a collection that failed (counted below with what they hold)",
+              width, Style::kBad);
   out << '\n';
   TextTable table({{"LANDMARK", Align::kLeft}, {"REPORTS", Align::kRight}, {"MEDIAN", Align::kRight},
                    {"P90", Align::kRight}, {"MAX", Align::kRight}});
@@ -153,6 +155,7 @@ void PrintBootStatisticsJson(const BootStatistics& statistics, std::ostream& out
     latest.push_back({{"file", e.file}, {"explorerStartMs", e.startMs}, {"bootTimeUtc", IsoMillisOrNull(e.bootTime)}});
   const nlohmann::ordered_json j{
       {"reports", statistics.reports()},
+      {"failedCollections", statistics.failedCollections()},
       {"landmarksMs", landmarks},
       {"lastStartMs", SpreadJson(statistics.lastStart())},
       {"processes", SpreadJson(statistics.processes())},

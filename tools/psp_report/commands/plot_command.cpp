@@ -79,14 +79,16 @@ void AddPlotCommand(CLI::App& app, int& exitCode) {
       ->type_name("N")
       ->check(CLI::Range(size_t{0}, kMaxCount));
   command->callback([options, &exitCode] {
-    const auto report = LoadReport(options->file, std::cerr);
-    if (!report) return void(exitCode = kExitBadReport);
+    int read = kExitOk;
+    const auto report = LoadReportUpToFault(options->file, std::cerr, read);
+    if (!report) return void(exitCode = read);
     PlotOptions plot = options->plot;
     plot.title = options->file;
     if (options->top != 0) plot.timeline.top = options->top;
     if (const std::string error = WindowError(plot.timeline, report->header); !error.empty())
       throw CLI::ValidationError(error);
-    exitCode = WriteOutput(options->output, [&](std::ostream& out) { Plot(*report, plot, out); });
+    const int written = WriteOutput(options->output, [&](std::ostream& out) { Plot(*report, plot, out); });
+    exitCode = read != kExitOk ? read : written;
   });
 }
 

@@ -45,6 +45,7 @@ BootLandmarks FindBootLandmarks(const report::Report& report) {
   BootLandmarks out;
   out.bootTime = BootTime(report.header);
   out.processes = report.records.size();
+  out.collectError = report.header.collectError;
   for (size_t i = 0; i < report.records.size(); ++i) {
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) ++out.failedRecords;

@@ -23,8 +23,8 @@ static_assert(kLandmarkImages[kExplorerLandmark] == "explorer.exe");
 
 // The names of the measures of a boot that are not an image's: the latest
 // start of any process, and the records with a failure stage.
-inline constexpr std::string_view kLastStartName = "last start";
-inline constexpr std::string_view kFailedRecordsName = "failed records";
+inline constexpr const char* kLastStartName = "last start";
+inline constexpr const char* kFailedRecordsName = "failed records";
 
 struct Landmark {
   std::optional<int64_t> startMs;  // ms from boot; none when no such process has a start time
@@ -45,6 +45,7 @@ struct BootLandmarks {
   // The collecting program's own record (IsCollector), its latest start when
   // it has several; kept out of every landmark above.
   Landmark collector;
+  int32_t collectError = 0;   // the collection's own error; 0 when it worked
   size_t processes = 0;       // records in the report
   size_t failedRecords = 0;   // records with a failure stage
 };

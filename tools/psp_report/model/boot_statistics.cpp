@@ -17,6 +17,7 @@ void BootStatistics::Add(const std::string& path, const report::Report& report) 
 
 void BootStatistics::Add(const std::string& path, const BootLandmarks& b) {
   ++reports_;
+  if (b.collectError != 0) ++failedCollections_;
   for (size_t k = 0; k < kLandmarkImages.size(); ++k)
     if (b.landmarks[k].startMs) landmarks_[k].Add(*b.landmarks[k].startMs);
   if (b.lastStart.startMs) lastStart_.Add(*b.lastStart.startMs);
@@ -43,6 +44,7 @@ void BootStatistics::Spread::Merge(const Spread& other) {
 
 void BootStatistics::Merge(const BootStatistics& later) {
   reports_ += later.reports_;
+  failedCollections_ += later.failedCollections_;
   for (size_t k = 0; k < landmarks_.size(); ++k) landmarks_[k].Merge(later.landmarks_[k]);
   lastStart_.Merge(later.lastStart_);
   processes_.Merge(later.processes_);

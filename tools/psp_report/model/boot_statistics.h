@@ -27,6 +27,8 @@ class BootStatistics {
   // they had been added here.
   void Merge(const BootStatistics& later);
   uint64_t reports() const { return reports_; }
+  // Reports whose collection failed (they hold few records, or none).
+  uint64_t failedCollections() const { return failedCollections_; }
 
   struct Spread {
     Quantiles values;
@@ -48,6 +50,7 @@ class BootStatistics {
 
  private:
   uint64_t reports_ = 0;
+  uint64_t failedCollections_ = 0;
   std::array<Spread, kLandmarkImages.size()> landmarks_;
   Spread lastStart_, processes_, failed_;
   std::vector<ExplorerStart> latestExplorer_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/compare_statistics.h"
 #include "tools/psp_report/model/image_names.h"
 
@@ -32,9 +33,9 @@ struct CompareOptions {
 // The measures, as named in every output.
 inline constexpr const char* kFirstStart = "first start";
 inline constexpr const char* kCpuTotal = "cpu total";
-inline constexpr const char* kLastStart = "last start";
+inline constexpr const char* kLastStart = kLastStartName;
 inline constexpr const char* kProcesses = "processes";
-inline constexpr const char* kFailedRecords = "failed records";
+inline constexpr const char* kFailedRecords = kFailedRecordsName;
 inline constexpr const char* kBootKey = "boot";
 
 // What is compared: an image's first start or CPU total, or a boot figure.

@@ -184,12 +184,8 @@ Span SpanOf(const report::Report& report, const std::vector<std::vector<size_t>>
 }
 
 double NiceStep(double spanMs, size_t maxCount) {
-  static const double kSteps[] = {1,      2,      5,       10,      20,      50,       100,      200,
-                                  500,    1000,   2000,    5000,    10000,   15000,    30000,    60000,
-                                  120000, 300000, 600000,  900000,  1800000, 3600000,  7200000,  10800000,
-                                  21600000, 43200000, 86400000};
   const double count = static_cast<double>(std::max<size_t>(maxCount, 1));
-  for (double s : kSteps)
+  for (double s : AxisSteps())
     if (spanMs / s <= count) return s;
   const double day = 86400000;
   return std::ceil(spanMs / count / day) * day;
@@ -353,10 +349,19 @@ std::vector<double> AxisTicks(double fromMs, double untilMs, size_t maxCount) {
   return ticks;
 }
 
+const std::vector<double>& AxisSteps() {
+  static const std::vector<double> kSteps = {
+      1,       2,       5,       10,      20,       50,       100,      200,      500,
+      1000,    2000,    5000,    10000,   15000,    30000,    60000,    120000,   300000,
+      600000,  900000,  1800000, 3600000, 7200000,  10800000, 21600000, 43200000, 86400000};
+  return kSteps;
+}
+
+int TickDecimals(double stepMs) { return stepMs >= 1000 ? 0 : stepMs >= 100 ? 1 : stepMs >= 10 ? 2 : 3; }
+
 std::string TickText(double ms, double stepMs) {
-  const int decimals = stepMs >= 1000 ? 0 : stepMs >= 100 ? 1 : stepMs >= 10 ? 2 : 3;
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f s", decimals, ms / 1000);
+  std::snprintf(buf, sizeof buf, "%.*f s", TickDecimals(stepMs), ms / 1000);
   return buf;
 }
 

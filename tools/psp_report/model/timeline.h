@@ -106,7 +106,11 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
 // 15 s, 30 s, minutes, hours, days) giving at most maxCount lines inside the
 // window.
 std::vector<double> AxisTicks(double fromMs, double untilMs, size_t maxCount);
+// The steps, in ms, smallest first; past the last, whole days.
+const std::vector<double>& AxisSteps();
 // A tick's text with as many decimals as the step needs: "3275.2 s", "30 s".
 std::string TickText(double ms, double stepMs);
+// Those decimals: 0 from a step of 1 s, 1 from 100 ms, 2 from 10 ms, else 3.
+int TickDecimals(double stepMs);
 
 }  // namespace psp::tool

@@ -41,6 +41,7 @@ ReportFacts FactsOf(const std::string& path, const report::Report& report, Expor
 
 // "smssStartMs", "csrssStartMs", ...: the column of each of kLandmarkImages.
 const std::string& LandmarkColumn(size_t landmark);
+inline constexpr const char* kLastStartColumn = "lastStartMs";
 
 template <typename W>
 void ReportColumns(W& w, const ReportFacts& f, const report::Report& report) {
@@ -57,7 +58,7 @@ void ReportColumns(W& w, const ReportFacts& f, const report::Report& report) {
   w.Int("recordCount", h.recordCount);
   w.Int("failedRecords", static_cast<int64_t>(f.landmarks.failedRecords));
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) w.Int(LandmarkColumn(k), f.landmarks.landmarks[k].startMs);
-  w.Int("lastStartMs", f.landmarks.lastStart.startMs);
+  w.Int(kLastStartColumn, f.landmarks.lastStart.startMs);
 }
 
 // The report's columns that every one of its records repeats: the key of the

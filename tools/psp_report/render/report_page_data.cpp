@@ -13,6 +13,8 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/timeline.h"
 #include "tools/psp_report/render/export_tables.h"
+#include "tools/psp_report/render/json_value.h"
+#include "tools/psp_report/render/page_output.h"
 #include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/render/timeline_layout.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -21,11 +23,6 @@ namespace psp::tool {
 namespace {
 
 using nlohmann::json;
-
-template <typename T>
-json Maybe(const std::optional<T>& v) {
-  return v ? json(*v) : json(nullptr);
-}
 
 json HeaderJson(const std::string& file, const report::Report& report) {
   const report::ReportHeader& h = report.header;
@@ -72,7 +69,7 @@ json LandmarksJson(const report::Report& report) {
     const Landmark& mark = k < kLandmarkImages.size() ? b.landmarks[k] : b.lastStart;
     json item = {{"name", k < kLandmarkImages.size() ? std::string(kLandmarkImages[k]) + " first started"
                                                      : std::string(kLastStartName)},
-                 {"ms", Maybe(mark.startMs)}};
+                 {"ms", JsonOrNull(mark.startMs)}};
     if (mark.record) {
       const report::ReportRecord& r = report.records[*mark.record];
       item["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
@@ -113,7 +110,7 @@ json TimelineJson(const report::Report& report) {
     const TimelineRow& row = byStart.rows[k];
     json members = json::array();
     for (const TimelineMember& m : row.members) {
-      members.push_back({m.record, m.startMs, Maybe(m.cpuMs)});
+      members.push_back({m.record, m.startMs, JsonOrNull(m.cpuMs)});
       rowOfRecord[m.record] = k;
     }
     rows.push_back({
@@ -123,7 +120,7 @@ json TimelineJson(const report::Report& report) {
         {"context", row.context},
         {"firstStartMs", row.firstStartMs},
         {"lastStartMs", row.lastStartMs},
-        {"cpuMs", Maybe(row.cpuMs)},
+        {"cpuMs", JsonOrNull(row.cpuMs)},
         {"cpuUnknown", row.cpuUnknown},
         {"members", std::move(members)},
     });
@@ -146,10 +143,15 @@ json TimelineJson(const report::Report& report) {
   return {
       {"fromMs", byStart.fromMs},
       {"untilMs", byStart.untilMs},
-      {"collectionMs", Maybe(byStart.collectionMs)},
+      {"collectionMs", JsonOrNull(byStart.collectionMs)},
       {"rowHeight", kTimelineRowHeight},
       {"left", kTimelineLeft},
       {"ticks", std::move(ticks)},
+      // How the tool chooses ticks, for the views the page zooms to.
+      {"axis",
+       {{"steps", AxisSteps()},
+        {"maxTicks", kTimelineMaxTicks},
+        {"decimals", {TickDecimals(1), TickDecimals(10), TickDecimals(100), TickDecimals(1000)}}}},
       {"titles", {kTimelineNameTitle, kTimelineStartTitle, kTimelineCpuTitle, kTimelineDistinctTitle}},
       {"rows", std::move(rows)},
       {"orders", {{"start", order(byStart, startLayout)}, {"tree", order(asTree, treeLayout)}}},
@@ -170,6 +172,10 @@ json ReportPageData(const std::string& file, const report::Report& report) {
       {"tree", TreeJson(report)},
       {"timeline", TimelineJson(report)},
   };
+}
+
+void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out) {
+  WritePage(kReportPage, ReportPageData(file, report), out);
 }
 
 }  // namespace psp::tool

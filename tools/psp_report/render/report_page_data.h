@@ -3,6 +3,7 @@
 // record (the columns of the exports, with the texts the page shows), the
 // tree, and the timeline with its layout in both orders, so the page draws
 // what "plot" draws.
+#include <ostream>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -12,5 +13,8 @@
 namespace psp::tool {
 
 nlohmann::json ReportPageData(const std::string& file, const report::Report& report);
+
+// The page of "html FILE": the report page with that data.
+void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out);
 
 }  // namespace psp::tool

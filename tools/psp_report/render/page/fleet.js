@@ -1,5 +1,7 @@
 // The page of many reports: the fleet's landmarks, each report, each image.
 const approx = (row) => (row.approximate ? '~' : '');
+// The reports' rows are the exports' reports table: each landmark has its column.
+const landmarkKey = (k) => data.landmarkColumns[k];
 const quantile = (v, row) => approx(row) + grouped(v);
 const reportCount = data.reports.length;
 document.title = `Start-up of ${reportCount} reports`;
@@ -11,7 +13,7 @@ page.append(
       `${grouped(data.unreadable.length)} could not be read`)) : ''),
   el('div', { class: 'facts' },
     el('span', {}, 'image names ', el('b', {}, grouped(data.images.length))),
-    el('span', {}, 'records ', el('b', {}, grouped(data.reports.reduce((n, r) => n + r.records, 0)))),
+    el('span', {}, 'records ', el('b', {}, grouped(data.reports.reduce((n, r) => n + r.recordCount, 0)))),
     el('span', {}, 'records without an image path ', el('b', {}, grouped(data.unnamedRecords)))),
   el('nav', {}, ...['landmarks', 'reports', 'images', ...(data.unreadable.length ? ['unreadable'] : [])].map((id) => el('a', { href: `#${id}` }, id))));
 
@@ -30,11 +32,7 @@ const shortName = (r) => {
   const name = r.file.slice(shared.length);
   return r.machineId ? name.replace(r.machineId, `${r.machineId.slice(0, 8)}\u2026`) : name;
 };
-const reportRows = data.reports.map((r) => {
-  const row = { ...r, file: shortName(r), whole: r.file };
-  r.landmarks.forEach((v, k) => { row[`landmark${k}`] = v; });
-  return row;
-});
+const reportRows = data.reports.map((r) => ({ ...r, file: shortName(r), whole: r.file }));
 const pageHref = (link) => link.split('/').map(encodeURIComponent).join('/');
 const fileCell = (text, row) => (row.page
   ? el('a', { href: pageHref(row.page), title: row.whole }, text)
@@ -57,12 +55,12 @@ function choose(chosen) {
   table.select(chosen ? (row) => !isNA(row[chosen.key]) && chosen.test(row[chosen.key]) : null);
 }
 const cards = data.landmarks.map((m, k) => {
-  const values = data.reports.map((r) => r.landmarks[k]).filter((v) => !isNA(v));
+  const values = data.reports.map((r) => r[landmarkKey(k)]).filter((v) => !isNA(v));
   const marks = [{ name: 'p50', value: m.p50, text: `median ${approx(m)}${ms(m.p50)}` },
                  { name: 'p90', value: m.p90, text: `90th percentile ${approx(m)}${ms(m.p90)}` }];
   const chart = histogram([{ label: m.name, values, marks }], {
     onChoose: (from, to, first, last) => choose({
-      chart, key: `landmark${k}`, name: m.name, from, to,
+      chart, key: landmarkKey(k), name: m.name, from, to,
       test: (v) => { const b = chart.bins.of(v); return b >= first && b <= last; },
     }),
   });
@@ -83,10 +81,10 @@ page.append(section('reports', 'Reports',
   el('div', { class: 'toolbar' }, choice, clearChoice),
   sortableTable([
   { key: 'file', label: 'File', cell: fileCell },
-  ...data.landmarkNames.map((name, k) => ({ key: `landmark${k}`, label: name.replace(/\.exe$/, ''), num: true, show: grouped })),
-  { key: 'collectTickMs', label: 'Uptime then', num: true, show: grouped },
-  { key: 'records', label: 'Records', num: true, show: grouped },
-  { key: 'failed', label: 'Failed', num: true, show: grouped },
+  ...data.landmarkNames.map((name, k) => ({ key: landmarkKey(k), label: name.replace(/\.exe$/, ''), num: true, show: grouped })),
+  { key: 'uptimeMs', label: 'Uptime then', num: true, show: grouped },
+  { key: 'recordCount', label: 'Records', num: true, show: grouped },
+  { key: 'failedRecords', label: 'Failed', num: true, show: grouped },
   { key: 'collectError', label: 'Enum. error', num: true },
   // The widest text last: the figures before it stay on screen.
   { key: 'bootTimeUtc', label: 'Booted' },

@@ -31,7 +31,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
   });
   const body = el('tbody');
   const byKey = Object.fromEntries(columns.map((c) => [c.key, c]));
-  const count = el('span', { class: 'note' });
+  const count = el('span', { class: 'note count' });
   const filter = el('input', { type: 'search', placeholder });
   filter.addEventListener('input', render);
   let chosen = null;
@@ -45,19 +45,31 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     return (descending ? -order : order) || a - b;
   }
   // Rows go into the table some hundreds at a time, as the reader scrolls
-  // to them: laying out many thousands at once takes seconds.
-  const batch = 500;
+  // to them: laying out many thousands at once takes seconds. The first go
+  // in when the table comes near the window, not when the page opens.
+  // The first are fewer: they are what opening the page waits for.
+  const firstBatch = 100, batch = 500;
   let shown = [], placed = 0;
   const more = el('div', { class: 'note more' });
   const wrap = el('div', { class: 'table-wrap' }, el('table', { class: 'data' }, el('thead', {}, el('tr', {}, ...headers)), body), more);
   function place() {
-    const next = shown.slice(placed, placed + batch);
+    const next = shown.slice(placed, placed + (placed === 0 ? firstBatch : batch));
     body.append(...next.map(trOf));
     placed += next.length;
     more.textContent = placed < shown.length ? `${shown.length - placed} more rows below` : '';
   }
-  new IntersectionObserver((seen) => { if (seen.some((e) => e.isIntersecting) && placed < shown.length) place(); },
-    { root: wrap, rootMargin: '400px' }).observe(more);
+  // The next rows, when the reader scrolls near the end of those placed;
+  // watched once the first are in, so that it sees them.
+  const further = new IntersectionObserver((seen) => { if (seen.some((e) => e.isIntersecting) && placed < shown.length) place(); },
+    { root: wrap, rootMargin: '400px' });
+  let near = false;
+  new IntersectionObserver((seen, observer) => {
+    if (!seen.some((e) => e.isIntersecting)) return;
+    observer.disconnect();
+    near = true;
+    if (placed === 0) place();
+    further.observe(more);
+  }, { rootMargin: '200px' }).observe(wrap);
 
   function render() {
     const needle = filter.value.toLowerCase();
@@ -67,7 +79,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     if (sortKey !== null) shown.sort(compare);
     body.replaceChildren();
     placed = 0;
-    place();
+    if (near) place();
     for (const th of headers)
       if (th.dataset.key === sortKey) th.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
       else th.removeAttribute('aria-sort');

@@ -3,12 +3,18 @@
 // The page adds a time axis that zooms and pans, the details of a row, and
 // draws only the rows in view (and a few around them).
 
-// A grid step in ms giving at most about 12 lines over the span, for the
-// views zoom and pan make; the whole window's ticks are the tool's.
-function gridStep(span) {
-  for (let decade = 1; decade < 1e15; decade *= 10)
-    for (const s of [1, 2, 5]) if (span / (s * decade) <= 12) return s * decade;
-  return 1e15;
+// The ticks of a view that zoom or pan made, chosen as the tool chooses
+// those of the whole window (which come in the data): the first of its steps
+// giving at most maxTicks lines, else whole days; decimals by the step
+// (decimals[k] for steps from 10^k ms up).
+function axisTicks(axis, from, until) {
+  const day = 86400000;
+  const step = axis.steps.find((s) => (until - from) / s <= axis.maxTicks)
+    ?? Math.ceil((until - from) / axis.maxTicks / day) * day;
+  const decimals = axis.decimals[Math.max(0, Math.min(3, Math.floor(Math.log10(step))))];
+  const ticks = [];
+  for (let k = Math.ceil(from / step); k * step <= until; ++k) ticks.push([k * step, `${(k * step / 1000).toFixed(decimals)} s`]);
+  return ticks;
 }
 
 // members: [record, startMs, cpuMs or null] each.
@@ -89,12 +95,7 @@ function timelinePart(order = 'start') {
   }
 
   function ticksOfView() {
-    if (view === whole) return t.ticks;
-    const step = gridStep(view[1] - view[0]);
-    const decimals = Math.max(0, Math.ceil(-Math.log10(step / 1000)));
-    const ticks = [];
-    for (let g = Math.ceil(view[0] / step) * step; g <= view[1]; g += step) ticks.push([g, `${(g / 1000).toFixed(decimals)} s`]);
-    return ticks;
+    return view === whole ? t.ticks : axisTicks(t.axis, view[0], view[1]);
   }
 
   function drawRow(k, w, shapes, texts, targets) {

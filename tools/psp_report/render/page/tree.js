@@ -25,7 +25,7 @@ function treePart() {
   const ensure = () => { if (!built) { built = true; build(); } };
   new IntersectionObserver((seen, observer) => {
     if (seen.some((e) => e.isIntersecting)) { ensure(); observer.disconnect(); }
-  }, { rootMargin: '600px' }).observe(root);
+  }, { rootMargin: '200px' }).observe(root);
   const fold = (openAll) => () => { ensure(); for (const d of root.querySelectorAll('details')) d.open = openAll; };
   return section('tree', 'Tree',
     el('div', { class: 'toolbar' }, button('Unfold all', fold(true)), button('Fold all', fold(false)),
