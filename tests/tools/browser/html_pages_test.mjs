@@ -326,7 +326,7 @@ describe('the page of one report', () => {
     assert.ok(svg.some((r) => r.name.endsWith('~')), 'a wide name cut to the column');
     assert.deepEqual(pageRows, svg);
     // The legend's words and the axis of the whole window are the SVG's too.
-    const legendWords = await page.$eval('#timeline .legend', (l) => [...l.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent));
+    const legendWords = await page.$$eval('#timeline .legend .entry', (es) => es.map((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join('')));
     const svgText = run('plot', wide);
     const svgLegend = [...svgText.matchAll(/<text x="26" y="10">([^<]*)<\/text>/g)].map((m) => unescape(m[1]));
     assert.deepEqual(legendWords, svgLegend);

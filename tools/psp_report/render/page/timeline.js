@@ -214,7 +214,7 @@ function timelinePart(order = 'start') {
   onWindow('resize', render);
 
   const legend = el('div', { class: 'legend note' },
-    ...t.legend.flatMap(({ key, words }) => [el('span', { class: `key ${legendKeys[key][0]}` }, legendKeys[key][1]), words]));
+    ...t.legend.map(({ key, words }) => el('span', { class: 'entry' }, el('span', { class: `key ${legendKeys[key][0]}` }, legendKeys[key][1]), words)));
   const momentsKey = moments.length === 0 ? [] : [el('div', { class: 'legend note moments' },
     el('span', { class: 'key moment-key' }, ''), 'the headline\'s moments: desktop, settled, collector')];
   const apart = t.apart.length === 0 ? [] : [
