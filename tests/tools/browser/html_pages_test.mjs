@@ -146,6 +146,11 @@ describe('the page of one report', () => {
         const labels = await page.locator('#timeline text.moment-label').allTextContents();
         assert.ok(labels.includes('desktop') && labels.includes('settled'), `${name}: ${labels}`);
         assert.equal(labels.includes('collector'), want.collector !== null, name);
+        // plot's SVG marks the same moments, in the same order, with the same legend.
+        const svg = run('plot', file);
+        assert.deepEqual([...svg.matchAll(/<g class="mark">.*?>([a-z]+)<\/text><\/g>/g)].map((m) => m[1]), labels, name);
+        const legendWords = await page.$eval('#timeline .legend', (l) => [...l.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent));
+        assert.deepEqual(legendWords, [...svg.matchAll(/<text x="26" y="10">([^<]*)<\/text>/g)].map((m) => unescape(m[1])), name);
       }
       if (want.collectError !== 0) assert.equal(await page.locator('#headline p.bad').count(), 1, name);
       await clean();
