@@ -41,6 +41,12 @@ inline bool NativeSucceeded(const UniqueLibrary& ntdll, NTSTATUS status) {
 
 }  // namespace nt_file
 
+// The last element of a path: the name that OpenInDirectory and the calls
+// below take inside the directory the rest of the path names.
+inline std::wstring NameInDirectoryOf(const std::wstring& path) {
+  return path.substr(path.rfind(L'\\') + 1);
+}
+
 // Opens or creates the file `name` (one element, no backslash; never a
 // directory) inside the directory that `dir` holds, wherever that directory
 // is named by now. access, share and attributes as CreateFileW takes them;

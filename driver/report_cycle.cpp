@@ -7,10 +7,11 @@
 #include <string>
 
 #include "collect/collect_startup_records.h"
+#include "common/file_identity.h"
+#include "common/nt_file.h"
 #include "driver/upload_decision.h"
 #include "driver/uploader_launch.h"
 #include "driver/zproc_startup_perf_reporter.h"
-#include "common/nt_file.h"
 #include "identity/machine_id.h"
 #include "locations/directory_hold.h"
 #include "locations/install_path_value.h"
@@ -46,9 +47,8 @@ Status FileInDirectory(std::wstring& out, const std::wstring& dir, const wchar_t
   return kStatusOk;
 }
 
-// The directory part of one of the cycle's file paths, and the name in it.
+// The directory part of one of the cycle's file paths.
 std::wstring DirectoryOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
-std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
 
 // Removes the upload copy's name from Temp once the uploader is done with
 // it, whatever another user did meanwhile to the copy's attributes: the
@@ -58,8 +58,8 @@ std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'
 // another file by then is left alone. An uploader still running with the
 // copy open may keep it, and so does any other name linked to it.
 bool RemoveHeldCopy(HANDLE temp, const std::wstring& name, ReportFile& copy) {
-  BY_HANDLE_FILE_INFORMATION held{};
-  const bool known = copy.handle() && ::GetFileInformationByHandle(copy.handle(), &held);
+  FileIdentity held;
+  const bool known = copy.handle() && IdentityOf(copy.handle(), held);
   // The hold refuses deletion to everyone, this program included.
   copy.Close();
   if (!known) return DeleteInDirectory(temp, name);
@@ -67,9 +67,7 @@ bool RemoveHeldCopy(HANDLE temp, const std::wstring& name, ReportFile& copy) {
       temp, name, DELETE | FILE_WRITE_ATTRIBUTES,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, true));
   BY_HANDLE_FILE_INFORMATION now{};
-  if (!file || !::GetFileInformationByHandle(file.get(), &now) ||
-      now.dwVolumeSerialNumber != held.dwVolumeSerialNumber ||
-      now.nFileIndexHigh != held.nFileIndexHigh || now.nFileIndexLow != held.nFileIndexLow)
+  if (!file || !::GetFileInformationByHandle(file.get(), &now) || IdentityIn(now) != held)
     return false;
   if (now.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
     const DWORD cleared = now.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
@@ -113,7 +111,7 @@ Status ZProcStartupPerfReporter::Run() {
   }
   if (Succeeded(LaunchUploader(copyPath))) WriteSeqNum(n + 1);
   // Not consulted: a copy that the uploader still holds may survive.
-  RemoveHeldCopy(temp.get(), NameOf(copyPath), copy);
+  RemoveHeldCopy(temp.get(), NameInDirectoryOf(copyPath), copy);
   return kStatusOk;
 }
 
@@ -130,7 +128,7 @@ Status ZProcStartupPerfReporter::WriteLocalReport(const Collection& collection) 
   // deleted here: the writer frees its name, by renaming it aside before
   // deleting it, so that a process still reading it cannot keep the name
   // taken, and a file already deleted while held could no longer be renamed.
-  DeleteInDirectory(appData.get(), NameOf(merge));
+  DeleteInDirectory(appData.get(), NameInDirectoryOf(merge));
 
   ReportFile report;
   if (Failed(report.Write(local, collection, appData.get()))) {
@@ -179,14 +177,14 @@ Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
   // meanwhile. A missing Cfg fails the write anyway.
   // The write is not consulted: a counter that cannot be written keeps its old value.
   if (path.empty() || Failed(HoldPlainDirectory(DirectoryOf(path), 0, cfg)) ||
-      Failed(HoldPlainFile(cfg.get(), DirectoryOf(path), NameOf(path), counter)))
+      Failed(HoldPlainFile(cfg.get(), DirectoryOf(path), NameInDirectoryOf(path), counter)))
     return kStatusOk;
   if (Failed(ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n))) {
     // A profile writer that opens the file sharing nothing is kept out by
     // the hold: the held file then gets the key through a handle of its own,
     // and the profile functions forget what they cached of it.
-    WriteIniValueThroughHold(cfg.get(), NameOf(path), counter.get(), kSettingsSectionText,
-                             "seq_num", std::to_string(n));
+    WriteIniValueThroughHold(cfg.get(), NameInDirectoryOf(path), counter.get(),
+                             kSettingsSectionText, "seq_num", std::to_string(n));
     ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
   }
   return kStatusOk;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/file_identity.h"
+#include "common/handles.h"
 #include "common/nt_file.h"
 #include "common/win_status.h"
 #include "locations/ini_text.h"
@@ -14,7 +16,7 @@ struct EntryFacts {
   uint32_t attributes = kInvalidAttributes;
   uint32_t tag = 0;
   uint32_t links = 0;
-  DWORD volume = 0, indexHigh = 0, indexLow = 0;
+  FileIdentity identity;
 };
 
 // What an open handle shows of its file.
@@ -23,9 +25,7 @@ bool FactsOf(HANDLE handle, EntryFacts& out) {
   if (!::GetFileInformationByHandle(handle, &info)) return false;
   if (!QueryAttributesAndTag(handle, out.attributes, out.tag)) return false;
   out.links = info.nNumberOfLinks;
-  out.volume = info.dwVolumeSerialNumber;
-  out.indexHigh = info.nFileIndexHigh;
-  out.indexLow = info.nFileIndexLow;
+  out.identity = IdentityIn(info);
   return true;
 }
 
@@ -34,9 +34,7 @@ bool FactsOf(HANDLE handle, EntryFacts& out) {
 // here, and with tag 0.
 bool ListedOwnEntry(const std::wstring& path, bool directory) {
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  ::FindClose(search);
+  if (!UniqueFindHandle(::FindFirstFileW(path.c_str(), &found))) return false;
   const uint32_t tag = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? found.dwReserved0 : 0;
   return directory ? IsOwnDirectory(found.dwFileAttributes, tag)
                    : IsOwnFile(found.dwFileAttributes, tag, 1);
@@ -72,8 +70,7 @@ Status HoldPlainFile(HANDLE dir, const std::wstring& dirPath, const std::wstring
                                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
                                           nullptr));
   if (FactsOf(out.get(), held) && IsOwnFile(held.attributes, held.tag, held.links) && byName &&
-      FactsOf(byName.get(), named) && named.volume == held.volume &&
-      named.indexHigh == held.indexHigh && named.indexLow == held.indexLow &&
+      FactsOf(byName.get(), named) && named.identity == held.identity &&
       ListedOwnEntry(path, false))
     return kStatusOk;
   out.reset();
@@ -84,10 +81,9 @@ Status WriteIniValueThroughHold(HANDLE dir, const std::wstring& name, HANDLE hel
                                 const char* section, const char* key, const std::string& value) {
   const UniqueHandle file(OpenInDirectory(dir, name, GENERIC_READ | GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0, true));
-  EntryFacts heldFacts, fileFacts;
-  if (!file || !FactsOf(held, heldFacts) || !FactsOf(file.get(), fileFacts) ||
-      heldFacts.volume != fileFacts.volume || heldFacts.indexHigh != fileFacts.indexHigh ||
-      heldFacts.indexLow != fileFacts.indexLow)
+  FileIdentity heldIdentity, fileIdentity;
+  if (!file || !IdentityOf(held, heldIdentity) || !IdentityOf(file.get(), fileIdentity) ||
+      heldIdentity != fileIdentity)
     return kNotAPlainFile;
   LARGE_INTEGER size{};
   constexpr LONGLONG kLargestSettingsFile = 16 << 20;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/byte_order.h"
+#include "common/file_identity.h"
 #include "common/nt_file.h"
 #include "format/report_format.h"
 
@@ -27,15 +28,12 @@ void MoveTo(HANDLE file, uint32_t position) {
   ::SetFilePointer(file, static_cast<LONG>(position), nullptr, FILE_BEGIN);
 }
 
-// The last element of path: the name inside its directory.
-std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
-
 // Opens path with CreateFileW's arguments, or, with a directory handle, the
 // name inside that directory; a link at the name is not followed.
 HANDLE OpenReport(const std::wstring& path, HANDLE directory, DWORD access, DWORD share,
                   DWORD disposition) {
   if (directory)
-    return OpenInDirectory(directory, NameOf(path), access, share, disposition,
+    return OpenInDirectory(directory, NameInDirectoryOf(path), access, share, disposition,
                            FILE_ATTRIBUTE_NORMAL, true);
   const HANDLE file = ::CreateFileW(path.c_str(), access, share, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -48,7 +46,8 @@ HANDLE CreateNewFile(const std::wstring& path, HANDLE directory) {
 }
 
 bool DeleteName(const std::wstring& path, HANDLE directory) {
-  return directory ? DeleteInDirectory(directory, NameOf(path)) : ::DeleteFileW(path.c_str()) != FALSE;
+  return directory ? DeleteInDirectory(directory, NameInDirectoryOf(path))
+                   : ::DeleteFileW(path.c_str()) != FALSE;
 }
 
 // A name beside path that no other file has: this process's id, the tick
@@ -100,21 +99,9 @@ void FreeNameInDirectory(HANDLE directory, const std::wstring& name) {
 
 void FreeName(const std::wstring& path, HANDLE directory) {
   if (directory)
-    FreeNameInDirectory(directory, NameOf(path));
+    FreeNameInDirectory(directory, NameInDirectoryOf(path));
   else
     FreeNameByPath(path);
-}
-
-struct FileIdentity {
-  DWORD volume = 0, indexHigh = 0, indexLow = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-bool IdentityOf(HANDLE file, FileIdentity& out) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(file, &info)) return false;
-  out = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
 }
 
 // The whole file from its start; false when it cannot be read or is 1 GiB or more.

@@ -520,6 +520,11 @@ const FaultRow kRows[] = {
        EXPECT_EQ(words.catches, 1u) << "the stand-in never caught the reader inside";
        EXPECT_EQ(words.readerCount, 1);
        EXPECT_GE(s.result.elapsedMs + 100, SnapshotLock::kReleaseLimitMs);
+       // The whole copy made before the release gave up is in the report:
+       // every entry but the two that carry ids 0 and 4.
+       report::Report report;
+       ASSERT_TRUE(test::ReadReport(s.reportPath, report));
+       EXPECT_EQ(report.records.size(), 1998u);
      }},
     {.name = "MemoryRunsOutWhileTheTableIsCopied", .kind = Kind::Program,
      .make = [](Scene& s) { PublishTable(s, L"--synthetic 5"); },

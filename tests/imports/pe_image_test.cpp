@@ -8,16 +8,16 @@
 namespace psp::pe {
 namespace {
 
-test::ImageSpec TwoLibraries(bool pe32Plus) {
-  test::ImageSpec spec;
-  spec.pe32Plus = pe32Plus;
-  spec.majorOsVersion = 4;
-  spec.minorOsVersion = 0;
-  spec.majorSubsystemVersion = 6;
-  spec.minorSubsystemVersion = 1;
-  spec.imports = {{"KERNEL32.dll", {"GetTickCount", "GetTickCount64"}, {}},
+test::ImageLayout TwoLibraries(bool pe32Plus) {
+  test::ImageLayout layout;
+  layout.pe32Plus = pe32Plus;
+  layout.majorOsVersion = 4;
+  layout.minorOsVersion = 0;
+  layout.majorSubsystemVersion = 6;
+  layout.minorSubsystemVersion = 1;
+  layout.imports = {{"KERNEL32.dll", {"GetTickCount", "GetTickCount64"}, {}},
                   {"PSAPI.DLL", {"GetModuleFileNameExW"}, {7}}};
-  return spec;
+  return layout;
 }
 
 TEST(PeImage, ReadsHeaderVersionsAndImports) {
@@ -79,9 +79,9 @@ TEST(SystemExports, NamesWhatTheListDoesNotHold) {
   EXPECT_FALSE(list.Exports("kernel32", "gettickcount"));  // names are exact
   ImageSummary image;
   std::string error;
-  test::ImageSpec spec = TwoLibraries(true);
-  spec.imports.push_back({"WINHTTP.dll", {"WinHttpOpen"}, {}});
-  ASSERT_TRUE(ReadImage(test::BuildImage(spec), image, error)) << error;
+  test::ImageLayout layout = TwoLibraries(true);
+  layout.imports.push_back({"WINHTTP.dll", {"WinHttpOpen"}, {}});
+  ASSERT_TRUE(ReadImage(test::BuildImage(layout), image, error)) << error;
   EXPECT_EQ(ImportsMissingFrom(image, list),
             (std::vector<std::string>{"KERNEL32.dll!GetTickCount64", "PSAPI.DLL!#7",
                                       "WINHTTP.dll (library not in the list)"}));

@@ -6,19 +6,18 @@
 
 #include <cwchar>
 
+#include "common/handles.h"
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 4) return 2;
   const DWORD holdMs = static_cast<DWORD>(_wtol(argv[2]));
-  HANDLE dir = ::CreateFileW(argv[1], DELETE | FILE_LIST_DIRECTORY,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (dir == INVALID_HANDLE_VALUE) return 1000 + static_cast<int>(::GetLastError());
-  HANDLE opened = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]);
-  if (opened) {
-    ::SetEvent(opened);
-    ::CloseHandle(opened);
-  }
+  const psp::UniqueHandle dir(::CreateFileW(argv[1], DELETE | FILE_LIST_DIRECTORY,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                            nullptr));
+  if (!dir) return 1000 + static_cast<int>(::GetLastError());
+  if (const psp::UniqueHandle opened(::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3])); opened)
+    ::SetEvent(opened.get());
   ::Sleep(holdMs);
-  ::CloseHandle(dir);
   return 0;
 }

@@ -213,7 +213,7 @@ function timelinePart(order = 'start') {
   onWindow('resize', render);
 
   const legend = el('div', { class: 'legend note' },
-    ...t.legend.flatMap(({ key, words }) => [el('span', { class: `key ${legendKeys[key][0]}` }, legendKeys[key][1]), words]));
+    ...t.legend.map(({ key, words }) => el('span', { class: 'entry' }, el('span', { class: `key ${legendKeys[key][0]}` }, legendKeys[key][1]), words)));
   const apart = t.apart.length === 0 ? [] : [
     el('h3', {}, `Not drawn: ${t.apart.length} ${t.apart.length === 1 ? 'process' : 'processes'} without a start time that can be placed on the axis`),
     el('ul', { class: 'apart' }, ...t.apart.map((a) => el('li', {}, `${a.name} · ${a.why} · pid ${records[a.record].processId}`))),
