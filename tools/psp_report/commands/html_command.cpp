@@ -76,7 +76,7 @@ struct HtmlCommandOptions {
 
 void AddHtmlCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<HtmlCommandOptions>();
-  auto* command = app.add_subcommand("html", "A page to explore in a browser: of one report, or of a fleet");
+  auto* command = app.add_subcommand("html", "A page to explore in a browser: of one report, of a fleet, or of two fleets compared (--compare)");
   command->add_option("FILE", options->files,
                       "One report file (its own page), or folders and several files (the fleet's page)")
       ->required();
