@@ -252,17 +252,6 @@ ColumnList ColumnsOf(ExportTable table) {
 
 }  // namespace
 
-namespace {
-
-// One per thread, kept from one block of reports to the next: the same few
-// hundred names recur in every report.
-ImageNameCache& NameCache() {
-  thread_local ImageNameCache cache;
-  return cache;
-}
-
-}  // namespace
-
 ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table) {
   ReportFacts f;
   f.file = PrintableFromBytes(path);
@@ -335,7 +324,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
     const std::string* stage = r.failureStage != 0 ? &stageName : nullptr;
-    const ImageNames* names = &NameCache().Of(r);
+    const ImageNames* names = &names_.Of(r);
     buffer_ += head_;
     if (json) {
       JsonColumns w(buffer_, jsonKeys_.data() + recordKeys_);
