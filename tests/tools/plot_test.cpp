@@ -140,13 +140,14 @@ TEST(Plot, TheHeadlinesMomentsAreMarked) {
   const std::string whole = PlotText(boot);
   EXPECT_EQ(marks(whole), (std::vector<std::string>{"desktop", "settled"}));
   EXPECT_TRUE(Has(whole, "<title>desktop at 6841 ms</title>"));
-  EXPECT_TRUE(Has(whole, "the headline&apos;s moments: desktop, settled, collector"));
+  EXPECT_TRUE(Has(whole, "the headline&apos;s moments: desktop, settled<"));
   TimelineOptions late;
   late.from = TimeBound{false, 40};
   EXPECT_EQ(marks(PlotText(boot, late)), (std::vector<std::string>{"settled"}));
   const std::string run = PlotText(LoadFixture("real_runs/enumeration.dat"));
   EXPECT_EQ(marks(run), (std::vector<std::string>{"desktop", "settled", "collector"}));
   EXPECT_TRUE(Has(run, "stroke-dasharray=\"2 2\"/><text"));
+  EXPECT_TRUE(Has(run, "the headline&apos;s moments: desktop, settled, collector<"));
   TimelineOptions early;
   early.until = TimeBound{false, 5};
   const std::string before = PlotText(boot, early);

@@ -57,7 +57,7 @@ std::vector<TimelineMark> MarksOf(const Timeline& t, const BootLandmarks& landma
   return marks;
 }
 
-std::vector<LegendEntry> LegendOf(const Timeline& t, bool marked) {
+std::vector<LegendEntry> LegendOf(const Timeline& t, const std::vector<TimelineMark>& marks) {
   bool cpuBar = false, notMeasured = false, collapsed = false, cut = false, context = false;
   for (const TimelineRow& row : t.rows) {
     if (row.cpuUnknown) notMeasured = true;
@@ -77,7 +77,11 @@ std::vector<LegendEntry> LegendOf(const Timeline& t, bool marked) {
         {"collapsed", "\u00d7N: N processes of one image and parent; a tick and a bar each, CPU column their total"});
   if (cut) legend.push_back({"cut", "CPU time running past the window's end"});
   if (t.collectionMs) legend.push_back({"collection", "collection of the report"});
-  if (marked) legend.push_back({"marks", "the headline's moments: desktop, settled, collector"});
+  if (!marks.empty()) {
+    std::string words = "the headline's moments: ";
+    for (size_t k = 0; k < marks.size(); ++k) words += (k == 0 ? "" : ", ") + marks[k].key;
+    legend.push_back({"marks", std::move(words)});
+  }
   if (context) legend.push_back({"context", "grey: not selected, shown as the parent of a selected process"});
   return legend;
 }
@@ -118,7 +122,7 @@ TimelineLayout LayOutTimeline(const Timeline& t, const BootLandmarks& landmarks)
     labels.name = FitKeepingSuffix(name, count, static_cast<size_t>(std::max(1.0, px / kTimelineColumnPx + 1e-6)));
     if (!row.distinct.empty()) labels.distinct = FitToPx(row.distinct, layout.columns.distinctWidth);
   }
-  layout.legend = LegendOf(t, !layout.marks.empty());
+  layout.legend = LegendOf(t, layout.marks);
   const std::vector<double> ticks = AxisTicks(t.fromMs, t.untilMs, kTimelineMaxTicks);
   const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : t.untilMs - t.fromMs;
   for (double at : ticks) layout.ticks.push_back({at, TickText(at, step)});
