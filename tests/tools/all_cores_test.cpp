@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "tests/tools/fleet_reports.h"
 #include "tests/tools/tool_test_support.h"
@@ -48,6 +49,30 @@ TEST(AllCores, EveryFleetCommandPrintsWhatOneCorePrints) {
     EXPECT_TRUE(a.out == b.out) << "the outputs differ";
     EXPECT_EQ(b.err, a.err);
   }
+  // The compare page, from the same comparison.
+  const std::string one = dir / "one.html", many = dir / "many.html";
+  EXPECT_EQ(test::RunTool({"--threads", "1", "html", "--compare", fleet, other, "-o", one}).exitCode, 2);
+  EXPECT_EQ(test::RunTool({"--threads", "7", "html", "--compare", fleet, other, "-o", many}).exitCode, 2);
+  std::ifstream a(one), b(many);
+  const std::string pageA((std::istreambuf_iterator<char>(a)), {}), pageB((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_GT(pageA.size(), 1000u);
+  EXPECT_TRUE(pageA == pageB) << "the pages differ";
+
+  // The fleet's page and each report's page beside it.
+  auto pages = [&](const std::string& threads, const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(test::RunTool({"--threads", threads, "html", fleet, "-o", folder + "/fleet.html"}).exitCode, 2);
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      files[std::filesystem::relative(e.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  };
+  const auto onOne = pages("1", dir / "one"), onMany = pages("7", dir / "many");
+  EXPECT_GT(onOne.size(), 300u);  // the fleet's page and one page per readable report
+  EXPECT_TRUE(onOne == onMany) << "the fleet pages differ";
 }
 
 TEST(AllCores, MergedQuantilesAreThoseOfAllValuesTogether) {

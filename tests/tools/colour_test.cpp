@@ -40,6 +40,13 @@ TEST(Colour, TheProgramColoursFailuresNaAndTheHeadlineOnlyWhenAsked) {
   EXPECT_NE(headline.out.find("\x1b[36mpath to the desktop: System"), std::string::npos) << headline.out << headline.err;
   EXPECT_EQ(test::RunTool({"boot", "--color=never", boot}).out.find("\x1b["), std::string::npos);
   EXPECT_EQ(test::RunTool({"boot", "--color=sometimes", boot}).exitCode, 1);
+  // The chain's longest wait is coloured as the headline's path, and only it.
+  std::vector<std::string> pathRows;
+  for (const std::string& line : test::Lines(test::RunTool({"chain", "--color=always", boot, "--width", "0"}).out))
+    if (line.find("\x1b[36m") != std::string::npos) pathRows.push_back(line);
+  ASSERT_EQ(pathRows.size(), 1u);
+  EXPECT_NE(pathRows[0].find("\x1b[36m+40"), std::string::npos) << pathRows[0];
+  EXPECT_NE(pathRows[0].find("svchost.exe"), std::string::npos) << pathRows[0];
 }
 
 }  // namespace

@@ -238,6 +238,12 @@ TEST(HostileFiles, ATruncatedReportShowsItsCompleteRecords) {
     EXPECT_NE(run.out.find("services.exe"), std::string::npos) << run.out;
   }
   EXPECT_NE(RunTool({"show", dir / "cut.dat"}).out.find("8 of 8 records shown"), std::string::npos);
+
+  // diff compares what was complete: the record cut off is gone.
+  const ToolRun diff = RunTool({"diff", FixturePath("boot_a.dat"), dir / "cut.dat", "--width", "0"});
+  EXPECT_EQ(diff.exitCode, 2);
+  EXPECT_EQ(diff.err, said);
+  EXPECT_NE(diff.out.find("gone processes: 1\n"), std::string::npos) << diff.out;
 }
 
 // A name that reads backwards behind U+202E, or hides behind other format

@@ -124,6 +124,36 @@ TEST(Plot, TheLegendNamesOnlyWhatIsDrawn) {
   }
 }
 
+// The headline's moments cross the rows where they fall inside the window,
+// in time order, the collector's apart.
+TEST(Plot, TheHeadlinesMomentsAreMarked) {
+  auto marks = [](const std::string& svg) {
+    std::vector<std::string> keys;
+    for (size_t at = svg.find("<g class=\"mark\"><title>"); at != std::string::npos;
+         at = svg.find("<g class=\"mark\"><title>", at + 1)) {
+      const size_t from = at + std::string("<g class=\"mark\"><title>").size();
+      keys.push_back(svg.substr(from, svg.find(" at ", from) - from));
+    }
+    return keys;
+  };
+  const report::Report boot = LoadFixture("boot_300.dat");
+  const std::string whole = PlotText(boot);
+  EXPECT_EQ(marks(whole), (std::vector<std::string>{"desktop", "settled"}));
+  EXPECT_TRUE(Has(whole, "<title>desktop at 6841 ms</title>"));
+  EXPECT_TRUE(Has(whole, "the headline&apos;s moments: desktop, settled, collector"));
+  TimelineOptions late;
+  late.from = TimeBound{false, 40};
+  EXPECT_EQ(marks(PlotText(boot, late)), (std::vector<std::string>{"settled"}));
+  const std::string run = PlotText(LoadFixture("real_runs/enumeration.dat"));
+  EXPECT_EQ(marks(run), (std::vector<std::string>{"desktop", "settled", "collector"}));
+  EXPECT_TRUE(Has(run, "stroke-dasharray=\"2 2\"/><text"));
+  TimelineOptions early;
+  early.until = TimeBound{false, 5};
+  const std::string before = PlotText(boot, early);
+  EXPECT_TRUE(marks(before).empty());
+  EXPECT_FALSE(Has(before, "the headline&apos;s moments"));
+}
+
 TEST(Plot, RecordsWithoutADrawableStartAreListedBelow) {
   const std::string svg = PlotText(LoadFixture("stages.dat"));
   EXPECT_TRUE(Has(svg, "Not drawn: 3 processes"));

@@ -76,6 +76,23 @@ TEST(PspReportOnWindows, NamesABrokenFileAndGoesOn) {
   EXPECT_NE(r.output.find("\"imageName\":\"explorer.exe\""), std::string::npos);
 }
 
+// Reports read on many cores give what one core gives, byte for byte: the
+// fixtures' folder named six times makes several blocks of files.
+TEST(PspReportOnWindows, EveryCoreGivesWhatOneCoreGives) {
+  std::wstring folders;
+  for (int i = 0; i < 6; ++i) folders += L" " + Quote(PSP_TOOL_FIXTURES_W);
+  for (const wchar_t* command : {L"json", L"csv", L"json --table reports", L"summary", L"boot --json"}) {
+    SCOPED_TRACE(testing::Message() << command);
+    const ProcessResult one = Tool(std::wstring(L"--threads 1 ") + command + folders);
+    const ProcessResult many = Tool(std::wstring(L"--threads 4 ") + command + folders);
+    ASSERT_TRUE(one.finished && many.finished);
+    EXPECT_EQ(one.exitCode, 0u) << one.output.substr(0, 400);
+    EXPECT_EQ(many.exitCode, one.exitCode);
+    EXPECT_GT(one.output.size(), 1000u);
+    EXPECT_TRUE(many.output == one.output) << "the outputs differ";
+  }
+}
+
 // The page holds its data and script as on any system: UTF-8, lines ending in LF.
 TEST(PspReportOnWindows, WritesAPageOfAReport) {
   TempDir dir;

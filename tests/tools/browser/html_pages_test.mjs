@@ -112,6 +112,11 @@ function svgRows(svg) {
   }));
 }
 
+// The words of the timeline's legend, on the page and in plot's SVG.
+const pageLegend = (page) => page.$$eval('#timeline .legend .entry', (es) => es.map((e) =>
+  [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join('')));
+const svgLegend = (svg) => [...svg.matchAll(/<text x="26" y="10">([^<]*)<\/text>/g)].map((m) => unescape(m[1]));
+
 describe('the page of one report', () => {
   test('has one row per record, and the hostile texts as plain text', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
@@ -146,6 +151,10 @@ describe('the page of one report', () => {
         const labels = await page.locator('#timeline text.moment-label').allTextContents();
         assert.ok(labels.includes('desktop') && labels.includes('settled'), `${name}: ${labels}`);
         assert.equal(labels.includes('collector'), want.collector !== null, name);
+        // plot's SVG marks the same moments, in the same order, with the same legend.
+        const svg = run('plot', file);
+        assert.deepEqual([...svg.matchAll(/<g class="mark">.*?>([a-z]+)<\/text><\/g>/g)].map((m) => m[1]), labels, name);
+        assert.deepEqual(await pageLegend(page), svgLegend(svg), name);
       }
       if (want.collectError !== 0) assert.equal(await page.locator('#headline p.bad').count(), 1, name);
       await clean();
@@ -326,10 +335,9 @@ describe('the page of one report', () => {
     assert.ok(svg.some((r) => r.name.endsWith('~')), 'a wide name cut to the column');
     assert.deepEqual(pageRows, svg);
     // The legend's words and the axis of the whole window are the SVG's too.
-    const legendWords = await page.$eval('#timeline .legend', (l) => [...l.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent));
+    const legendWords = await pageLegend(page);
     const svgText = run('plot', wide);
-    const svgLegend = [...svgText.matchAll(/<text x="26" y="10">([^<]*)<\/text>/g)].map((m) => unescape(m[1]));
-    assert.deepEqual(legendWords, svgLegend);
+    assert.deepEqual(legendWords, svgLegend(svgText));
     const svgTicks = [...svgText.split('<g class="axis"')[1].split('</g>')[0].matchAll(/>([^<]+)<\/text>/g)].map((m) => m[1]);
     assert.deepEqual(await page.$$eval('#timeline .tick', (ts) => ts.map((t) => t.textContent)), svgTicks);
     // Zoomed in twice, the page's view is the middle quarter: its ticks are

@@ -1,5 +1,5 @@
-// The README's pictures of the three pages, taken by headless Chromium from
-// pages psp-report wrote:
+// The README's pictures of the three pages and of the report page's top,
+// taken by headless Chromium from pages psp-report wrote:
 //   node tests/tools/browser/take_screenshots.mjs build/host/bin docs
 // (the folder of psp-report and write_fleet, then where the pictures go).
 import { execFileSync } from 'node:child_process';
@@ -36,6 +36,8 @@ const browser = await launchChromium({ width: 1400, height: 1180 });
 try {
   const page = await browser.context.newPage();
   await page.goto(pathToFileURL(join(work, 'boot_300.html')).href);
+  // The page's top: boot's headline, the header and the landmarks.
+  await page.screenshot({ path: join(out, 'psp_report_headline.png'), clip: { x: 0, y: 0, width: 1400, height: 900 } });
   // Zoomed into the busy first seconds, one row's details kept.
   await page.evaluate(() => document.getElementById('timeline').scrollIntoView());
   // Wheel over the first start, so that it stays where it is.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/psp_report/model/boot_headline.h"
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/image_names.h"
 #include "tools/psp_report/render/record_json.h"
@@ -74,7 +75,6 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     errors << NoTarget(options.query) << '\n';
     return false;
   }
-  const std::vector<size_t> chain = LaunchChain(report, *target.record);
   const report::ReportRecord& last = report.records[*target.record];
   const auto lastStart = StartMs(last);
   std::string headline = "launch chain of " + ImageName(last) + " (pid " + std::to_string(last.processId) + "), " +
@@ -93,20 +93,22 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
                    {"PID", Align::kRight},
                    {"PROCESS", Align::kLeft, 0},  // its label is cut below, not its branches
                    {"COMMAND LINE", Align::kLeft}});
-  std::optional<int64_t> previous;
-  for (size_t depth = 0; depth < chain.size(); ++depth) {
-    const report::ReportRecord& r = report.records[chain[depth]];
-    const auto start = StartMs(r);
-    std::string gap = depth == 0 ? "" : start && previous ? Signed(*start - *previous) : "n/a";
+  // The longest wait is coloured as the headline colours its path.
+  const std::vector<PathStep> path = PathTo(report, *target.record);
+  const std::vector<PathStep> longest = LargestGaps(path, 1);
+  for (size_t depth = 0; depth < path.size(); ++depth) {
+    const report::ReportRecord& r = report.records[path[depth].record];
+    const auto gapMs = path[depth].gapMs;
+    std::string gap = depth == 0 ? "" : gapMs ? Signed(*gapMs) : "n/a";
     std::string process = depth == 0 ? "" : std::string(3 * (std::min(depth, kMaxTreeIndent) - 1), ' ') + "└─ ";
     if (depth > kMaxTreeIndent) process += "(depth " + std::to_string(depth) + ") ";
     process += FitToWidth(ProcessLabel(r), kMaxProcessLabel);
-    table.AddRow({StartText(r), gap, std::to_string(r.processId), process,
-                  ToPrintableUtf8(r.commandLine)});
-    previous = start;
+    const bool isLongest = !longest.empty() && longest.front().record == path[depth].record;
+    table.AddRow({StartText(r), gap, std::to_string(r.processId), process, ToPrintableUtf8(r.commandLine)},
+                 isLongest ? Style::kPath : Style::kNone);
   }
   table.Print(out, options.width);
-  const report::ReportRecord& root = report.records[chain.front()];
+  const report::ReportRecord& root = report.records[path.front().record];
   if (root.parentProcessId != 0)
     PrintLine(out, "the root's parent, pid " + std::to_string(root.parentProcessId) +
                        ", is not in the report (ended, or started after it)",

@@ -304,9 +304,9 @@ void AddDiffCommand(CLI::App& app, int& exitCode) {
                     "As one JSON document: the figures of both, new, gone and changed processes as the exports name them");
   AddWidthOption(*command, options->width);
   command->callback([options, &exitCode] {
-    const auto a = LoadReport(options->oldFile, std::cerr);
-    const auto b = LoadReport(options->newFile, std::cerr);
-    if (!a || !b) return void(exitCode = kExitBadReport);
+    const auto a = LoadReportUpToFault(options->oldFile, std::cerr, exitCode);
+    const auto b = LoadReportUpToFault(options->newFile, std::cerr, exitCode);
+    if (!a || !b) return;
     DiffOptions diff = options->diff;
     diff.width = WidthOrTerminal(options->width);
     if (options->json)

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 
@@ -251,17 +252,6 @@ ColumnList ColumnsOf(ExportTable table) {
 
 }  // namespace
 
-namespace {
-
-// One per thread, kept from one block of reports to the next: the same few
-// hundred names recur in every report.
-ImageNameCache& NameCache() {
-  thread_local ImageNameCache cache;
-  return cache;
-}
-
-}  // namespace
-
 ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table) {
   ReportFacts f;
   f.file = PrintableFromBytes(path);
@@ -334,7 +324,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
     const std::string* stage = r.failureStage != 0 ? &stageName : nullptr;
-    const ImageNames* names = &NameCache().Of(r);
+    const ImageNames* names = &names_.Of(r);
     buffer_ += head_;
     if (json) {
       JsonColumns w(buffer_, jsonKeys_.data() + recordKeys_);
@@ -392,6 +382,20 @@ std::string SchemaSql(SqlDialect dialect) {
 
 namespace {
 
+// An output that gathers what is written into a string, whose memory
+// clear() keeps for the next use.
+struct RowsSink : std::streambuf {
+  std::string text;
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text.append(s, static_cast<size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) text.push_back(static_cast<char>(c));
+    return c;
+  }
+};
+
 struct ExportCommandOptions {
   std::vector<std::string> files;
   ExportTable table = ExportTable::kRecords;
@@ -426,18 +430,32 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
       // The header alone; each block of reports then writes its rows apart.
       TableExport header(options->table, chosen, std::cout);
     }
-    // Each block's rows wait in memory for their turn.
+    // Each block's rows wait in memory for their turn. Parts written out go
+    // back to be used again, their memory with them.
     struct Part {
-      std::ostringstream out;
+      RowsSink sink;
+      std::ostream out{&sink};
       TableExport rows;
       Part(ExportTable table, ExportFormat format) : rows(table, format, out, /*header=*/false) {}
     };
+    std::mutex spareMutex;
+    std::vector<std::unique_ptr<Part>> spare;
     exitCode = ForEachReportInOrder<std::unique_ptr<Part>>(
-        paths, std::cerr, [&] { return std::make_unique<Part>(options->table, chosen); },
+        paths, std::cerr,
+        [&] {
+          std::lock_guard lock(spareMutex);
+          if (spare.empty()) return std::make_unique<Part>(options->table, chosen);
+          auto part = std::move(spare.back());
+          spare.pop_back();
+          return part;
+        },
         [](std::unique_ptr<Part>& part, const std::string& path, const report::Report& r) { part->rows.Add(path, r); },
-        [](std::unique_ptr<Part>& part) {
+        [&](std::unique_ptr<Part>& part) {
           part->rows.Finish();
-          std::cout << part->out.view();
+          std::cout << part->sink.text;
+          part->sink.text.clear();
+          std::lock_guard lock(spareMutex);
+          spare.push_back(std::move(part));
         });
   });
 }

@@ -47,6 +47,7 @@ class TableExport {
   std::string head_;  // the columns every record of the current report repeats
   std::vector<std::string> jsonKeys_;  // '{"file":', ',"machineId":', ... in column order
   size_t recordKeys_ = 0;              // where the record's own columns start among them
+  ImageNameCache names_;
 };
 
 // CREATE TABLE statements, one per table, with the columns' types.

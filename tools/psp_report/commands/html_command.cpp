@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
@@ -15,6 +16,7 @@
 #include "tools/psp_report/render/fleet_page.h"
 #include "tools/psp_report/render/html_pages.h"
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/report_page_data.h"
 #include "tools/psp_report/render/page_output.h"
@@ -37,10 +39,20 @@ int ReadGroup(CompareGroup& group) {
   const auto files = ExpandGroup(group.name, std::cerr);
   if (!files) return kExitBadReport;
   group.files = files->size();
-  return ForEachReport(
-      *files, std::cerr, [&](const std::string&, const report::Report& r) { group.figures.Add(r); },
-      [&](const std::string& path, const report::ReadError& e) {
-        group.unreadable.emplace_back(PrintableFromBytes(path), FailureReason(e));
+  // On every core, the unreadable files kept in file order.
+  struct Part {
+    FleetFigures figures;
+    std::vector<std::pair<std::string, std::string>> unreadable;
+  };
+  return ForEachReportInOrder<Part>(
+      *files, std::cerr, [] { return Part(); },
+      [](Part& part, const std::string&, const report::Report& r) { part.figures.Add(r); },
+      [&](Part& part) {
+        group.figures.Merge(part.figures);
+        group.unreadable.insert(group.unreadable.end(), part.unreadable.begin(), part.unreadable.end());
+      },
+      [](Part& part, const std::string& path, const report::ReadError& e) {
+        part.unreadable.emplace_back(PrintableFromBytes(path), FailureReason(e));
       });
 }
 
@@ -114,21 +126,47 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
       }
     }
     const std::string linkFolder = Utf8Of(PathOf(folder).filename());
+    // Workers read the reports and make their pages; the fleet's page takes
+    // them in file order, each page written under its place in that order.
+    struct Read {
+      std::string path;
+      std::optional<report::Report> report;
+      std::optional<report::ReadError> error;
+      std::string page;
+    };
+    struct Part {
+      std::vector<Read> files;
+    };
     size_t position = 0;
-    const int read = ForEachReport(
-        inputs, std::cerr,
-        [&](const std::string& path, const report::Report& r) {
-          const std::string name = std::to_string(++position) + ".html";
-          std::string link;
-          if (toFile && pagesWritten == kExitOk) {
-            pagesWritten = WriteOutput(folder + "/" + name, [&](std::ostream& out) { WriteReportPage(path, r, out); });
-            if (pagesWritten == kExitOk) link = linkFolder + "/" + name;
+    const int read = ForEachReportInOrder<Part>(
+        inputs, std::cerr, [] { return Part(); },
+        [&](Part& part, const std::string& path, const report::Report& r) {
+          Read file{path, r, std::nullopt, {}};
+          if (toFile) {
+            std::ostringstream page;
+            WriteReportPage(path, r, page);
+            file.page = std::move(page).str();
           }
-          fleet.Add(path, r, link);
+          part.files.push_back(std::move(file));
         },
-        [&](const std::string& path, const report::ReadError& e) {
-          ++position;
-          fleet.AddUnreadable(path, e);
+        [&](Part& part) {
+          for (Read& file : part.files) {
+            ++position;
+            if (file.error) {
+              fleet.AddUnreadable(file.path, *file.error);
+              continue;
+            }
+            const std::string name = std::to_string(position) + ".html";
+            std::string link;
+            if (toFile && pagesWritten == kExitOk) {
+              pagesWritten = WriteOutput(folder + "/" + name, [&](std::ostream& out) { out << file.page; });
+              if (pagesWritten == kExitOk) link = linkFolder + "/" + name;
+            }
+            fleet.Add(file.path, *file.report, link);
+          }
+        },
+        [](Part& part, const std::string& path, const report::ReadError& e) {
+          part.files.push_back({path, std::nullopt, e, {}});
         });
     const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
     exitCode = read != kExitOk ? read : written != kExitOk ? written : pagesWritten;

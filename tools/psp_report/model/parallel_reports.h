@@ -32,8 +32,25 @@ unsigned ReportThreads();
 // on cheap, few enough that blocks spread evenly.
 inline constexpr size_t kFilesPerBlock = 8;
 
+inline size_t BlockCount(const std::vector<std::string>& paths) {
+  return (paths.size() + kFilesPerBlock - 1) / kFilesPerBlock;
+}
+
+// Workers for so many blocks: no more than there are blocks, at least one.
+inline unsigned WorkersFor(size_t blocks) {
+  return static_cast<unsigned>(std::min<size_t>(ReportThreads(), std::max<size_t>(blocks, 1)));
+}
+
+// The files of block b.
+inline std::vector<std::string> BlockFiles(const std::vector<std::string>& paths, size_t b) {
+  const auto first = paths.begin() + static_cast<std::ptrdiff_t>(b * kFilesPerBlock);
+  const auto last = paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), (b + 1) * kFilesPerBlock));
+  return {first, last};
+}
+
 // In order: makePart() gives an empty part; add(part, path, report) sums a
-// report up in it; done(part) takes the parts in file order, on the calling thread,
+// report up in it, failed(part, path, error), when given, takes a file that
+// is no report; done(part) takes the parts in file order, on the calling thread,
 // after that block's error lines went to errors. At most a few blocks per
 // worker wait to be handed on, so memory stays bounded whatever the number
 // of files. Returns as ForEachReport does.
@@ -41,18 +58,22 @@ template <class Part>
 int ForEachReportInOrder(const std::vector<std::string>& paths, std::ostream& errors,
                             const std::function<Part()>& makePart,
                             const std::function<void(Part&, const std::string&, const report::Report&)>& add,
-                            const std::function<void(Part&)>& done) {
-  const size_t blocks = (paths.size() + kFilesPerBlock - 1) / kFilesPerBlock;
-  const unsigned threads = static_cast<unsigned>(std::min<size_t>(ReportThreads(), std::max<size_t>(blocks, 1)));
+                            const std::function<void(Part&)>& done,
+                            const std::function<void(Part&, const std::string&, const report::ReadError&)>& failed = {}) {
+  const size_t blocks = BlockCount(paths);
+  const unsigned threads = WorkersFor(blocks);
+  auto failureTo = [&](Part& part) -> FailureSink {
+    if (!failed) return {};
+    return [&failed, &part](const std::string& p, const report::ReadError& e) { failed(part, p, e); };
+  };
   if (threads <= 1) {
     // Block by block as well, so that no more than a block waits.
     int code = kExitOk;
     for (size_t b = 0; b < blocks; ++b) {
       Part part = makePart();
-      const auto first = paths.begin() + static_cast<std::ptrdiff_t>(b * kFilesPerBlock);
-      const auto last = paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), (b + 1) * kFilesPerBlock));
-      if (ForEachReport(std::vector<std::string>(first, last), errors,
-                        [&](const std::string& p, const report::Report& r) { add(part, p, r); }) != kExitOk)
+      if (ForEachReport(BlockFiles(paths, b), errors,
+                        [&](const std::string& p, const report::Report& r) { add(part, p, r); },
+                        failureTo(part)) != kExitOk)
         code = kExitBadReport;
       done(part);
     }
@@ -80,10 +101,9 @@ int ForEachReportInOrder(const std::vector<std::string>& paths, std::ostream& er
       auto block = std::make_unique<Block>();
       block->part.emplace(makePart());
       std::ostringstream lines;
-      const auto first = paths.begin() + static_cast<std::ptrdiff_t>(b * kFilesPerBlock);
-      const auto last = paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), (b + 1) * kFilesPerBlock));
-      block->code = ForEachReport(std::vector<std::string>(first, last), lines,
-                                  [&](const std::string& p, const report::Report& r) { add(*block->part, p, r); });
+      block->code = ForEachReport(BlockFiles(paths, b), lines,
+                                  [&](const std::string& p, const report::Report& r) { add(*block->part, p, r); },
+                                  failureTo(*block->part));
       block->errorLines = lines.str();
       block->ready = true;
       std::lock_guard lock(mutex);
@@ -123,8 +143,8 @@ int ForEachReportInAnyOrder(const std::vector<std::string>& paths, std::ostream&
                             const std::function<Part()>& makePart,
                             const std::function<void(Part&, const std::string&, const report::Report&)>& add,
                             const std::function<void(Part&)>& done) {
-  const size_t blocks = (paths.size() + kFilesPerBlock - 1) / kFilesPerBlock;
-  const unsigned threads = static_cast<unsigned>(std::min<size_t>(ReportThreads(), std::max<size_t>(blocks, 1)));
+  const size_t blocks = BlockCount(paths);
+  const unsigned threads = WorkersFor(blocks);
   if (threads <= 1) {
     Part part = makePart();
     const int code = ForEachReport(paths, errors, [&](const std::string& p, const report::Report& r) { add(part, p, r); });
@@ -139,9 +159,7 @@ int ForEachReportInAnyOrder(const std::vector<std::string>& paths, std::ostream&
     parts[t].emplace(makePart());
     for (size_t b; (b = next++) < blocks;) {
       std::ostringstream lines;
-      const auto first = paths.begin() + static_cast<std::ptrdiff_t>(b * kFilesPerBlock);
-      const auto last = paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), (b + 1) * kFilesPerBlock));
-      codes[b] = ForEachReport(std::vector<std::string>(first, last), lines,
+      codes[b] = ForEachReport(BlockFiles(paths, b), lines,
                                [&](const std::string& p, const report::Report& r) { add(*parts[t], p, r); });
       errorLines[b] = lines.str();
     }

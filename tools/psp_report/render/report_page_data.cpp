@@ -101,8 +101,9 @@ json TimelineJson(const report::Report& report) {
   const Timeline byStart = BuildTimeline(report, options);
   options.order = TimelineOrder::kTree;
   const Timeline asTree = BuildTimeline(report, options);
-  const TimelineLayout startLayout = LayOutTimeline(byStart);
-  const TimelineLayout treeLayout = LayOutTimeline(asTree);
+  const BootLandmarks landmarks = FindBootLandmarks(report);
+  const TimelineLayout startLayout = LayOutTimeline(byStart, landmarks);
+  const TimelineLayout treeLayout = LayOutTimeline(asTree, landmarks);
 
   std::vector<size_t> rowOfRecord(report.records.size());
   json rows = json::array();
@@ -138,6 +139,8 @@ json TimelineJson(const report::Report& report) {
   for (const LegendEntry& e : startLayout.legend) legend.push_back({{"key", e.key}, {"words", e.words}});
   json ticks = json::array();
   for (const AxisTick& tick : startLayout.ticks) ticks.push_back({tick.ms, tick.text});
+  json marks = json::array();
+  for (const TimelineMark& mark : startLayout.marks) marks.push_back({mark.key, mark.ms});
   json apart = json::array();
   for (const ApartRecord& a : byStart.apart) apart.push_back({{"record", a.record}, {"name", a.name}, {"why", a.why}});
   return {
@@ -156,6 +159,8 @@ json TimelineJson(const report::Report& report) {
       {"rows", std::move(rows)},
       {"orders", {{"start", order(byStart, startLayout)}, {"tree", order(asTree, treeLayout)}}},
       {"legend", std::move(legend)},
+      // The same in both orders: the window is.
+      {"marks", std::move(marks)},
       {"apart", std::move(apart)},
   };
 }

@@ -45,7 +45,19 @@ TimelineColumns ColumnsFor(const Timeline& t, const std::vector<TimelineRowLabel
   return c;
 }
 
-std::vector<LegendEntry> LegendOf(const Timeline& t) {
+std::vector<TimelineMark> MarksOf(const Timeline& t, const BootLandmarks& landmarks) {
+  std::vector<TimelineMark> marks;
+  for (const auto& [key, mark] : {std::pair{"desktop", &landmarks.landmarks[kExplorerLandmark]},
+                                  std::pair{"settled", &landmarks.lastStart}, std::pair{"collector", &landmarks.collector}}) {
+    if (!mark->startMs) continue;
+    const double ms = static_cast<double>(*mark->startMs);
+    if (ms >= t.fromMs && ms <= t.untilMs) marks.push_back({key, ms});
+  }
+  std::stable_sort(marks.begin(), marks.end(), [](const TimelineMark& a, const TimelineMark& b) { return a.ms < b.ms; });
+  return marks;
+}
+
+std::vector<LegendEntry> LegendOf(const Timeline& t, bool marked) {
   bool cpuBar = false, notMeasured = false, collapsed = false, cut = false, context = false;
   for (const TimelineRow& row : t.rows) {
     if (row.cpuUnknown) notMeasured = true;
@@ -65,6 +77,7 @@ std::vector<LegendEntry> LegendOf(const Timeline& t) {
         {"collapsed", "\u00d7N: N processes of one image and parent; a tick and a bar each, CPU column their total"});
   if (cut) legend.push_back({"cut", "CPU time running past the window's end"});
   if (t.collectionMs) legend.push_back({"collection", "collection of the report"});
+  if (marked) legend.push_back({"marks", "the headline's moments: desktop, settled, collector"});
   if (context) legend.push_back({"context", "grey: not selected, shown as the parent of a selected process"});
   return legend;
 }
@@ -83,8 +96,9 @@ bool HasCpuBar(const TimelineMember& m, const Timeline& t) {
 
 double CpuBarEnd(const TimelineMember& m) { return static_cast<double>(m.startMs) + static_cast<double>(*m.cpuMs); }
 
-TimelineLayout LayOutTimeline(const Timeline& t) {
+TimelineLayout LayOutTimeline(const Timeline& t, const BootLandmarks& landmarks) {
   TimelineLayout layout;
+  layout.marks = MarksOf(t, landmarks);
   layout.rows.resize(t.rows.size());
   for (size_t k = 0; k < t.rows.size(); ++k) {
     layout.rows[k].start = t.rows[k].startText;
@@ -104,7 +118,7 @@ TimelineLayout LayOutTimeline(const Timeline& t) {
     labels.name = FitKeepingSuffix(name, count, static_cast<size_t>(std::max(1.0, px / kTimelineColumnPx + 1e-6)));
     if (!row.distinct.empty()) labels.distinct = FitToPx(row.distinct, layout.columns.distinctWidth);
   }
-  layout.legend = LegendOf(t);
+  layout.legend = LegendOf(t, !layout.marks.empty());
   const std::vector<double> ticks = AxisTicks(t.fromMs, t.untilMs, kTimelineMaxTicks);
   const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : t.untilMs - t.fromMs;
   for (double at : ticks) layout.ticks.push_back({at, TickText(at, step)});

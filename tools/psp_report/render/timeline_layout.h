@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/timeline.h"
 
 namespace psp::tool {
@@ -42,7 +43,7 @@ struct TimelineRowLabels {
 
 // One entry of the legend: what is drawn (a key the drawings know) and its words.
 struct LegendEntry {
-  std::string key;  // "start", "cpu", "not-measured", "collapsed", "cut", "collection", "context"
+  std::string key;  // "start", "cpu", "not-measured", "collapsed", "cut", "collection", "marks", "context"
   std::string words;
 };
 
@@ -54,14 +55,23 @@ struct AxisTick {
 
 inline constexpr size_t kTimelineMaxTicks = 12;
 
+// A moment of the boot drawn across the rows, named by its key: "desktop"
+// (explorer's first start), "settled" (the last start) or "collector" (the
+// collecting program's own start), as the headline names them.
+struct TimelineMark {
+  std::string key;
+  double ms = 0;
+};
+
 struct TimelineLayout {
   TimelineColumns columns;
   std::vector<AxisTick> ticks;          // of the whole window
   std::vector<TimelineRowLabels> rows;  // as Timeline::rows
   std::vector<LegendEntry> legend;      // of the whole window
+  std::vector<TimelineMark> marks;      // those inside the window, in time order
 };
 
-TimelineLayout LayOutTimeline(const Timeline& t);
+TimelineLayout LayOutTimeline(const Timeline& t, const BootLandmarks& landmarks);
 
 // The column titles, as both drawings write them.
 inline constexpr const char* kTimelineNameTitle = "process";

@@ -29,6 +29,8 @@ constexpr const char* kCpuColour = "#f28e2b";
 constexpr const char* kGridColour = "#e2e2e2";
 constexpr const char* kStripe = "#f3f5f9";
 constexpr const char* kCollectionColour = "#c0392b";
+constexpr const char* kMomentColour = "#2e7d32";
+constexpr const char* kCollectorColour = "#7b5ea7";
 
 std::string Num(double v) {
   char buf[32];
@@ -128,6 +130,9 @@ std::string LegendDrawing(const std::string& key) {
   if (key == "collection")
     return std::string("<line x1=\"12\" y1=\"0\" x2=\"12\" y2=\"12\" stroke=\"") + kCollectionColour +
            "\" stroke-dasharray=\"3 2\"/>";
+  if (key == "marks")
+    return std::string("<line x1=\"12\" y1=\"0\" x2=\"12\" y2=\"12\" stroke=\"") + kMomentColour +
+           "\" stroke-width=\"1.5\"/>";
   if (key == "context") return std::string("<text x=\"0\" y=\"10\" fill=\"") + kMuted + "\">abc</text>";
   return kMarkDrawing;
 }
@@ -291,6 +296,17 @@ void WriteChart(const report::Report& report, const Timeline& t, const TimelineL
         << Num(c.X(*t.collectionMs)) << "\" y2=\"" << Num(rowsBottom) << "\" stroke=\"" << kCollectionColour
         << "\" stroke-dasharray=\"4 3\"><title>collection at " << Ms(static_cast<int64_t>(*t.collectionMs))
         << "</title></line>\n";
+  // The headline's moments, named where they cross the top row.
+  for (const TimelineMark& mark : layout.marks) {
+    const bool collector = mark.key == "collector";
+    const char* colour = collector ? kCollectorColour : kMomentColour;
+    const double x = c.X(mark.ms);
+    out << "<g class=\"mark\"><title>" << mark.key << " at " << Ms(static_cast<int64_t>(mark.ms)) << "</title><line x1=\""
+        << Num(x) << "\" y1=\"" << Num(rowsTop) << "\" x2=\"" << Num(x) << "\" y2=\"" << Num(rowsBottom) << "\" stroke=\""
+        << colour << "\" stroke-width=\"1.5\"" << (collector ? " stroke-dasharray=\"2 2\"" : "") << "/><text x=\""
+        << Num(x + 3) << "\" y=\"" << Num(rowsTop + 10) << "\" fill=\"" << colour
+        << "\" font-family=\"sans-serif\" font-size=\"10\" font-weight=\"bold\">" << mark.key << "</text></g>\n";
+  }
 }
 
 }  // namespace
@@ -325,7 +341,7 @@ std::string XmlEscape(std::string_view utf8) {
 
 void WriteTimelineSvg(const report::Report& report, const Timeline& t, const std::string& title,
                       const std::string& selection, std::ostream& out) {
-  const TimelineLayout layout = LayOutTimeline(t);
+  const TimelineLayout layout = LayOutTimeline(t, FindBootLandmarks(report));
   const TimelineColumns& columns = layout.columns;
   const Canvas c(t, columns);
   Legend legend(56);

@@ -5,12 +5,13 @@
 
 namespace psp::tool {
 
-void TextTable::AddRow(std::vector<std::string> cells) {
+void TextTable::AddRow(std::vector<std::string> cells, Style rowStyle) {
   cells.resize(columns_.size());
   for (size_t c = 0; c + 1 < columns_.size(); ++c)
     if (columns_[c].align == Align::kLeft && columns_[c].maxWidth != 0)
       cells[c] = FitToWidth(cells[c], columns_[c].maxWidth);
   rows_.push_back(std::move(cells));
+  rowStyles_.push_back(rowStyle);
 }
 
 void PrintLine(std::ostream& out, const std::string& line, size_t width, Style style) {
@@ -68,7 +69,7 @@ void TextTable::Print(std::ostream& out, size_t width) const {
     for (size_t c = 0; c < n; ++c)
       if (padded(c)) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
 
-  auto printRow = [&](auto cellAt, bool styled) {
+  auto printRow = [&](auto cellAt, bool styled, Style rowStyle) {
     std::string line;
     std::vector<Span> spans;
     for (size_t c = 0; c < n; ++c) {
@@ -78,10 +79,14 @@ void TextTable::Print(std::ostream& out, size_t width) const {
       if (styled && !cell.empty()) {
         // The cell's own text within its padding.
         const size_t begin = line.size() + (columns_[c].align == Align::kRight ? shown.size() - cell.size() : 0);
-        if (const Style style = CellStyle(columns_[c], cell); style != Style::kNone)
+        if (const Style style = CellStyle(columns_[c], cell); style != Style::kNone) {
           spans.push_back({begin, begin + cell.size(), style});
-        else if (const size_t label = cell.find("  ["); label != std::string::npos && cell.back() == ']')
+        } else if (const size_t label = cell.find("  ["); label != std::string::npos && cell.back() == ']') {
+          if (rowStyle != Style::kNone) spans.push_back({begin, begin + label, rowStyle});
           spans.push_back({begin + label + 2, begin + cell.size(), Style::kBad});
+        } else if (rowStyle != Style::kNone) {
+          spans.push_back({begin, begin + cell.size(), rowStyle});
+        }
       }
       line += shown;
     }
@@ -89,8 +94,9 @@ void TextTable::Print(std::ostream& out, size_t width) const {
     for (Span& s : spans) s.end = std::min(s.end, line.size());
     PrintStyled(out, line, spans, width);
   };
-  printRow([&](size_t c) -> const std::string& { return columns_[c].title; }, false);
-  for (const auto& row : rows_) printRow([&](size_t c) -> const std::string& { return row[c]; }, true);
+  printRow([&](size_t c) -> const std::string& { return columns_[c].title; }, false, Style::kNone);
+  for (size_t r = 0; r < rows_.size(); ++r)
+    printRow([&](size_t c) -> const std::string& { return rows_[r][c]; }, true, rowStyles_[r]);
 }
 
 }  // namespace psp::tool

@@ -32,7 +32,8 @@ class TextTable {
   explicit TextTable(std::vector<TableColumn> columns) : columns_(std::move(columns)) {}
 
   // One cell per column, valid printable UTF-8; missing cells are empty.
-  void AddRow(std::vector<std::string> cells);
+  // A row's style colours its cells that have no style of their own.
+  void AddRow(std::vector<std::string> cells, Style rowStyle = Style::kNone);
   size_t rows() const { return rows_.size(); }
 
   // The titles, then the rows. A last column aligned left is not padded;
@@ -42,6 +43,7 @@ class TextTable {
  private:
   std::vector<TableColumn> columns_;
   std::vector<std::vector<std::string>> rows_;
+  std::vector<Style> rowStyles_;
 };
 
 // A line cut to width (0: not cut), written with its line end, in style

@@ -41,7 +41,7 @@ function describeRow(row) {
 // The legend's entries by the tool's keys: the class of the drawing, and its text.
 const legendKeys = {
   start: ['mark-key', ''], cpu: ['cpu-key', ''], 'not-measured': ['na-key', NA], collapsed: ['collapsed-key', ''],
-  cut: ['cut-key', ''], collection: ['collection-key', ''], context: ['context-key', 'abc'],
+  cut: ['cut-key', ''], collection: ['collection-key', ''], marks: ['moment-key', ''], context: ['context-key', 'abc'],
 };
 
 function timelinePart(order = 'start') {
@@ -50,7 +50,6 @@ function timelinePart(order = 'start') {
   const c = laid.columns;
   const rowH = t.rowHeight, axisH = 20, overscan = 12;
   const rowAt = (k) => t.rows[laid.rows[k][0]];
-  const moments = headlineMoments(data.headline);
   const listening = new AbortController();  // ends the window's listeners when the part is replaced
   const onWindow = (type, handler) => window.addEventListener(type, handler, { signal: listening.signal });
 
@@ -154,10 +153,10 @@ function timelinePart(order = 'start') {
     if (!isNA(t.collectionMs) && inside(t.collectionMs))
       shapes.push(svgEl('line', { class: 'collection', x1: x(t.collectionMs, w), x2: x(t.collectionMs, w), y1: 0, y2: rowsH }));
     // The headline's moments, named where they cross the top row.
-    for (const [cls, label, at] of moments) {
+    for (const [key, at] of t.marks) {
       if (!inside(at)) continue;
-      shapes.push(svgEl('line', { class: `moment ${cls}`, x1: x(at, w), x2: x(at, w), y1: 0, y2: rowsH }));
-      shapes.push(svgEl('text', { class: `moment-label ${cls}`, x: x(at, w) + 3, y: 10 }, label));
+      shapes.push(svgEl('line', { class: `moment ${key}`, x1: x(at, w), x2: x(at, w), y1: 0, y2: rowsH }));
+      shapes.push(svgEl('text', { class: `moment-label ${key}`, x: x(at, w) + 3, y: 10 }, key));
     }
     labels.replaceChildren(...texts);
     moving.replaceChildren(...shapes);
@@ -214,9 +213,7 @@ function timelinePart(order = 'start') {
   onWindow('resize', render);
 
   const legend = el('div', { class: 'legend note' },
-    ...t.legend.flatMap(({ key, words }) => [el('span', { class: `key ${legendKeys[key][0]}` }, legendKeys[key][1]), words]));
-  const momentsKey = moments.length === 0 ? [] : [el('div', { class: 'legend note moments' },
-    el('span', { class: 'key moment-key' }, ''), 'the headline\'s moments: desktop, settled, collector')];
+    ...t.legend.map(({ key, words }) => el('span', { class: 'entry' }, el('span', { class: `key ${legendKeys[key][0]}` }, legendKeys[key][1]), words)));
   const apart = t.apart.length === 0 ? [] : [
     el('h3', {}, `Not drawn: ${t.apart.length} ${t.apart.length === 1 ? 'process' : 'processes'} without a start time that can be placed on the axis`),
     el('ul', { class: 'apart' }, ...t.apart.map((a) => el('li', {}, `${a.name} · ${a.why} · pid ${records[a.record].processId}`))),
@@ -233,7 +230,7 @@ function timelinePart(order = 'start') {
       button('Zoom in', () => zoom(0.5, middle())), button('Zoom out', () => zoom(2, middle())),
       button('Whole time', reset),
       el('span', { class: 'note' }, 'Ctrl + wheel (or wheel over the axis): zoom; drag: pan; double-click: whole time.')),
-    ...(laid.rows.length ? [legend, ...momentsKey, details, chart] : [el('p', { class: 'note' }, 'No process to draw.')]), ...apart);
+    ...(laid.rows.length ? [legend, details, chart] : [el('p', { class: 'note' }, 'No process to draw.')]), ...apart);
   // Drawn once the part is in the page (its width is known then), before the next frame.
   if (laid.rows.length) queueMicrotask(render);
   return part;
