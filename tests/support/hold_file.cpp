@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "common/handles.h"
+#include "common/tick_clock.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
@@ -15,12 +16,13 @@ int wmain(int argc, wchar_t** argv) {
   const DWORD access = shareDelete ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD share = shareDelete ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
   psp::UniqueHandle file;
-  for (int attempt = 0; attempt < 1000 && !file; ++attempt) {
-    file.reset(::CreateFileW(argv[1], access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
-    if (!file) ::Sleep(10);
-  }
-  if (!file) return 2;
+  // Another process may have the file open for a moment: 10 s to get in.
+  if (!psp::RetryFor(10000, [&] {
+        file.reset(::CreateFileW(argv[1], access, share, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file.valid();
+      }))
+    return 2;
   ::Sleep(holdMs);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "common/handles.h"
+#include "common/tick_clock.h"
 
 namespace psp::test {
 
@@ -203,16 +204,12 @@ namespace psp::test {
 HeldFile::HeldFile(const std::wstring& path, DWORD holdMs, bool shareDelete)
     : child_(Quote(BinDir() + L"\\hold_file.exe") + L" " + Quote(path) + L" " +
              std::to_wstring(holdMs) + (shareDelete ? L" --share-delete" : L"")) {
-  // Held once an open without sharing is refused.
-  for (int i = 0; i < 1000 && child_.started(); ++i) {
-    const UniqueHandle probe(
-        ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!probe && ::GetLastError() == ERROR_SHARING_VIOLATION) {
-      held_ = true;
-      return;
-    }
-    ::Sleep(10);
-  }
+  // Held once an open without sharing is refused; the child gets 10 s for it.
+  held_ = child_.started() && RetryFor(10000, [&path] {
+            const UniqueHandle probe(
+                ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            return !probe && ::GetLastError() == ERROR_SHARING_VIOLATION;
+          });
 }
 
 }  // namespace psp::test
