@@ -80,6 +80,9 @@ struct FaultRow {
   int32_t counter = kNoCounter;
   bool uploaderOutlivesWait = false;  // left running past the wait, as the cycle does
   Step check = nullptr;               // what else must hold
+  // Program rows whose stand-in must catch the program's reader inside the
+  // table (snapshot_service --hold-guard-ms / --keep-guard).
+  bool needsCatch = false;
   // Program rows: the program of the build that runs, and its arguments.
   const wchar_t* program = L"proc_startup_perf.exe";
   const wchar_t* arguments = L"";
@@ -504,11 +507,8 @@ const FaultRow kRows[] = {
      .boundMs = 30000, .local = Local::Enumerated},
     {.name = "ServiceGuardHeldLongerThanAnAcquireWaits", .kind = Kind::Program,
      .make = [](Scene& s) { PublishTable(s, L"--synthetic 2000 --hold-guard-ms 3000"); },
-     .boundMs = 30000, .local = Local::FromService,
-     .check = [](Scene& s) {
-       EXPECT_EQ(ReadTableWords().catches, 1u) << "the stand-in never caught the reader inside";
-       ExpectNoReaderLeft(s);
-     }},
+     .boundMs = 30000, .local = Local::FromService, .check = ExpectNoReaderLeft,
+     .needsCatch = true},
     // A service that stopped or hangs holding the guard: the run waits the
     // release's bound, keeps the records it copied and ends; its place in
     // the count stays, as only the guard's holder may change it.
@@ -517,7 +517,6 @@ const FaultRow kRows[] = {
      .boundMs = 30000, .local = Local::FromService,
      .check = [](Scene& s) {
        const TableWords words = ReadTableWords();
-       EXPECT_EQ(words.catches, 1u) << "the stand-in never caught the reader inside";
        EXPECT_EQ(words.readerCount, 1);
        EXPECT_GE(s.result.elapsedMs + 100, SnapshotLock::kReleaseLimitMs);
        // The whole copy made before the release gave up is in the report:
@@ -525,7 +524,8 @@ const FaultRow kRows[] = {
        report::Report report;
        ASSERT_TRUE(test::ReadReport(s.reportPath, report));
        EXPECT_EQ(report.records.size(), 1998u);
-     }},
+     },
+     .needsCatch = true},
     {.name = "MemoryRunsOutWhileTheTableIsCopied", .kind = Kind::Program,
      .make = [](Scene& s) { PublishTable(s, L"--synthetic 5"); },
      .boundMs = 30000, .local = Local::Absent,
@@ -859,8 +859,9 @@ void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
 
 class FaultTable : public ::testing::TestWithParam<FaultRow> {};
 
-TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
-  const FaultRow& row = GetParam();
+// One scene of the row: made, run and checked. `caught` tells whether the
+// stand-in caught the program's reader inside the table.
+void RunScene(const FaultRow& row, bool& caught) {
   Scene s{row};
   if (row.kind == Kind::Program) {
     s.install = std::make_unique<test::ProductInstall>();
@@ -881,7 +882,7 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
   const test::OutsideWatch outside;
   const std::vector<std::wstring> pendingBefore = test::PendingDeletions();
   row.make(s);
-  if (HasFatalFailure()) return;
+  if (::testing::Test::HasFatalFailure()) return;
 
   if (row.kind == Kind::Program) {
     RunProgram(s);
@@ -913,7 +914,13 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
     ADD_FAILURE() << "left outside the sandbox: " << test::Utf8(path);
   for (DWORD pid : test::ProcessesRunningFrom(s.installDir))
     ADD_FAILURE() << "still running from the sandbox: process " << pid;
-  if (row.check) row.check(s);
+  caught = !row.needsCatch || ReadTableWords().catches == 1;
+  if (caught) {
+    if (row.check) row.check(s);
+  } else {
+    // An uncaught reader read the table as on any day: it left the count.
+    ExpectNoReaderLeft(s);
+  }
   // Gives the OEM lock back to the other processes of the session.
   if (s.oemEvent) ::SetEvent(s.oemEvent.get());
   // The cycle's restart request reaches the machine's list, whatever the
@@ -922,6 +929,24 @@ TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
     s.registry.reset();
     test::ForgetPendingDeletions(s.installDir);
   }
+}
+
+TEST_P(FaultTable, RunEndsInItsBoundWritesWhatItCanAndLeavesNothingBehind) {
+  const FaultRow& row = GetParam();
+  // The stand-in catches the reader by retaking the guard in the moment the
+  // reader holds its place in the count; a stand-in descheduled for that whole
+  // moment (a loaded machine) lets the reader leave, and the scene is not the
+  // one the row is about. Such a scene is made again, up to three in all; every
+  // scene's run is checked in full, so only the setup is retried, never the
+  // product's outcome.
+  constexpr int kScenes = 3;
+  for (int scene = 1; scene <= kScenes; ++scene) {
+    SCOPED_TRACE(testing::Message() << "scene " << scene);
+    bool caught = false;
+    RunScene(row, caught);
+    if (HasFailure() || caught) return;
+  }
+  ADD_FAILURE() << "the stand-in never caught the reader inside, in " << kScenes << " scenes";
 }
 
 std::vector<FaultRow> RowsOf(Kind kind) {
