@@ -34,6 +34,17 @@ bool HasControl(const std::string& s, bool newlinesAllowed) {
   return false;
 }
 
+// CSV: quotes pair up, and a control character other than the line break
+// stands only inside a quoted field.
+bool ControlOnlyQuoted(const std::string& csv) {
+  bool quoted = false;
+  for (unsigned char c : csv) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && ((c < 0x20 && c != '\n') || c == 0x7F)) return false;
+  }
+  return !quoted;
+}
+
 void CheckText(const uint8_t* data, size_t size) {
   std::u16string text(size / 2, u'\0');
   for (size_t i = 0; i < text.size(); ++i)
@@ -101,9 +112,12 @@ void CheckCommands(const psp::report::Report& r) {
   const Comparison c = CompareFleets(a, a, compare);
   Check(c.changes.empty() && c.shares.empty() && c.appeared.empty() && c.vanished.empty());
   PrintComparison(c, compare, comparison);
+  // Outputs for people escape every control character; the CSV tables carry
+  // texts as stored, inside their quotes.
   for (const std::ostringstream* text :
-       {&show, &tree, &diff, &plot, &plotTree, &csv, &summary, &boot, &chain, &reportsCsv, &comparison})
+       {&show, &tree, &diff, &plot, &plotTree, &summary, &boot, &chain, &comparison})
     Check(!HasControl(text->str(), true));
+  Check(ControlOnlyQuoted(csv.str()) && ControlOnlyQuoted(reportsCsv.str()));
   // One JSON object a record, all with the same keys.
   auto objects = [](const std::string& text) {
     std::istringstream lines(text);
