@@ -22,16 +22,6 @@
 namespace psp::tool {
 namespace {
 
-bool AllDigits(std::string_view s) {
-  return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Records without a start come before all others, so any started one wins.
-int64_t LatenessOf(const report::ReportRecord& r) {
-  const auto start = StartMs(r);
-  return start ? *start : INT64_MIN;
-}
-
 std::string NoTarget(const std::string& query) {
   return query.empty() ? std::string("the report has no process with a start time")
                        : "no process in the report is \"" + PrintableFromBytes(query) + "\"";
@@ -40,32 +30,6 @@ std::string NoTarget(const std::string& query) {
 std::string Signed(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 
 }  // namespace
-
-ChainTarget FindChainTarget(const report::Report& report, std::string_view query) {
-  ChainTarget target;
-  if (query.empty()) {
-    // The last start that is not the collector's own: when start-up settled.
-    const BootLandmarks landmarks = FindBootLandmarks(report);
-    target.record = landmarks.lastStart.record;
-    target.matches = target.record ? 1 : 0;
-    return target;
-  }
-  target.byProcessId = AllDigits(query);
-  const uint64_t pid = target.byProcessId ? std::stoull(std::string(query)) : 0;
-  auto find = [&](const std::string& image) {
-    for (size_t i = 0; i < report.records.size(); ++i) {
-      const report::ReportRecord& r = report.records[i];
-      if (target.byProcessId ? r.processId != pid : FoldCase(ImageName(r)) != image) continue;
-      ++target.matches;
-      if (!target.record || LatenessOf(r) >= LatenessOf(report.records[*target.record])) target.record = i;
-    }
-  };
-  const std::string image = FoldCase(query);
-  find(image);
-  // "explorer" means explorer.exe, as people say it.
-  if (!target.record && !target.byProcessId && !image.ends_with(".exe")) find(image + ".exe");
-  return target;
-}
 
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())

@@ -9,6 +9,7 @@
 
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/parallel_reports.h"
+#include "tools/psp_report/render/comparison_json.h"
 #include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"

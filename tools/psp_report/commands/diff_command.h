@@ -9,38 +9,13 @@
 #include <vector>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/model/report_diff.h"
 
 namespace CLI {
 class App;
 }
 
 namespace psp::tool {
-
-// A command line with what changes from one start to the next taken out:
-// quotes, GUIDs and numbers removed, spaces collapsed and trimmed, case folded.
-std::string NormalisedCommandLine(std::u16string_view commandLine);
-
-// A process of both reports: first matched by image path (any case) and
-// normalised command line, then the rest of each image paired in start order.
-struct MatchedProcess {
-  size_t oldRecord;
-  size_t newRecord;
-  std::optional<int64_t> startDelta;  // new minus old; none when either lacks it
-  std::optional<int64_t> cpuDelta;
-};
-
-struct ReportDiff {
-  std::vector<size_t> gone;   // records of the old report only, in file order
-  std::vector<size_t> added;  // records of the new report only, in file order
-  std::vector<MatchedProcess> matched;  // largest change first
-  size_t oldUnnamed = 0;  // records with neither image path nor command line
-  size_t newUnnamed = 0;
-};
-
-ReportDiff DiffReports(const report::Report& oldReport, const report::Report& newReport);
-
-// The larger of a match's two changes, by magnitude; -1 when neither is known.
-int64_t LargestChange(const MatchedProcess& m);
 
 struct DiffOptions {
   size_t width = 0;        // lines are cut to this many columns; 0: not cut

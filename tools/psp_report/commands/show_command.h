@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/model/shown_records.h"
 
 namespace CLI {
 class App;
@@ -13,17 +14,9 @@ class App;
 
 namespace psp::tool {
 
-enum class SortKey { kStart, kCpu, kRead, kWrite };
-
-struct ShowOptions {
-  SortKey sort = SortKey::kStart;
-  size_t top = 0;       // 0: every record
-  std::string grep;     // kept: records whose image path or command line holds it (any case)
+struct ShowOptions : RecordSelection {
   size_t width = 0;     // lines are cut to this many columns; 0: not cut
 };
-
-// The records the options keep, in their order.
-std::vector<size_t> ShownRecords(const report::Report& report, const ShowOptions& options);
 
 void Show(const report::Report& report, const ShowOptions& options, std::ostream& out);
 // The same records as one JSON document: {"report": the reports table's row,

@@ -101,10 +101,6 @@ struct Comparison {
 
 Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const CompareOptions& options);
 
-// The comparison as one JSON document: what "compare --json" writes and
-// what the compare page shows.
-nlohmann::ordered_json ComparisonJson(const Comparison& c, const CompareOptions& options);
-
 // What the findings control, in words, for every output that lists them.
 std::string ControlledText(const CompareOptions& options);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/psp_report/render/comparison_json.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
