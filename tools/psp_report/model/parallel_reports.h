@@ -24,7 +24,7 @@
 namespace psp::tool {
 
 // The number of workers: set by the command line (--threads), otherwise
-// every core the machine has.
+// every processor the process may run on (UsableCpus).
 void SetReportThreads(unsigned threads);
 unsigned ReportThreads();
 
