@@ -1,5 +1,6 @@
 // The headline: when the desktop came, when start-up settled, what it waited
 // on and what used the CPU, the collector kept apart.
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/boot_headline.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 namespace psp::tool {
 namespace {
 
-std::vector<std::string> Headline(const report::Report& r) { return HeadlineLines(r, FindBootHeadline(r, FindBootLandmarks(r))); }
+std::vector<std::string> Headline(const report::Report& r) { return HeadlineLines(BootModel(r), FindBootHeadline(BootModel(r))); }
 
 TEST(BootHeadline, AnswersFirstOnTheGeneratedBootAndTheRealRuns) {
   struct Case {

@@ -35,10 +35,11 @@ std::string Dump(const nlohmann::ordered_json& j) {
 }  // namespace
 
 void PrintBoot(const std::string& path, const report::Report& report, size_t width, std::ostream& out) {
-  const BootLandmarks b = FindBootLandmarks(report);
+  const BootModel model(report);
+  const BootLandmarks& b = model.landmarks();
   auto line = [&](const std::string& s) { PrintLine(out, s, width); };
   line(PrintableFromBytes(path));
-  for (const std::string& s : HeadlineLines(report, FindBootHeadline(report, b))) PrintLine(out, s, width, HeadlineStyle(s));
+  for (const std::string& s : HeadlineLines(model, FindBootHeadline(model))) PrintLine(out, s, width, HeadlineStyle(s));
   out << '\n';
   line("booted at     " + DateText(b.bootTime));
   line("collected at  " + DateText(CollectTime(report.header)) + ", uptime " + Uptime(report.header.collectTickMs));
@@ -58,7 +59,7 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
     if (mark.startMs) previous = mark.startMs;
   }
   auto apart = [&](const std::string& what, const Landmark& m) {
-    table.AddRow({what + (m.record ? " (" + ImageName(report.records[*m.record]) + ")" : std::string()),
+    table.AddRow({what + (m.record ? " (" + model[*m.record].names->shown + ")" : std::string()),
                   NumberText(m.startMs), "", m.record ? std::to_string(report.records[*m.record].processId) : ""});
   };
   apart(kLastStartName, b.lastStart);
@@ -70,8 +71,9 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
 }
 
 void PrintBootJson(const std::string& path, const report::Report& report, std::ostream& out) {
-  const BootLandmarks b = FindBootLandmarks(report);
-  auto imageOf = [&](const Landmark& m) { return m.record ? ImageName(report.records[*m.record]) : ""; };
+  const BootModel model(report);
+  const BootLandmarks& b = model.landmarks();
+  auto imageOf = [&](const Landmark& m) { return m.record ? model[*m.record].names->shown : ""; };
   auto processId = [&](const Landmark& m) {
     return m.record ? nlohmann::ordered_json(report.records[*m.record].processId) : nlohmann::ordered_json();
   };
@@ -80,7 +82,7 @@ void PrintBootJson(const std::string& path, const report::Report& report, std::o
   nlohmann::ordered_json j{
       {"file", PrintableFromBytes(path)},
       {"collectError", report.header.collectError},
-      {"headline", HeadlineJson(report, FindBootHeadline(report, b))},
+      {"headline", HeadlineJson(model, FindBootHeadline(model))},
       {"bootTimeUtc", IsoMillisOrNull(b.bootTime)},
       {"collectTimeUtc", IsoMillisOrNull(CollectTime(report.header))},
       {"uptimeMs", report.header.collectTickMs},
@@ -197,7 +199,9 @@ void AddBootCommand(CLI::App& app, int& exitCode) {
     BootStatistics statistics;
     exitCode = ForEachReportInOrder<BootStatistics>(
         paths, std::cerr, [] { return BootStatistics(); },
-        [](BootStatistics& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
+        [](BootStatistics& part, const std::string& path, const report::Report& r) {
+          part.Add(path, BootModel(r).landmarks());
+        },
         [&](BootStatistics& part) { statistics.Merge(part); });
     if (options->json)
       PrintBootStatisticsJson(statistics, std::cout);

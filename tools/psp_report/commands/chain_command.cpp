@@ -11,6 +11,7 @@
 #include "tools/psp_report/model/image_names.h"
 #include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
@@ -32,9 +33,10 @@ std::string Signed(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 }  // namespace
 
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
+  const BootModel model(report);
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     PrintLine(out, failure, options.width, Style::kBad);
-  const ChainTarget target = FindChainTarget(report, options.query);
+  const ChainTarget target = FindChainTarget(model, options.query);
   if (!target.record) {
     errors << NoTarget(options.query) << '\n';
     return false;
@@ -58,7 +60,7 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
                    {"PROCESS", Align::kLeft, 0},  // its label is cut below, not its branches
                    {"COMMAND LINE", Align::kLeft}});
   // The longest wait is coloured as the headline colours its path.
-  const std::vector<PathStep> path = PathTo(report, *target.record);
+  const std::vector<PathStep> path = PathTo(model, *target.record);
   const std::vector<PathStep> longest = LargestGaps(path, 1);
   for (size_t depth = 0; depth < path.size(); ++depth) {
     const report::ReportRecord& r = report.records[path[depth].record];
@@ -68,7 +70,7 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     if (depth > kMaxTreeIndent) process += "(depth " + std::to_string(depth) + ") ";
     process += FitToWidth(ProcessLabel(r), kMaxProcessLabel);
     const bool isLongest = !longest.empty() && longest.front().record == path[depth].record;
-    table.AddRow({StartText(r), gap, std::to_string(r.processId), process, ToPrintableUtf8(r.commandLine)},
+    table.AddRow({StartText(r), gap, std::to_string(r.processId), process, model.CommandLine(path[depth].record)},
                  isLongest ? Style::kPath : Style::kNone);
   }
   table.Print(out, options.width);
@@ -82,25 +84,24 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
 
 bool ChainJson(const std::string& path, const report::Report& report, const std::string& query, std::ostream& out,
                std::ostream& errors) {
-  const ChainTarget target = FindChainTarget(report, query);
+  const BootModel model(report);
+  const ChainTarget target = FindChainTarget(model, query);
   if (!target.record) {
     errors << NoTarget(query) << '\n';
     return false;
   }
   nlohmann::ordered_json steps = nlohmann::ordered_json::array();
-  ImageNameCache names;
   std::optional<int64_t> previous;
-  const std::vector<size_t> chain = LaunchChain(report, *target.record);
+  const std::vector<size_t> chain = LaunchChain(model, *target.record);
   for (size_t depth = 0; depth < chain.size(); ++depth) {
-    const report::ReportRecord& r = report.records[chain[depth]];
-    const auto start = StartMs(r);
+    const auto start = model[chain[depth]].startMs;
     nlohmann::ordered_json j{{"depth", depth}, {"gapMs", nullptr}};
     if (depth != 0 && start && previous) j["gapMs"] = *start - *previous;
-    j.update(RecordJson(chain[depth], r, names));
+    j.update(RecordJson(model, chain[depth]));
     steps.push_back(std::move(j));
     previous = start;
   }
-  out << JsonDocument({{"report", ReportJson(path, report)},
+  out << JsonDocument({{"report", ReportJson(path, model)},
                        {"query", PrintableFromBytes(query)},
                        {"matches", target.matches},
                        {"steps", steps}})

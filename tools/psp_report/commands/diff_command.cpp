@@ -14,6 +14,7 @@
 #include "tools/psp_report/render/export_tables.h"
 #include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/model/saturating.h"
@@ -41,8 +42,9 @@ std::optional<int64_t> TotalCpu(const report::Report& report) {
 
 void Diff(const report::Report& oldReport, const report::Report& newReport, const DiffOptions& options,
           std::ostream& out) {
+  const BootModel oldModel(oldReport), newModel(newReport);
   const ReportDiff diff = DiffReports(oldReport, newReport);
-  const BootLandmarks oldMarks = FindBootLandmarks(oldReport), newMarks = FindBootLandmarks(newReport);
+  const BootLandmarks &oldMarks = oldModel.landmarks(), &newMarks = newModel.landmarks();
   auto line = [&](const std::string& s) { PrintLine(out, s, options.width); };
   auto when = [](const report::Report& r, const BootLandmarks& marks) {
     return "collected " + DateText(CollectTime(r.header)) + ", booted " + DateText(marks.bootTime);
@@ -112,9 +114,10 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
 
 void DiffJson(const std::string& oldPath, const report::Report& oldReport, const std::string& newPath,
               const report::Report& newReport, const DiffOptions& options, std::ostream& out) {
+  const BootModel oldModel(oldReport), newModel(newReport);
   using Json = nlohmann::ordered_json;
   const ReportDiff diff = DiffReports(oldReport, newReport);
-  const BootLandmarks oldMarks = FindBootLandmarks(oldReport), newMarks = FindBootLandmarks(newReport);
+  const BootLandmarks &oldMarks = oldModel.landmarks(), &newMarks = newModel.landmarks();
   auto orNull = [](const std::optional<int64_t>& v) { return v ? Json(*v) : Json(); };
   Json figures = Json::array();
   auto compare = [&](const std::string& column, std::optional<int64_t> a, std::optional<int64_t> b) {
@@ -126,10 +129,9 @@ void DiffJson(const std::string& oldPath, const report::Report& oldReport, const
   compare("recordCount", static_cast<int64_t>(oldMarks.processes), static_cast<int64_t>(newMarks.processes));
   compare("failedRecords", static_cast<int64_t>(oldMarks.failedRecords), static_cast<int64_t>(newMarks.failedRecords));
   compare("cpuTimeMs", TotalCpu(oldReport), TotalCpu(newReport));
-  ImageNameCache names;
-  auto records = [&](const report::Report& r, const std::vector<size_t>& list) {
+  auto records = [&](const BootModel& model, const std::vector<size_t>& list) {
     Json rows = Json::array();
-    for (size_t i : list) rows.push_back(RecordJson(i, r.records[i], names));
+    for (size_t i : list) rows.push_back(RecordJson(model, i));
     return rows;
   };
   Json changed = Json::array();
@@ -137,14 +139,14 @@ void DiffJson(const std::string& oldPath, const report::Report& oldReport, const
     if (LargestChange(m) < options.minDeltaMs) continue;
     if (options.top != 0 && changed.size() == options.top) break;
     Json j{{"oldRecord", m.oldRecord}, {"startTickMsChange", orNull(m.startDelta)}, {"cpuTimeMsChange", orNull(m.cpuDelta)}};
-    j.update(RecordJson(m.newRecord, newReport.records[m.newRecord], names));
+    j.update(RecordJson(newModel, m.newRecord));
     changed.push_back(std::move(j));
   }
-  out << JsonDocument({{"old", ReportJson(oldPath, oldReport)},
-                       {"new", ReportJson(newPath, newReport)},
+  out << JsonDocument({{"old", ReportJson(oldPath, oldModel)},
+                       {"new", ReportJson(newPath, newModel)},
                        {"figures", figures},
-                       {"added", records(newReport, diff.added)},
-                       {"gone", records(oldReport, diff.gone)},
+                       {"added", records(newModel, diff.added)},
+                       {"gone", records(oldModel, diff.gone)},
                        {"changed", changed},
                        {"matched", diff.matched.size()},
                        {"oldUnnamed", diff.oldUnnamed},

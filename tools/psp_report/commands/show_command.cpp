@@ -12,6 +12,7 @@
 #include "tools/psp_report/model/image_names.h"
 #include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/counted.h"
@@ -52,8 +53,9 @@ std::vector<std::string> CellsOf(const report::ReportRecord& r) {
 }
 
 void PrintHeader(const report::Report& report, size_t width, std::ostream& out) {
+  const BootModel model(report);
   const report::ReportHeader& h = report.header;
-  const BootLandmarks landmarks = FindBootLandmarks(report);
+  const BootLandmarks landmarks = model.landmarks();
   const std::string lines[] = {
       "format version   " + std::to_string(h.formatVersion),
       "records          " + std::to_string(h.recordCount),
@@ -68,10 +70,10 @@ void PrintHeader(const report::Report& report, size_t width, std::ostream& out) 
 }  // namespace
 
 void ShowJson(const std::string& path, const report::Report& report, const ShowOptions& options, std::ostream& out) {
+  const BootModel model(report);
   nlohmann::ordered_json records = nlohmann::ordered_json::array();
-  ImageNameCache names;
-  for (size_t i : ShownRecords(report, options)) records.push_back(RecordJson(i, report.records[i], names));
-  const nlohmann::ordered_json doc{{"report", ReportJson(path, report)}, {"records", records}};
+  for (size_t i : ShownRecords(report, options)) records.push_back(RecordJson(model, i));
+  const nlohmann::ordered_json doc{{"report", ReportJson(path, model)}, {"records", records}};
   out << JsonDocument(doc) << '\n';
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <optional>
 #include <thread>
 #include <unordered_map>
 
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/saturating.h"
@@ -50,21 +52,21 @@ void OnAllCores(size_t count, Work work) {
 }  // namespace
 
 void FleetFigures::Add(const report::Report& report) {
+  const BootModel model(report, cache_);
   ++reports_;
   struct Image {
     std::optional<int64_t> firstStart;
     std::optional<int64_t> cpu;
   };
   std::unordered_map<std::string, Image> images;
-  for (const auto& r : report.records) {
-    if (r.imagePath.empty()) continue;
-    const ImageNames& n = cache_.Of(r);
+  for (const BootRecord& r : model.records()) {
+    if (r.stored->imagePath.empty()) continue;
+    const ImageNames& n = *r.names;
     auto [name, added] = names_.try_emplace(n.key, n.shown);
     if (!added && n.shown > name->second) name->second = n.shown;
     Image& image = images[n.key];
-    if (const auto start = StartMs(r); start && *start >= 0)
-      image.firstStart = image.firstStart ? std::min(*image.firstStart, *start) : *start;
-    if (const auto cpu = CpuMs(r)) image.cpu = SaturatingAdd(image.cpu.value_or(0), *cpu);
+    if (r.UsableStart()) image.firstStart = std::min(image.firstStart.value_or(INT64_MAX), *r.startMs);
+    if (r.cpuMs) image.cpu = SaturatingAdd(image.cpu.value_or(0), *r.cpuMs);
   }
   for (const auto& [key, image] : images) {
     ++presence_[key];
@@ -73,7 +75,7 @@ void FleetFigures::Add(const report::Report& report) {
   }
   // The start-up programs' first starts are their images' above; what the
   // landmarks add is about the boot as a whole.
-  const BootLandmarks boot = FindBootLandmarks(report);
+  const BootLandmarks& boot = model.landmarks();
   if (boot.lastStart.startMs) values_[{kBootKey, kLastStart}].push_back(*boot.lastStart.startMs);
   values_[{kBootKey, kProcesses}].push_back(static_cast<int64_t>(boot.processes));
   values_[{kBootKey, kFailedRecords}].push_back(static_cast<int64_t>(boot.failedRecords));

@@ -8,12 +8,12 @@
 
 namespace psp::tool {
 
-ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table) {
+ReportFacts FactsOf(const std::string& path, const BootModel& model, ExportTable table) {
   ReportFacts f;
   f.file = PrintableFromBytes(path);
   f.upload = ParseUploadCopyName(path);
-  f.bootTime = BootTime(report.header);
-  if (table == ExportTable::kReports) f.landmarks = FindBootLandmarks(report);
+  f.bootTime = BootTime(model.header());
+  if (table == ExportTable::kReports) f.landmarks = model.landmarks();
   return f;
 }
 

@@ -25,7 +25,8 @@ std::vector<std::string> LandmarkNames() {
 
 void FleetPage::Add(const std::string& file, const report::Report& report, const std::string& page) {
   summary_.Add(report);
-  ReportRow row{FactsOf(file, report, ExportTable::kReports), report.header, page};
+  const BootModel model(report, names_);
+  ReportRow row{FactsOf(file, model, ExportTable::kReports), report.header, page};
   boot_.Add(file, row.facts.landmarks);
   reports_.push_back(std::move(row));
 }

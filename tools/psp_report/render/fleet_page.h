@@ -35,6 +35,7 @@ class FleetPage {
     std::string reason;
   };
   Summary summary_;
+  ImageNameCache names_;
   BootStatistics boot_;
   std::vector<ReportRow> reports_;
   std::vector<Unreadable> unreadable_;

@@ -10,10 +10,12 @@
 
 namespace psp::tool {
 
+class BootModel;
+
 // "collection failed: ..." (only when it did), "desktop at ...", "settled at
 // ...", "path to the desktop: ...", "largest gaps: ...", "heaviest CPU: ...",
 // "collected by ..." (only when the collector lists itself).
-std::vector<std::string> HeadlineLines(const report::Report& report, const BootHeadline& headline);
+std::vector<std::string> HeadlineLines(const BootModel& model, const BootHeadline& headline);
 
 // How a terminal shows one of those lines: a failure bad, the desktop and
 // settled strong, the path and its gaps as the path.

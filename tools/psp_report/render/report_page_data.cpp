@@ -7,6 +7,7 @@
 
 #include "tools/psp_report/model/boot_headline.h"
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/render/headline_json.h"
 #include "tools/psp_report/model/image_names.h"
 #include "tools/psp_report/model/process_tree.h"
@@ -40,28 +41,31 @@ json HeaderJson(const std::string& file, const report::Report& report) {
 
 json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(HumanBytes(*bytes)) : json(nullptr); }
 
-json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
+json RecordsJson(const BootModel& model) {
   json records = json::array();
+  // The page shows names as people read them, control characters escaped.
   ImageNameCache names(/*printable=*/true);
+  const std::vector<size_t>& parents = model.parents();
   std::string stageName;
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    const report::ReportRecord& r = report.records[i];
+  for (size_t i = 0; i < model.size(); ++i) {
+    const BootRecord& b = model[i];
+    const report::ReportRecord& r = *b.stored;
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
     json row = json::object();
     JsonObjectColumns<json> w(row);
-    RecordColumns(w, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
+    RecordColumns(w, i, b, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
     row["negativeStart"] = HasNegativeStart(r);
     row["failure"] = StageWithError(r);
-    row["readBytesText"] = BytesText(ReadBytes(r));
-    row["writeBytesText"] = BytesText(WriteBytes(r));
+    row["readBytesText"] = BytesText(b.readBytes);
+    row["writeBytesText"] = BytesText(b.writeBytes);
     records.push_back(std::move(row));
   }
   return records;
 }
 
-json LandmarksJson(const report::Report& report) {
-  const BootLandmarks b = FindBootLandmarks(report);
+json LandmarksJson(const BootModel& model) {
+  const BootLandmarks& b = model.landmarks();
   json out = json::array();
   out.push_back({{"name", "boot"}, {"text", DateText(b.bootTime)},
                  {"detail", "collection time less the uptime then"}});
@@ -71,8 +75,8 @@ json LandmarksJson(const report::Report& report) {
                                                      : std::string(kLastStartName)},
                  {"ms", JsonOrNull(mark.startMs)}};
     if (mark.record) {
-      const report::ReportRecord& r = report.records[*mark.record];
-      item["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
+      const BootRecord& r = model[*mark.record];
+      item["detail"] = r.names->shown + ", pid " + std::to_string(r.stored->processId);
     }
     out.push_back(std::move(item));
   }
@@ -82,9 +86,9 @@ json LandmarksJson(const report::Report& report) {
 }
 
 // [record, depth] in tree order: each process followed by what it launched.
-json TreeJson(const report::Report& report) {
+json TreeJson(const BootModel& model) {
   json rows = json::array();
-  for (const TreeRow& row : TreeOrder(report)) rows.push_back({row.record, row.depth});
+  for (const TreeRow& row : TreeOrder(model)) rows.push_back({row.record, row.depth});
   return rows;
 }
 
@@ -96,16 +100,16 @@ json ColumnsJson(const TimelineColumns& c) {
 // The rows of the timeline once, by start; each order is the rows' sequence
 // with the texts laid out for it ([row, depth, nameX, name, distinct]): the
 // two orders hold the same rows, since the page selects nothing.
-json TimelineJson(const report::Report& report) {
+json TimelineJson(const BootModel& model) {
   TimelineOptions options;
-  const Timeline byStart = BuildTimeline(report, options);
+  const Timeline byStart = BuildTimeline(model, options);
   options.order = TimelineOrder::kTree;
-  const Timeline asTree = BuildTimeline(report, options);
-  const BootLandmarks landmarks = FindBootLandmarks(report);
+  const Timeline asTree = BuildTimeline(model, options);
+  const BootLandmarks& landmarks = model.landmarks();
   const TimelineLayout startLayout = LayOutTimeline(byStart, landmarks);
   const TimelineLayout treeLayout = LayOutTimeline(asTree, landmarks);
 
-  std::vector<size_t> rowOfRecord(report.records.size());
+  std::vector<size_t> rowOfRecord(model.size());
   json rows = json::array();
   for (size_t k = 0; k < byStart.rows.size(); ++k) {
     const TimelineRow& row = byStart.rows[k];
@@ -168,14 +172,15 @@ json TimelineJson(const report::Report& report) {
 }  // namespace
 
 json ReportPageData(const std::string& file, const report::Report& report) {
+  const BootModel model(report);
   return {
       {"header", HeaderJson(file, report)},
-      {"headline", HeadlineJson(report, FindBootHeadline(report, FindBootLandmarks(report)))},
-      {"landmarks", LandmarksJson(report)},
-      {"records", RecordsJson(report, FindParents(report))},
+      {"headline", HeadlineJson(model, FindBootHeadline(model))},
+      {"landmarks", LandmarksJson(model)},
+      {"records", RecordsJson(model)},
       {"noImageName", kNoImageName},
-      {"tree", TreeJson(report)},
-      {"timeline", TimelineJson(report)},
+      {"tree", TreeJson(model)},
+      {"timeline", TimelineJson(model)},
   };
 }
 

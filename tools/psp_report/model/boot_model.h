@@ -1,0 +1,71 @@
+#pragma once
+// One report as every command and drawing takes it: each record with what
+// is derived from it (which measures were taken, start and CPU time, image
+// names, whether it is the collector), worked out once when the model is
+// made; the tree, the landmarks and the printable command lines the first
+// time they are asked for, then kept. A model is used by one thread.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/report_reader.h"
+#include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/image_names.h"
+#include "tools/psp_report/model/record_view.h"
+
+namespace psp::tool {
+
+struct BootRecord {
+  const report::ReportRecord* stored = nullptr;  // as decoded
+  MeasuresTaken measures;
+  std::optional<int64_t> startMs;  // none when not taken
+  std::optional<int64_t> cpuMs;
+  std::optional<uint64_t> readOps, writeOps, readBytes, writeBytes;
+  const ImageNames* names = nullptr;  // of the image: shown, as stored, folded key
+  bool collector = false;             // the collecting program's own record
+
+  // Taken and not below zero: what landmarks and statistics count.
+  bool UsableStart() const { return startMs && *startMs >= 0; }
+  // The image name shown, kNoImageName when there is none.
+  std::string ShownName() const;
+};
+
+class BootModel {
+ public:
+  explicit BootModel(const report::Report& report);
+  // names: a cache shared by the models of many reports (fleet commands),
+  // which must outlive this model.
+  BootModel(const report::Report& report, ImageNameCache& names);
+  BootModel(const BootModel&) = delete;
+  BootModel& operator=(const BootModel&) = delete;
+
+  const report::Report& report() const { return report_; }
+  const report::ReportHeader& header() const { return report_.header; }
+  size_t size() const { return records_.size(); }
+  const std::vector<BootRecord>& records() const { return records_; }
+  const BootRecord& operator[](size_t i) const { return records_[i]; }
+
+  // Each record's parent index, or kNoParent (process_tree.h).
+  const std::vector<size_t>& parents() const;
+  // Record indexes by start, records without one last (stable).
+  const std::vector<size_t>& startOrder() const;
+  const BootLandmarks& landmarks() const;
+  // The command line as printable UTF-8.
+  const std::string& CommandLine(size_t i) const;
+
+ private:
+  void Derive(ImageNameCache& names);
+
+  const report::Report& report_;
+  std::unique_ptr<ImageNameCache> ownNames_;
+  std::vector<BootRecord> records_;
+  mutable std::optional<std::vector<size_t>> parents_;
+  mutable std::optional<std::vector<size_t>> startOrder_;
+  mutable std::optional<BootLandmarks> landmarks_;
+  mutable std::optional<std::vector<std::string>> commandLines_;
+};
+
+}  // namespace psp::tool
