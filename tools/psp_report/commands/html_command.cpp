@@ -112,6 +112,18 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
     // A page written to a file gets each report's page beside it; one on
     // standard output has nowhere to keep them.
     const bool toFile = !options->output.empty() && options->output != "-";
+    if (!toFile) {
+      // Each block of reports makes its part of the page, which takes the
+      // parts in file order.
+      const int read = ForEachReportInOrder<FleetPage>(
+          inputs, std::cerr, [] { return FleetPage(); },
+          [](FleetPage& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
+          [&](FleetPage& part) { fleet.Merge(std::move(part)); },
+          [](FleetPage& part, const std::string& path, const report::ReadError& e) { part.AddUnreadable(path, e); });
+      const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
+      exitCode = read != kExitOk ? read : written;
+      return;
+    }
     const std::string folder = toFile ? ReportPagesFolder(options->output) : "";
     int pagesWritten = kExitOk;
     if (toFile) {

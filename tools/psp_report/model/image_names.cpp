@@ -6,10 +6,10 @@
 namespace psp::tool {
 
 std::u16string_view StoredImageName(const report::ReportRecord& r) {
-  std::u16string_view path = r.imagePath;
-  const size_t slash = path.find_last_of(u"\\/");
-  if (slash != std::u16string_view::npos) path.remove_prefix(slash + 1);
-  return path;
+  const std::u16string_view path = r.imagePath;
+  size_t start = path.size();
+  while (start > 0 && path[start - 1] != u'\\' && path[start - 1] != u'/') --start;
+  return path.substr(start);
 }
 
 std::string ImageKey(std::u16string_view stored) { return FoldCase(ToUtf8(stored)); }

@@ -35,6 +35,15 @@ void FleetPage::AddUnreadable(const std::string& file, const report::ReadError& 
   unreadable_.push_back({PrintableFromBytes(file), FailureReason(error)});
 }
 
+void FleetPage::Merge(FleetPage&& later) {
+  summary_.Merge(later.summary_);
+  boot_.Merge(later.boot_);
+  reports_.insert(reports_.end(), std::make_move_iterator(later.reports_.begin()),
+                  std::make_move_iterator(later.reports_.end()));
+  unreadable_.insert(unreadable_.end(), std::make_move_iterator(later.unreadable_.begin()),
+                     std::make_move_iterator(later.unreadable_.end()));
+}
+
 void FleetPage::Write(std::ostream& out) const {
   const std::vector<std::string> names = LandmarkNames();
   json landmarks = json::array();

@@ -21,6 +21,9 @@ class FleetPage {
   // none was written).
   void Add(const std::string& file, const report::Report& report, const std::string& page = {});
   void AddUnreadable(const std::string& file, const report::ReadError& error);
+  // The files of a page made of the files that come after these, as if
+  // added here.
+  void Merge(FleetPage&& later);
   void Write(std::ostream& out) const;
 
  private:

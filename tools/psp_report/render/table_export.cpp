@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -80,12 +81,48 @@ char* PutNonAscii(char* p, std::u16string_view s, size_t& i) {
   return p;
 }
 
+// Texts are mostly plain ASCII, and copying them is where the exports spend
+// their time: so four code units at a time where all four are plain (and
+// one by one from the first that is not). Each of a word's four lanes holds
+// one code unit; these find a lane equal to zero, or below n (for lanes
+// below 0x8000), without a branch per unit.
+static_assert(std::endian::native == std::endian::little, "lanes are read as little-endian words");
+constexpr uint64_t kLaneOnes = 0x0001000100010001;
+constexpr uint64_t kLaneHighs = 0x8000800080008000;
+constexpr bool AnyLaneBelow(uint64_t w, uint64_t n) { return ((w - n * kLaneOnes) & ~w & kLaneHighs) != 0; }
+constexpr bool AnyLaneIs(uint64_t w, char16_t c) { return AnyLaneBelow(w ^ (c * kLaneOnes), 1); }
+constexpr bool AllLanesAscii(uint64_t w) { return (w & 0xFF80FF80FF80FF80) == 0; }
+
+struct JsonPlainQuad {
+  bool operator()(uint64_t w) const {
+    return AllLanesAscii(w) && !AnyLaneBelow(w, 0x20) && !AnyLaneIs(w, '"') && !AnyLaneIs(w, '\\');
+  }
+};
+struct CsvPlainQuad {
+  bool operator()(uint64_t w) const { return AllLanesAscii(w) && !AnyLaneIs(w, '"'); }
+};
+
+// Copies the plain code units at s[i..] four at a time, as long as all
+// four are plain; i and p move past them.
+template <typename PlainQuad>
+char* PutPlainQuads(char* p, std::u16string_view s, size_t& i, PlainQuad plain) {
+  for (uint64_t w; i + 4 <= s.size(); i += 4, p += 4) {
+    std::memcpy(&w, s.data() + i, sizeof w);
+    if (!plain(w)) break;
+    const auto bytes = static_cast<uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) | ((w >> 16) & 0xFF0000) |
+                                             ((w >> 24) & 0xFF000000));
+    std::memcpy(p, &bytes, sizeof bytes);
+  }
+  return p;
+}
+
 // A report's text as a JSON string: the text as stored, in UTF-8, escaped
-// where JSON requires it. Texts are mostly ASCII: this loop is where the
-// export spends its time.
+// where JSON requires it.
 char* PutJsonText(char* p, std::u16string_view s) {
   *p++ = '"';
   for (size_t i = 0; i < s.size();) {
+    p = PutPlainQuads(p, s, i, JsonPlainQuad{});
+    if (i == s.size()) break;
     const char16_t c = s[i];
     if (c >= 0x80) {
       p = PutNonAscii(p, s, i);
@@ -116,6 +153,8 @@ char* PutCsvText(char* p, std::u16string_view s, bool markFormula) {
   *p++ = '"';
   if (markFormula) *p++ = '\'';
   for (size_t i = 0; i < s.size();) {
+    p = PutPlainQuads(p, s, i, CsvPlainQuad{});
+    if (i == s.size()) break;
     const char16_t c = s[i];
     if (c >= 0x80) {
       p = PutNonAscii(p, s, i);
