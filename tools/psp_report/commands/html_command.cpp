@@ -5,9 +5,12 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
@@ -113,13 +116,32 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
     // standard output has nowhere to keep them.
     const bool toFile = !options->output.empty() && options->output != "-";
     if (!toFile) {
-      // Each block of reports makes its part of the page, which takes the
-      // parts in file order.
-      const int read = ForEachReportInOrder<FleetPage>(
-          inputs, std::cerr, [] { return FleetPage(); },
-          [](FleetPage& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
-          [&](FleetPage& part) { fleet.Merge(std::move(part)); },
-          [](FleetPage& part, const std::string& path, const report::ReadError& e) { part.AddUnreadable(path, e); });
+      // Each block of reports makes its rows of the page, which takes them in
+      // file order; the images' summary, whose sums do not depend on the
+      // order, each worker keeps for all the blocks it reads, names with it.
+      struct WorkerPart {
+        FleetPage images;
+        ImageNameCache names;
+      };
+      std::mutex workersMutex;
+      std::map<std::thread::id, WorkerPart> workers;
+      struct Block {
+        FleetPage rows;
+        WorkerPart* worker;
+      };
+      const int read = ForEachReportInOrder<Block>(
+          inputs, std::cerr,
+          [&] {
+            std::lock_guard lock(workersMutex);
+            return Block{FleetPage(), &workers[std::this_thread::get_id()]};
+          },
+          [](Block& block, const std::string& path, const report::Report& r) {
+            block.worker->images.AddImages(r);
+            block.rows.AddRow(path, BootModel(r, block.worker->names));
+          },
+          [&](Block& block) { fleet.Merge(std::move(block.rows)); },
+          [](Block& block, const std::string& path, const report::ReadError& e) { block.rows.AddUnreadable(path, e); });
+      for (auto& [id, worker] : workers) fleet.Merge(std::move(worker.images));
       const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
       exitCode = read != kExitOk ? read : written;
       return;

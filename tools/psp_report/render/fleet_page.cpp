@@ -24,9 +24,12 @@ std::vector<std::string> LandmarkNames() {
 }  // namespace
 
 void FleetPage::Add(const std::string& file, const report::Report& report, const std::string& page) {
-  summary_.Add(report);
-  const BootModel model(report, names_);
-  ReportRow row{FactsOf(file, model, ExportTable::kReports), report.header, page};
+  AddImages(report);
+  AddRow(file, BootModel(report, names_), page);
+}
+
+void FleetPage::AddRow(const std::string& file, const BootModel& model, const std::string& page) {
+  ReportRow row{FactsOf(file, model, ExportTable::kReports), model.header(), page};
   boot_.Add(file, row.facts.landmarks);
   reports_.push_back(std::move(row));
 }
