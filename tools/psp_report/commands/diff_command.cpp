@@ -31,10 +31,10 @@ std::string Signed(const std::optional<int64_t>& d) {
   return (*d > 0 ? "+" : "") + std::to_string(*d);
 }
 
-std::optional<int64_t> TotalCpu(const report::Report& report) {
+std::optional<int64_t> TotalCpu(const BootModel& model) {
   std::optional<int64_t> total;
-  for (const auto& r : report.records)
-    if (const auto cpu = CpuMs(r)) total = SaturatingAdd(total.value_or(0), *cpu);
+  for (const BootRecord& r : model.records())
+    if (r.cpuMs) total = SaturatingAdd(total.value_or(0), *r.cpuMs);
   return total;
 }
 
@@ -43,7 +43,7 @@ std::optional<int64_t> TotalCpu(const report::Report& report) {
 void Diff(const report::Report& oldReport, const report::Report& newReport, const DiffOptions& options,
           std::ostream& out) {
   const BootModel oldModel(oldReport), newModel(newReport);
-  const ReportDiff diff = DiffReports(oldReport, newReport);
+  const ReportDiff diff = DiffReports(oldModel, newModel);
   const BootLandmarks &oldMarks = oldModel.landmarks(), &newMarks = newModel.landmarks();
   auto line = [&](const std::string& s) { PrintLine(out, s, options.width); };
   auto when = [](const report::Report& r, const BootLandmarks& marks) {
@@ -67,23 +67,22 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   compare("processes", static_cast<int64_t>(oldMarks.processes), static_cast<int64_t>(newMarks.processes));
   compare(std::string(kFailedRecordsName), static_cast<int64_t>(oldMarks.failedRecords),
           static_cast<int64_t>(newMarks.failedRecords));
-  compare("total CPU ms", TotalCpu(oldReport), TotalCpu(newReport));
+  compare("total CPU ms", TotalCpu(oldModel), TotalCpu(newModel));
   headline.Print(out, options.width);
 
-  auto listed = [&](const char* title, const char* mark, const report::Report& r, const std::vector<size_t>& list) {
+  auto listed = [&](const char* title, const char* mark, const BootModel& model, const std::vector<size_t>& list) {
     out << '\n';
     line(std::string(title) + ": " + std::to_string(list.size()));
     if (list.empty()) return;
     TextTable table({{"", Align::kLeft}, {"START ms", Align::kRight}, {"CPU ms", Align::kRight},
                      {"PID", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (size_t i : list)
-      table.AddRow({mark, NumberText(StartMs(r.records[i])), CpuText(r.records[i]),
-                    std::to_string(r.records[i].processId), ImageName(r.records[i]),
-                    ToPrintableUtf8(r.records[i].commandLine)});
+      table.AddRow({mark, NumberText(model[i].startMs), NumberText(model[i].cpuMs),
+                    std::to_string(model[i].stored->processId), model[i].names->shown, model.CommandLine(i)});
     table.Print(out, options.width);
   };
-  listed("new processes", "+", newReport, diff.added);
-  listed("gone processes", "-", oldReport, diff.gone);
+  listed("new processes", "+", newModel, diff.added);
+  listed("gone processes", "-", oldModel, diff.gone);
 
   std::vector<const MatchedProcess*> changed;
   for (const MatchedProcess& m : diff.matched)
@@ -99,9 +98,9 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
     TextTable table({{"START ms", Align::kRight}, {"CHANGE", Align::kRight}, {"CPU ms", Align::kRight},
                      {"CHANGE", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (const MatchedProcess* m : changed) {
-      const auto& b = newReport.records[m->newRecord];
-      table.AddRow({NumberText(StartMs(b)), Signed(m->startDelta), NumberText(CpuMs(b)), Signed(m->cpuDelta),
-                    ImageName(b), ToPrintableUtf8(b.commandLine)});
+      const BootRecord& b = newModel[m->newRecord];
+      table.AddRow({NumberText(b.startMs), Signed(m->startDelta), NumberText(b.cpuMs), Signed(m->cpuDelta),
+                    b.names->shown, newModel.CommandLine(m->newRecord)});
     }
     table.Print(out, options.width);
   }
@@ -116,7 +115,7 @@ void DiffJson(const std::string& oldPath, const report::Report& oldReport, const
               const report::Report& newReport, const DiffOptions& options, std::ostream& out) {
   const BootModel oldModel(oldReport), newModel(newReport);
   using Json = nlohmann::ordered_json;
-  const ReportDiff diff = DiffReports(oldReport, newReport);
+  const ReportDiff diff = DiffReports(oldModel, newModel);
   const BootLandmarks &oldMarks = oldModel.landmarks(), &newMarks = newModel.landmarks();
   auto orNull = [](const std::optional<int64_t>& v) { return v ? Json(*v) : Json(); };
   Json figures = Json::array();
@@ -128,7 +127,7 @@ void DiffJson(const std::string& oldPath, const report::Report& oldReport, const
   compare("lastStartMs", oldMarks.lastStart.startMs, newMarks.lastStart.startMs);
   compare("recordCount", static_cast<int64_t>(oldMarks.processes), static_cast<int64_t>(newMarks.processes));
   compare("failedRecords", static_cast<int64_t>(oldMarks.failedRecords), static_cast<int64_t>(newMarks.failedRecords));
-  compare("cpuTimeMs", TotalCpu(oldReport), TotalCpu(newReport));
+  compare("cpuTimeMs", TotalCpu(oldModel), TotalCpu(newModel));
   auto records = [&](const BootModel& model, const std::vector<size_t>& list) {
     Json rows = Json::array();
     for (size_t i : list) rows.push_back(RecordJson(model, i));

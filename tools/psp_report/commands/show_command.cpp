@@ -38,24 +38,25 @@ std::vector<TableColumn> Columns() {
           {"COMMAND LINE", l}};
 }
 
-std::vector<std::string> CellsOf(const report::ReportRecord& r) {
+std::vector<std::string> CellsOf(const BootModel& model, size_t i) {
+  const BootRecord& b = model[i];
+  const report::ReportRecord& r = *b.stored;
   return {StartText(r),
-          ImageName(r),
+          b.names->shown,
           std::to_string(r.processId),
           std::to_string(r.parentProcessId),
-          CpuText(r),
-          Or(ReadOps(r), HumanCount),
-          Or(ReadBytes(r), HumanBytes),
-          Or(WriteOps(r), HumanCount),
-          Or(WriteBytes(r), HumanBytes),
+          NumberText(b.cpuMs),
+          Or(b.readOps, HumanCount),
+          Or(b.readBytes, HumanBytes),
+          Or(b.writeOps, HumanCount),
+          Or(b.writeBytes, HumanBytes),
           StageWithError(r),
-          ToPrintableUtf8(r.commandLine)};
+          model.CommandLine(i)};
 }
 
-void PrintHeader(const report::Report& report, size_t width, std::ostream& out) {
-  const BootModel model(report);
-  const report::ReportHeader& h = report.header;
-  const BootLandmarks landmarks = model.landmarks();
+void PrintHeader(const BootModel& model, size_t width, std::ostream& out) {
+  const report::ReportHeader& h = model.header();
+  const BootLandmarks& landmarks = model.landmarks();
   const std::string lines[] = {
       "format version   " + std::to_string(h.formatVersion),
       "records          " + std::to_string(h.recordCount),
@@ -72,21 +73,21 @@ void PrintHeader(const report::Report& report, size_t width, std::ostream& out) 
 void ShowJson(const std::string& path, const report::Report& report, const ShowOptions& options, std::ostream& out) {
   const BootModel model(report);
   nlohmann::ordered_json records = nlohmann::ordered_json::array();
-  for (size_t i : ShownRecords(report, options)) records.push_back(RecordJson(model, i));
+  for (size_t i : ShownRecords(model, options)) records.push_back(RecordJson(model, i));
   const nlohmann::ordered_json doc{{"report", ReportJson(path, model)}, {"records", records}};
   out << JsonDocument(doc) << '\n';
 }
 
 void Show(const report::Report& report, const ShowOptions& options, std::ostream& out) {
-  PrintHeader(report, options.width, out);
-  std::vector<const report::ReportRecord*> shown;
-  for (size_t i : ShownRecords(report, options)) shown.push_back(&report.records[i]);
+  const BootModel model(report);
+  PrintHeader(model, options.width, out);
+  const std::vector<size_t> shown = ShownRecords(model, options);
 
   TextTable table(Columns());
   size_t negative = 0;
-  for (const auto* r : shown) {
-    table.AddRow(CellsOf(*r));
-    if (StartMs(*r) && HasNegativeStart(*r)) ++negative;
+  for (const size_t i : shown) {
+    table.AddRow(CellsOf(model, i));
+    if (model[i].startMs && *model[i].startMs < 0) ++negative;
   }
   out << '\n';
   table.Print(out, options.width);
