@@ -1,5 +1,4 @@
 // "boot": the landmarks of one report and their spread over many.
-#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/commands/boot_command.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 
 #include "tests/tools/fixture_reports.h"
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/render/export_tables.h"
 
 namespace psp::tool {

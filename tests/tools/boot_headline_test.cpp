@@ -1,6 +1,5 @@
 // The headline: when the desktop came, when start-up settled, what it waited
 // on and what used the CPU, the collector kept apart.
-#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/boot_headline.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/commands/boot_command.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/render/headline_lines.h"
 
 namespace psp::tool {

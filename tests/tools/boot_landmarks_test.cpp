@@ -1,9 +1,9 @@
-#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/boot_landmarks.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 
 namespace psp::tool {

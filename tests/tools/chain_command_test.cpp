@@ -1,6 +1,6 @@
 // "chain": the launches that led to a process, safe against reused ids.
-#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/commands/chain_command.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/process_tree.h"
 
 #include <gtest/gtest.h>

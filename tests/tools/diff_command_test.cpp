@@ -1,5 +1,4 @@
 // "diff": matching processes of two reports and what it says about them.
-#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/commands/diff_command.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/text/utf8_text.h"
 

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/commands/plot_command.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/render/timeline_svg.h"
 #include "tools/psp_report/text/utf8_text.h"

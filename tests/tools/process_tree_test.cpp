@@ -1,4 +1,3 @@
-#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/process_tree.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/commands/chain_command.h"
 #include "tools/psp_report/commands/tree_command.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {

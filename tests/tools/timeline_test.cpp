@@ -1,5 +1,4 @@
 // The timeline model: window, rows, collapsing, labels, what stays apart.
-#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/timeline.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 
 #include "tests/support/report_records.h"
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/distinct_arguments.h"
 
 namespace psp::tool {
