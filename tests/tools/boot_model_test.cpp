@@ -31,12 +31,12 @@ TEST(BootModel, EachRecordsDerivedValuesAreTheRecordsOwn) {
       const report::ReportRecord& r = report.records[i];
       const BootRecord& b = model[i];
       EXPECT_EQ(b.stored, &r);
-      EXPECT_EQ(b.startMs, StartMs(r));
-      EXPECT_EQ(b.cpuMs, CpuMs(r));
-      EXPECT_EQ(b.readOps, ReadOps(r));
-      EXPECT_EQ(b.writeOps, WriteOps(r));
-      EXPECT_EQ(b.readBytes, ReadBytes(r));
-      EXPECT_EQ(b.writeBytes, WriteBytes(r));
+      EXPECT_EQ(b.startMs(), StartMs(r));
+      EXPECT_EQ(b.cpuMs(), CpuMs(r));
+      EXPECT_EQ(b.readOps(), ReadOps(r));
+      EXPECT_EQ(b.writeOps(), WriteOps(r));
+      EXPECT_EQ(b.readBytes(), ReadBytes(r));
+      EXPECT_EQ(b.writeBytes(), WriteBytes(r));
       EXPECT_EQ(b.names->shown, ImageName(r));
       EXPECT_EQ(b.ShownName(), ShownImageName(r));
       EXPECT_EQ(b.names->key, ImageKey(StoredImageName(r)));
@@ -52,11 +52,11 @@ TEST(BootModel, StartOrderIsByStartWithRecordsWithoutOneLast) {
   const std::vector<size_t>& order = model.startOrder();
   ASSERT_EQ(order.size(), model.size());
   for (size_t k = 1; k < order.size(); ++k) {
-    const auto& a = model[order[k - 1]].startMs;
-    const auto& b = model[order[k]].startMs;
+    const auto a = model[order[k - 1]].startMs();
+    const auto b = model[order[k]].startMs();
     EXPECT_TRUE(!b || (a && *a < *b) || (a && *a == *b && order[k - 1] < order[k])) << k;
   }
-  EXPECT_FALSE(model[order.back()].startMs);  // stages.dat holds records without a start
+  EXPECT_FALSE(model[order.back()].startMs());  // stages.dat holds records without a start
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     errors << NoTarget(options.query) << '\n';
     return false;
   }
-  const report::ReportRecord& last = report.records[*target.record];
-  const auto lastStart = StartMs(last);
-  std::string headline = "launch chain of " + ImageName(last) + " (pid " + std::to_string(last.processId) + "), " +
+  const BootRecord& last = model[*target.record];
+  const auto lastStart = last.startMs();
+  std::string headline = "launch chain of " + last.names->shown + " (pid " + std::to_string(last.stored->processId) + "), " +
                          (lastStart ? "started " + std::to_string(*lastStart) + " ms after boot" : "start unknown");
   PrintLine(out, headline, options.width);
   if (target.matches > 1)
@@ -63,14 +63,14 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
   const std::vector<PathStep> path = PathTo(model, *target.record);
   const std::vector<PathStep> longest = LargestGaps(path, 1);
   for (size_t depth = 0; depth < path.size(); ++depth) {
-    const report::ReportRecord& r = report.records[path[depth].record];
+    const BootRecord& r = model[path[depth].record];
     const auto gapMs = path[depth].gapMs;
     std::string gap = depth == 0 ? "" : gapMs ? Signed(*gapMs) : "n/a";
     std::string process = depth == 0 ? "" : std::string(3 * (std::min(depth, kMaxTreeIndent) - 1), ' ') + "└─ ";
     if (depth > kMaxTreeIndent) process += "(depth " + std::to_string(depth) + ") ";
     process += FitToWidth(ProcessLabel(r), kMaxProcessLabel);
     const bool isLongest = !longest.empty() && longest.front().record == path[depth].record;
-    table.AddRow({StartText(r), gap, std::to_string(r.processId), process, model.CommandLine(path[depth].record)},
+    table.AddRow({StartText(r), gap, std::to_string(r.stored->processId), process, model.CommandLine(path[depth].record)},
                  isLongest ? Style::kPath : Style::kNone);
   }
   table.Print(out, options.width);
@@ -94,7 +94,7 @@ bool ChainJson(const std::string& path, const report::Report& report, const std:
   std::optional<int64_t> previous;
   const std::vector<size_t> chain = LaunchChain(model, *target.record);
   for (size_t depth = 0; depth < chain.size(); ++depth) {
-    const auto start = model[chain[depth]].startMs;
+    const auto start = model[chain[depth]].startMs();
     nlohmann::ordered_json j{{"depth", depth}, {"gapMs", nullptr}};
     if (depth != 0 && start && previous) j["gapMs"] = *start - *previous;
     j.update(RecordJson(model, chain[depth]));

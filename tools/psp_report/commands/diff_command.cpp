@@ -34,7 +34,7 @@ std::string Signed(const std::optional<int64_t>& d) {
 std::optional<int64_t> TotalCpu(const BootModel& model) {
   std::optional<int64_t> total;
   for (const BootRecord& r : model.records())
-    if (r.cpuMs) total = SaturatingAdd(total.value_or(0), *r.cpuMs);
+    if (r.cpuMs()) total = SaturatingAdd(total.value_or(0), *r.cpuMs());
   return total;
 }
 
@@ -77,7 +77,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
     TextTable table({{"", Align::kLeft}, {"START ms", Align::kRight}, {"CPU ms", Align::kRight},
                      {"PID", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (size_t i : list)
-      table.AddRow({mark, NumberText(model[i].startMs), NumberText(model[i].cpuMs),
+      table.AddRow({mark, NumberText(model[i].startMs()), NumberText(model[i].cpuMs()),
                     std::to_string(model[i].stored->processId), model[i].names->shown, model.CommandLine(i)});
     table.Print(out, options.width);
   };
@@ -99,7 +99,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
                      {"CHANGE", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (const MatchedProcess* m : changed) {
       const BootRecord& b = newModel[m->newRecord];
-      table.AddRow({NumberText(b.startMs), Signed(m->startDelta), NumberText(b.cpuMs), Signed(m->cpuDelta),
+      table.AddRow({NumberText(b.startMs()), Signed(m->startDelta), NumberText(b.cpuMs()), Signed(m->cpuDelta),
                     b.names->shown, newModel.CommandLine(m->newRecord)});
     }
     table.Print(out, options.width);

@@ -41,15 +41,15 @@ std::vector<TableColumn> Columns() {
 std::vector<std::string> CellsOf(const BootModel& model, size_t i) {
   const BootRecord& b = model[i];
   const report::ReportRecord& r = *b.stored;
-  return {StartText(r),
+  return {StartText(b),
           b.names->shown,
           std::to_string(r.processId),
           std::to_string(r.parentProcessId),
-          NumberText(b.cpuMs),
-          Or(b.readOps, HumanCount),
-          Or(b.readBytes, HumanBytes),
-          Or(b.writeOps, HumanCount),
-          Or(b.writeBytes, HumanBytes),
+          NumberText(b.cpuMs()),
+          Or(b.readOps(), HumanCount),
+          Or(b.readBytes(), HumanBytes),
+          Or(b.writeOps(), HumanCount),
+          Or(b.writeBytes(), HumanBytes),
           StageWithError(r),
           model.CommandLine(i)};
 }
@@ -87,7 +87,7 @@ void Show(const report::Report& report, const ShowOptions& options, std::ostream
   size_t negative = 0;
   for (const size_t i : shown) {
     table.AddRow(CellsOf(model, i));
-    if (model[i].startMs && *model[i].startMs < 0) ++negative;
+    if (model[i].startMs() && *model[i].startMs() < 0) ++negative;
   }
   out << '\n';
   table.Print(out, options.width);

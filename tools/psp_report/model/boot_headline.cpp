@@ -11,7 +11,7 @@ std::vector<PathStep> PathTo(const BootModel& model, size_t target) {
   std::vector<PathStep> path;
   std::optional<int64_t> previous;
   for (size_t k : LaunchChain(model, target)) {
-    const auto start = model[k].startMs;
+    const auto start = model[k].startMs();
     PathStep step{k, std::nullopt, path.empty() ? std::nullopt : std::optional<size_t>(path.back().record)};
     if (start && previous) step.gapMs = SaturatingSub(*start, *previous);
     path.push_back(step);
@@ -48,8 +48,8 @@ BootHeadline FindBootHeadline(const BootModel& model) {
 
   for (size_t i = 0; i < model.size(); ++i) {
     const BootRecord& r = model[i];
-    if (!r.cpuMs || *r.cpuMs <= 0 || r.collector) continue;
-    h.heaviestCpu.push_back({i, *r.cpuMs});
+    if (!r.cpuMs() || *r.cpuMs() <= 0 || r.collector) continue;
+    h.heaviestCpu.push_back({i, *r.cpuMs()});
   }
   const size_t kept = std::min(kHeadlineConsumers, h.heaviestCpu.size());
   std::partial_sort(h.heaviestCpu.begin(), h.heaviestCpu.begin() + static_cast<ptrdiff_t>(kept), h.heaviestCpu.end(),

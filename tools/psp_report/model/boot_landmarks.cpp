@@ -40,7 +40,7 @@ BootLandmarks FindBootLandmarks(const BootModel& model) {
     const BootRecord& r = model[i];
     if (r.stored->failureStage != 0) ++out.failedRecords;
     if (!r.UsableStart()) continue;
-    const int64_t start = *r.startMs;
+    const int64_t start = *r.startMs();
     if (r.collector) {
       KeepLast(out.collector, start, i);
       continue;

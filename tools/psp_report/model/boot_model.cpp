@@ -13,6 +13,15 @@ std::string BootRecord::ShownName() const {
   return names->shown.empty() ? std::string(kNoImageName) : names->shown;
 }
 
+std::string StartText(const BootRecord& r) {
+  return r.startMs() ? std::to_string(*r.startMs()) + (*r.startMs() < 0 ? " !" : "") : "n/a";
+}
+
+std::string ProcessLabel(const BootRecord& r) {
+  const std::string stage = StageWithError(*r.stored);
+  return stage.empty() ? r.ShownName() : r.ShownName() + "  [" + stage + "]";
+}
+
 BootModel::BootModel(const report::Report& report)
     : report_(report), ownNames_(std::make_unique<ImageNameCache>()) {
   Derive(*ownNames_);
@@ -28,14 +37,6 @@ void BootModel::Derive(ImageNameCache& names) {
     BootRecord& b = records_[i];
     b.stored = &r;
     b.measures = MeasuresOf(r);
-    if (b.measures.start) b.startMs = r.startTickMs;
-    if (b.measures.cpu) b.cpuMs = r.cpuTimeMs;
-    if (b.measures.io) {
-      b.readOps = r.readOperations;
-      b.writeOps = r.writeOperations;
-      b.readBytes = r.readBytes;
-      b.writeBytes = r.writeBytes;
-    }
     b.names = &names.Of(r);
     b.collector = b.names->key == kCollectorImage;
   }
@@ -50,7 +51,7 @@ const std::vector<size_t>& BootModel::startOrder() const {
   if (!startOrder_) {
     std::vector<size_t> order(records_.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    auto key = [&](size_t i) { return records_[i].startMs.value_or(INT64_MAX); };
+    auto key = [&](size_t i) { return records_[i].startMs().value_or(INT64_MAX); };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
     startOrder_ = std::move(order);
   }

@@ -20,18 +20,33 @@ namespace psp::tool {
 
 struct BootRecord {
   const report::ReportRecord* stored = nullptr;  // as decoded
-  MeasuresTaken measures;
-  std::optional<int64_t> startMs;  // none when not taken
-  std::optional<int64_t> cpuMs;
-  std::optional<uint64_t> readOps, writeOps, readBytes, writeBytes;
-  const ImageNames* names = nullptr;  // of the image: shown, as stored, folded key
-  bool collector = false;             // the collecting program's own record
+  const ImageNames* names = nullptr;             // of the image: shown, as stored, folded key
+  MeasuresTaken measures;                        // which of the stored values were taken
+  bool collector = false;                        // the collecting program's own record
 
+  // The stored values that were taken; none for those that were not.
+  std::optional<int64_t> startMs() const { return Taken<int64_t>(measures.start, stored->startTickMs); }
+  std::optional<int64_t> cpuMs() const { return Taken<int64_t>(measures.cpu, stored->cpuTimeMs); }
+  std::optional<uint64_t> readOps() const { return Taken<uint64_t>(measures.io, stored->readOperations); }
+  std::optional<uint64_t> writeOps() const { return Taken<uint64_t>(measures.io, stored->writeOperations); }
+  std::optional<uint64_t> readBytes() const { return Taken<uint64_t>(measures.io, stored->readBytes); }
+  std::optional<uint64_t> writeBytes() const { return Taken<uint64_t>(measures.io, stored->writeBytes); }
   // Taken and not below zero: what landmarks and statistics count.
-  bool UsableStart() const { return startMs && *startMs >= 0; }
+  bool UsableStart() const { return measures.start && stored->startTickMs >= 0; }
   // The image name shown, kNoImageName when there is none.
   std::string ShownName() const;
+
+ private:
+  template <typename T>
+  static std::optional<T> Taken(bool taken, T value) {
+    return taken ? std::optional<T>(value) : std::nullopt;
+  }
 };
+
+// The texts of record_view.h from the derived values: the start as tables
+// show it ("n/a", "-250 !"), and the image with its failure in brackets.
+std::string StartText(const BootRecord& r);
+std::string ProcessLabel(const BootRecord& r);
 
 class BootModel {
  public:

@@ -15,7 +15,7 @@ bool AllDigits(std::string_view s) {
 }
 
 // Records without a start come before all others, so any started one wins.
-int64_t LatenessOf(const BootRecord& r) { return r.startMs.value_or(INT64_MIN); }
+int64_t LatenessOf(const BootRecord& r) { return r.startMs().value_or(INT64_MIN); }
 
 }  // namespace
 

@@ -65,8 +65,8 @@ void FleetFigures::Add(const report::Report& report) {
     auto [name, added] = names_.try_emplace(n.key, n.shown);
     if (!added && n.shown > name->second) name->second = n.shown;
     Image& image = images[n.key];
-    if (r.UsableStart()) image.firstStart = std::min(image.firstStart.value_or(INT64_MAX), *r.startMs);
-    if (r.cpuMs) image.cpu = SaturatingAdd(image.cpu.value_or(0), *r.cpuMs);
+    if (r.UsableStart()) image.firstStart = std::min(image.firstStart.value_or(INT64_MAX), *r.startMs());
+    if (r.cpuMs()) image.cpu = SaturatingAdd(image.cpu.value_or(0), *r.cpuMs());
   }
   for (const auto& [key, image] : images) {
     ++presence_[key];

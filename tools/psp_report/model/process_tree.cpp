@@ -28,7 +28,7 @@ class Components {
 
 std::vector<size_t> FindParents(const BootModel& model) {
   const size_t n = model.size();
-  auto orderStart = [&](size_t i) { return model[i].startMs.value_or(INT64_MAX); };
+  auto orderStart = [&](size_t i) { return model[i].startMs().value_or(INT64_MAX); };
   std::vector<size_t> parent(n, kNoParent);
   // Candidates per pid, in start order.
   std::unordered_map<uint32_t, std::vector<size_t>> byPid;
@@ -38,7 +38,7 @@ std::vector<size_t> FindParents(const BootModel& model) {
   std::unordered_map<uint32_t, size_t> holders;
   for (size_t i : model.startOrder()) {
     const uint32_t pid = model[i].stored->processId;
-    (model[i].startMs ? byPid : unstartedByPid)[pid].push_back(i);
+    (model[i].startMs() ? byPid : unstartedByPid)[pid].push_back(i);
     ++holders[pid];
   }
 
@@ -60,7 +60,7 @@ std::vector<size_t> FindParents(const BootModel& model) {
   for (size_t i = 0; i < n; ++i) {
     const report::ReportRecord& child = *model[i].stored;
     const uint32_t ppid = child.parentProcessId;
-    const auto childStart = model[i].startMs;
+    const auto childStart = model[i].startMs();
     if (!childStart) {
       // Without a start, only an id that one record holds is certain.
       if (holders[ppid] - (child.processId == ppid ? 1 : 0) == 1) {

@@ -47,7 +47,7 @@ Groups GroupBy(const BootModel& model, const std::vector<size_t>& records, std::
   for (size_t i : records) groups[key(model[i])].push_back(i);
   for (auto& [k, list] : groups)
     std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
-      const auto sa = model[a].startMs, sb = model[b].startMs;
+      const auto sa = model[a].startMs(), sb = model[b].startMs();
       return sa && (!sb || *sa < *sb);
     });
   return groups;
@@ -70,7 +70,7 @@ void Pair(const BootModel& oldModel, const BootModel& newModel, std::vector<size
     for (size_t n = 0; n < both; ++n) {
       const BootRecord& a = oldModel[oldList[n]];
       const BootRecord& b = newModel[newList[n]];
-      diff.matched.push_back({oldList[n], newList[n], Delta(a.startMs, b.startMs), Delta(a.cpuMs, b.cpuMs)});
+      diff.matched.push_back({oldList[n], newList[n], Delta(a.startMs(), b.startMs()), Delta(a.cpuMs(), b.cpuMs())});
     }
     oldLeft.insert(oldLeft.end(), oldList.begin() + static_cast<ptrdiff_t>(both), oldList.end());
     newList.erase(newList.begin(), newList.begin() + static_cast<ptrdiff_t>(both));

@@ -17,13 +17,13 @@ std::optional<int64_t> SortValue(const BootRecord& r, SortKey key) {
   };
   switch (key) {
     case SortKey::kStart:
-      return r.startMs;
+      return r.startMs();
     case SortKey::kCpu:
-      return r.cpuMs;
+      return r.cpuMs();
     case SortKey::kRead:
-      return asSigned(r.readBytes);
+      return asSigned(r.readBytes());
     case SortKey::kWrite:
-      return asSigned(r.writeBytes);
+      return asSigned(r.writeBytes());
   }
   return std::nullopt;
 }

@@ -120,7 +120,7 @@ Forest BuildForest(const BootModel& model, bool expand) {
 
 TimelineMember MemberOf(const BootModel& model, size_t i) {
   const report::ReportRecord& r = *model[i].stored;
-  return {i, r.processId, r.startTickMs, model[i].cpuMs};
+  return {i, r.processId, r.startTickMs, model[i].cpuMs()};
 }
 
 void Summarise(TimelineRow& row, const std::string& image) {
@@ -159,11 +159,11 @@ void Label(const BootModel& model, std::vector<TimelineRow>& rows) {
 }
 
 std::string ApartReason(const BootRecord& r) {
-  if (!r.startMs) {
+  if (!r.startMs()) {
     const std::string stage = StageWithError(*r.stored);
     return stage.empty() ? "no start time" : "no start time: " + stage;
   }
-  return "negative start tick (" + std::to_string(*r.startMs) + " ms)";
+  return "negative start tick (" + std::to_string(*r.startMs()) + " ms)";
 }
 
 // The first and last start of the records kept.
@@ -238,7 +238,7 @@ Timeline BuildTimeline(const BootModel& model, const TimelineOptions& options) {
   auto selected = [&](size_t i) {
     if (!options.grep.empty() && !RecordMatches(*model[i].stored, options.grep)) return false;
     if (options.minCpuMs) {
-      const auto cpu = model[i].cpuMs;
+      const auto cpu = model[i].cpuMs();
       if (!cpu || *cpu < *options.minCpuMs) return false;
     }
     return true;
@@ -273,7 +273,7 @@ Timeline BuildTimeline(const BootModel& model, const TimelineOptions& options) {
   if (options.top) {
     auto groupCpu = [&](size_t g) {
       int64_t sum = 0;
-      for (size_t m : kept[g]) sum = SaturatingAdd(sum, model[m].cpuMs.value_or(0));
+      for (size_t m : kept[g]) sum = SaturatingAdd(sum, model[m].cpuMs().value_or(0));
       return sum;
     };
     std::vector<size_t> ranked;

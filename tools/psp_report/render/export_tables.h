@@ -92,12 +92,12 @@ void RecordColumns(W& w, size_t index, const BootRecord& b, const std::string* s
   w.Int("failureStage", r.failureStage);
   w.Utf8("failureStageName", stageName);
   w.Int("lastError", r.lastError);
-  w.Int("startTickMs", b.startMs);
-  w.Int("cpuTimeMs", b.cpuMs);
-  w.UInt("readOperations", b.readOps);
-  w.UInt("writeOperations", b.writeOps);
-  w.UInt("readBytes", b.readBytes);
-  w.UInt("writeBytes", b.writeBytes);
+  w.Int("startTickMs", b.startMs());
+  w.Int("cpuTimeMs", b.cpuMs());
+  w.UInt("readOperations", b.readOps());
+  w.UInt("writeOperations", b.writeOps());
+  w.UInt("readBytes", b.readBytes());
+  w.UInt("writeBytes", b.writeBytes());
   w.UInt("serviceStartTime", r.serviceStartTime);
   w.UInt("serviceExtra", r.serviceExtra);
   w.Utf8("imageName", texts && names ? &names->text : nullptr);

@@ -13,7 +13,7 @@ Json Process(const BootModel& model, size_t record) {
   return {{"record", record},
           {"imageName", r.names->shown},
           {"processId", r.stored->processId},
-          {"startTickMs", r.startMs ? Json(*r.startMs) : Json()}};
+          {"startTickMs", r.startMs() ? Json(*r.startMs()) : Json()}};
 }
 
 Json ProcessOrNull(const BootModel& model, const Landmark& mark) {

@@ -57,8 +57,8 @@ json RecordsJson(const BootModel& model) {
     row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
     row["negativeStart"] = HasNegativeStart(r);
     row["failure"] = StageWithError(r);
-    row["readBytesText"] = BytesText(b.readBytes);
-    row["writeBytesText"] = BytesText(b.writeBytes);
+    row["readBytesText"] = BytesText(b.readBytes());
+    row["writeBytesText"] = BytesText(b.writeBytes());
     records.push_back(std::move(row));
   }
   return records;
