@@ -8,6 +8,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -82,37 +86,46 @@ char* PutNonAscii(char* p, std::u16string_view s, size_t& i) {
 }
 
 // Texts are mostly plain ASCII, and copying them is where the exports spend
-// their time: so four code units at a time where all four are plain (and
-// one by one from the first that is not). Each of a word's four lanes holds
-// one code unit; these find a lane equal to zero, or below n (for lanes
-// below 0x8000), without a branch per unit.
-static_assert(std::endian::native == std::endian::little, "lanes are read as little-endian words");
-constexpr uint64_t kLaneOnes = 0x0001000100010001;
-constexpr uint64_t kLaneHighs = 0x8000800080008000;
-constexpr bool AnyLaneBelow(uint64_t w, uint64_t n) { return ((w - n * kLaneOnes) & ~w & kLaneHighs) != 0; }
-constexpr bool AnyLaneIs(uint64_t w, char16_t c) { return AnyLaneBelow(w ^ (c * kLaneOnes), 1); }
-constexpr bool AllLanesAscii(uint64_t w) { return (w & 0xFF80FF80FF80FF80) == 0; }
-
-struct JsonPlainQuad {
-  bool operator()(uint64_t w) const {
-    return AllLanesAscii(w) && !AnyLaneBelow(w, 0x20) && !AnyLaneIs(w, '"') && !AnyLaneIs(w, '\\');
+// their time: so, where SSE2 is there (every x86-64), eight code units are
+// looked at and copied at a time up to the first that is not plain; the
+// loops of the callers take that one, and every unit elsewhere.
+struct JsonPlainRun {
+#if defined(__SSE2__)
+  __m128i Special(__m128i v) const {
+    // Signed compares: units from 0x8000 are negative, so below 0x20 too.
+    return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F))),
+                        _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
   }
+#endif
 };
-struct CsvPlainQuad {
-  bool operator()(uint64_t w) const { return AllLanesAscii(w) && !AnyLaneIs(w, '"'); }
+struct CsvPlainRun {
+#if defined(__SSE2__)
+  __m128i Special(__m128i v) const {
+    return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(v, _mm_setzero_si128()), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F))),
+                        _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
+  }
+#endif
 };
 
-// Copies the plain code units at s[i..] four at a time, as long as all
-// four are plain; i and p move past them.
-template <typename PlainQuad>
-char* PutPlainQuads(char* p, std::u16string_view s, size_t& i, PlainQuad plain) {
-  for (uint64_t w; i + 4 <= s.size(); i += 4, p += 4) {
-    std::memcpy(&w, s.data() + i, sizeof w);
-    if (!plain(w)) break;
-    const auto bytes = static_cast<uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) | ((w >> 16) & 0xFF0000) |
-                                             ((w >> 24) & 0xFF000000));
-    std::memcpy(p, &bytes, sizeof bytes);
+// Copies the plain code units at s[i..], eight at a time; i and p move past
+// them. Each store writes eight bytes, of which those past the plain units
+// are written over next: the room a row is given (kBytesPerCodeUnit for
+// each unit still to come) holds them.
+template <typename Run>
+char* PutPlainRun(char* p, std::u16string_view s, size_t& i, Run run) {
+#if defined(__SSE2__)
+  while (i + 8 <= s.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+    const auto special = static_cast<unsigned>(_mm_movemask_epi8(run.Special(v)));
+    const size_t plain = special == 0 ? 8 : static_cast<size_t>(std::countr_zero(special)) / 2;
+    i += plain;
+    p += plain;
+    if (plain < 8) break;
   }
+#else
+  (void)s, (void)i, (void)run;
+#endif
   return p;
 }
 
@@ -121,7 +134,7 @@ char* PutPlainQuads(char* p, std::u16string_view s, size_t& i, PlainQuad plain) 
 char* PutJsonText(char* p, std::u16string_view s) {
   *p++ = '"';
   for (size_t i = 0; i < s.size();) {
-    p = PutPlainQuads(p, s, i, JsonPlainQuad{});
+    p = PutPlainRun(p, s, i, JsonPlainRun{});
     if (i == s.size()) break;
     const char16_t c = s[i];
     if (c >= 0x80) {
@@ -153,7 +166,7 @@ char* PutCsvText(char* p, std::u16string_view s, bool markFormula) {
   *p++ = '"';
   if (markFormula) *p++ = '\'';
   for (size_t i = 0; i < s.size();) {
-    p = PutPlainQuads(p, s, i, CsvPlainQuad{});
+    p = PutPlainRun(p, s, i, CsvPlainRun{});
     if (i == s.size()) break;
     const char16_t c = s[i];
     if (c >= 0x80) {
