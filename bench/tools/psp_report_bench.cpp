@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
     std::printf("%f %ld %d\n", c.seconds, c.maxRssKiB, c.exitCode);
     return 0;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is there
   const int reports = argc > 1 ? std::atoi(argv[1]) : 1000;
   const auto records = static_cast<uint32_t>(argc > 2 ? std::atoi(argv[2]) : 300);
   const auto largeRecords = static_cast<uint32_t>(argc > 3 ? std::atoi(argv[3]) : 58400);
