@@ -68,7 +68,7 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     if (depth > kMaxTreeIndent) process += "(depth " + std::to_string(depth) + ") ";
     process += FitToWidth(ProcessLabel(r), kMaxProcessLabel);
     const bool isLongest = !longest.empty() && longest.front().record == path[depth].record;
-    table.AddRow({StartText(r), gap, std::to_string(r.processId), process, ToPrintableUtf8(r.commandLine)},
+    table.AddRow({StartText(r, report.header.collectTickMs), gap, std::to_string(r.processId), process, ToPrintableUtf8(r.commandLine)},
                  isLongest ? Style::kPath : Style::kNone);
   }
   table.Print(out, options.width);

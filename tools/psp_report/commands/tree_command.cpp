@@ -88,7 +88,7 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
   TextTable table(std::move(columns));
   for (size_t k = 0; k < rows.size(); ++k) {
     const report::ReportRecord& r = report.records[rows[k].record];
-    std::vector<std::string> cells{StartText(r), CpuText(r), std::to_string(r.processId),
+    std::vector<std::string> cells{StartText(r, report.header.collectTickMs), CpuText(r), std::to_string(r.processId),
                                    branches[k] + FitToWidth(ProcessLabel(r), kMaxProcessLabel), ToPrintableUtf8(r.commandLine)};
     if (marked) cells.insert(cells.begin(), RecordMatches(r, options.grep) ? "*" : "");
     table.AddRow(std::move(cells));

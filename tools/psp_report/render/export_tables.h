@@ -32,7 +32,7 @@ enum class ExportTable { kRecords, kReports };
 
 // What a report's rows say about the file as a whole.
 struct ReportFacts {
-  std::string file;  // the path as given, printable
+  std::string file;  // the path as given, printable, "/" between its parts
   std::optional<UploadCopyName> upload;
   std::optional<uint64_t> bootTime;  // FILETIME: collection time less the uptime
   BootLandmarks landmarks;           // only for the reports table

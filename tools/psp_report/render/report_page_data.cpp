@@ -38,6 +38,8 @@ json HeaderJson(const std::string& file, const report::Report& report) {
   };
 }
 
+json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+
 json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(HumanBytes(*bytes)) : json(nullptr); }
 
 json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
@@ -51,7 +53,8 @@ json RecordsJson(const report::Report& report, const std::vector<size_t>& parent
     JsonObjectColumns<json> w(row);
     RecordColumns(w, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
-    row["negativeStart"] = HasNegativeStart(r);
+    row["startCannotBeRight"] = TextOrNull(StartCannotBeRight(r, report.header.collectTickMs));
+    row["cpuCannotBeRight"] = TextOrNull(CpuCannotBeRight(r));
     row["failure"] = StageWithError(r);
     row["readBytesText"] = BytesText(ReadBytes(r));
     row["writeBytesText"] = BytesText(WriteBytes(r));
