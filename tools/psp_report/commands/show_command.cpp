@@ -13,6 +13,7 @@
 #include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/text/text_match.h"
@@ -63,6 +64,7 @@ void PrintHeader(const report::Report& report, size_t width, std::ostream& out) 
       "booted at        " + DateText(landmarks.bootTime),
   };
   for (const std::string& line : lines) PrintLine(out, line, width);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, width, Style::kBad);
 }
 
 }  // namespace

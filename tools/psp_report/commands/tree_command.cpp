@@ -75,6 +75,7 @@ std::vector<std::string> Branches(const std::vector<TreeRow>& rows) {
 void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out) {
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     PrintLine(out, failure, options.width, Style::kBad);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, Style::kBad);
   const std::vector<TreeRow> rows = Kept(report, TreeOrder(report), options.grep);
   const std::vector<std::string> branches = Branches(rows);
   // With --grep, the rows that matched are marked; the others are their ancestors.

@@ -30,6 +30,7 @@ ReportFacts FactsOf(const std::string& path, const report::Report& report, Expor
   ReportFacts f;
   f.file = PrintableFromBytes(PortablePath(path));
   f.upload = ParseUploadCopyName(path);
+  f.recordsRead = report.records.size();
   f.bootTime = BootTime(report.header);
   if (table == ExportTable::kReports) f.landmarks = FindBootLandmarks(report);
   return f;

@@ -30,6 +30,7 @@ json HeaderJson(const std::string& file, const report::Report& report) {
       {"file", PrintableFromBytes(file)},
       {"formatVersion", h.formatVersion},
       {"recordCount", h.recordCount},
+      {"recordsRead", report.records.size()},
       {"collectError", h.collectError},
       {"collectErrorText", ErrorWithName(static_cast<uint32_t>(h.collectError))},
       {"collectTickMs", h.collectTickMs},
