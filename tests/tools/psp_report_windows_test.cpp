@@ -173,6 +173,26 @@ TEST(PspReportOnWindows, WritesInPiecesOfAtMost32KiB) {
   }
 }
 
+// The file column has "/" between its parts, as the host build writes it, so
+// that exports made on either system join: here for a folder given with
+// backslashes and the names listed in it.
+TEST(PspReportOnWindows, WritesTheFileColumnWithSlashes) {
+  for (const wchar_t* table : {L"records", L"reports"}) {
+    const ProcessResult r = Tool(std::wstring(L"json --table ") + table + L" " + Quote(PSP_TOOL_FIXTURES_W));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0u) << r.output.substr(0, 400);
+    size_t files = 0;
+    for (size_t at = r.output.find("{\"file\":\""); at != std::string::npos; at = r.output.find("{\"file\":\"", at + 1)) {
+      const size_t begin = at + 9, end = r.output.find('"', begin);
+      const std::string file = r.output.substr(begin, end - begin);
+      EXPECT_EQ(file.find('\\'), std::string::npos) << file;
+      EXPECT_NE(file.find("/fixtures/"), std::string::npos) << file;
+      ++files;
+    }
+    EXPECT_GT(files, 5u);
+  }
+}
+
 // The page holds its data and script as on any system: UTF-8, lines ending in LF.
 TEST(PspReportOnWindows, WritesAPageOfAReport) {
   TempDir dir;
