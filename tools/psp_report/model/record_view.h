@@ -26,9 +26,6 @@ std::optional<uint64_t> WriteOps(const report::ReportRecord& r);
 std::optional<uint64_t> ReadBytes(const report::ReportRecord& r);
 std::optional<uint64_t> WriteBytes(const report::ReportRecord& r);
 
-// A start tick below zero cannot be right; it is shown, and flagged.
-inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTickMs < 0; }
-
 // Measures that cannot be right, each shown and flagged with "!": a start
 // tick below zero or later than the collection's own uptime (uptimeMs, the
 // header's collectTickMs; 0 when the report has none), a CPU time below
