@@ -46,7 +46,7 @@ TEST(ReportCoverage, AReportCutShortSaysHowManyRecordsWereRead) {
       SCOPED_TRACE(command);
       const test::ToolRun run = RunTool({command, path, "--width", "0"});
       EXPECT_EQ(run.exitCode, 2);
-      if (n > 0 || std::string(command) != "chain") EXPECT_EQ(HasText(run.out, said + "; every figure here"), "");
+      EXPECT_EQ(HasText(run.out, said + "; every figure here"), "");
     }
     const auto show = nlohmann::json::parse(RunTool({"show", path, "--json"}).out);
     EXPECT_EQ(show["report"]["recordCount"], 300);

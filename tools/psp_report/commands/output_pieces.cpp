@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 
@@ -25,7 +26,13 @@ long WriteOnce(int fd, const char* data, size_t size) {
 }
 
 int CreateForWriting(const std::string& utf8Path) {
-  const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
+  std::filesystem::path path;
+  try {
+    path = std::filesystem::path(std::u8string(utf8Path.begin(), utf8Path.end()));
+  } catch (const std::exception&) {  // Windows: names are UTF-16, this one has no such form
+    errno = EINVAL;
+    return -1;
+  }
 #if defined(_WIN32)
   return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 #else
