@@ -51,6 +51,7 @@ Writes ToolIntoMessages(const std::wstring& args) {
   const UniqueHandle process(info.hProcess), thread(info.hThread);
   client.reset();
   std::vector<char> piece(kPiece);
+  bool inLargeWrite = false;
   auto drain = [&] {
     DWORD available = 0;
     while (::PeekNamedPipe(server.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
@@ -58,8 +59,9 @@ Writes ToolIntoMessages(const std::wstring& args) {
       const BOOL whole = ::ReadFile(server.get(), piece.data(), kPiece, &got, nullptr);
       if (!whole && ::GetLastError() != ERROR_MORE_DATA) break;
       result.joined.append(piece.data(), got);
+      if (!whole && !inLargeWrite) ++result.largerThanAPiece;  // its rest comes with the next reads
+      inLargeWrite = !whole;
       if (whole) ++result.count;
-      else ++result.largerThanAPiece;  // its rest comes as the next read
     }
   };
   const DWORD begin = ::GetTickCount();
