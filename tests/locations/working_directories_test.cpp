@@ -221,6 +221,30 @@ TEST(HoldPlainDirectory, HoldsPlainDirectoriesOnly) {
   }
 }
 
+// A volume that refuses the reparse tag query, as FAT and exFAT do ("invalid
+// parameter"): its plain directories and files are held all the same, since
+// the tag is asked only of a reparse point.
+int refusedTagQueries = 0;
+bool RefuseTagQueryAsFat(HANDLE, uint32_t&) {
+  ++refusedTagQueries;
+  ::SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
+TEST(HoldPlainDirectory, AVolumeThatRefusesTheTagQueryStillHoldsPlainEntries) {
+  test::TempDir tmp;
+  ASSERT_TRUE(::CreateDirectoryW((tmp / L"AppData").c_str(), nullptr));
+  SetReparseTagQuery(RefuseTagQueryAsFat);
+  refusedTagQueries = 0;
+  UniqueHandle dir, file;
+  EXPECT_EQ(HoldPlainDirectory(tmp / L"AppData", 0, dir), kStatusOk);
+  if (dir) {
+    EXPECT_EQ(HoldPlainFile(dir.get(), tmp / L"AppData", L"tvntray.ini", file), kStatusOk);
+  }
+  SetReparseTagQuery(DefaultReparseTagQuery());
+  EXPECT_EQ(refusedTagQueries, 0);
+}
+
 // Another program has the directory open with delete access (an indexer, a
 // scanner): the hold stands beside it. Renamed during the hold, the
 // directory keeps getting what is made through the hold, and a directory
