@@ -201,6 +201,7 @@ inline bool ListFileNames(HANDLE dir, std::vector<std::wstring>& out) {
               FALSE, nullptr, restart);
     if (status == kNoMoreFiles) return true;
     if (!nt_file::NativeSucceeded(ntdll, status)) return false;
+    if (io.Information == 0) return true;
     for (size_t entry = 0;;) {
       if ((field(entry + kAttributesOffset) & FILE_ATTRIBUTE_DIRECTORY) == 0)
         out.emplace_back(reinterpret_cast<const wchar_t*>(bytes + entry + kNameOffset),
