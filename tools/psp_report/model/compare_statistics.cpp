@@ -153,4 +153,17 @@ double FindingsAt(std::span<const double> p, double q, std::vector<bool>& findin
   return taken == 0 ? 0 : p[order[taken - 1]];
 }
 
+std::vector<double> AdjustedP(std::span<const double> p) {
+  std::vector<size_t> order(p.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return p[x] < p[y]; });
+  std::vector<double> adjusted(p.size(), 1.0);
+  double least = 1.0;
+  for (size_t k = order.size(); k-- > 0;) {
+    least = std::min(least, p[order[k]] * static_cast<double>(p.size()) / static_cast<double>(k + 1));
+    adjusted[order[k]] = least;
+  }
+  return adjusted;
+}
+
 }  // namespace psp::tool

@@ -66,4 +66,9 @@ ShareShift CompareShares(uint64_t aHave, uint64_t aTotal, uint64_t bHave, uint64
 // Returns the largest p-value taken (0 when none).
 double FindingsAt(std::span<const double> p, double q, std::vector<bool>& findings);
 
+// The Benjamini-Hochberg adjusted p-values, in the order given: each the
+// smallest rate at which FindingsAt would take it (p times the number of
+// p-values over its rank, the least of those at or above its rank, at most 1).
+std::vector<double> AdjustedP(std::span<const double> p);
+
 }  // namespace psp::tool
