@@ -36,6 +36,7 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
   const BootModel model(report);
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     PrintLine(out, failure, options.width, Style::kBad);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, Style::kBad);
   const ChainTarget target = FindChainTarget(model, options.query);
   if (!target.record) {
     errors << NoTarget(options.query) << '\n';

@@ -51,8 +51,10 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   };
   line("old: " + when(oldReport, oldMarks));
   line("new: " + when(newReport, newMarks));
-  for (const auto& [which, r] : {std::pair{"old", &oldReport}, std::pair{"new", &newReport}})
+  for (const auto& [which, r] : {std::pair{"old", &oldReport}, std::pair{"new", &newReport}}) {
     if (const std::string failure = CollectionFailure(r->header); !failure.empty()) line(std::string(which) + ": " + failure);
+    for (const std::string& coverage : CoverageLines(*r)) line(std::string(which) + ": " + coverage);
+  }
   out << '\n';
 
   TextTable headline({{"", Align::kLeft}, {"OLD", Align::kRight}, {"NEW", Align::kRight}, {"CHANGE", Align::kRight}});
@@ -77,7 +79,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
     TextTable table({{"", Align::kLeft}, {"START ms", Align::kRight}, {"CPU ms", Align::kRight},
                      {"PID", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (size_t i : list)
-      table.AddRow({mark, NumberText(model[i].startMs()), NumberText(model[i].cpuMs()),
+      table.AddRow({mark, NumberText(model[i].startMs()), CpuText(*model[i].stored),
                     std::to_string(model[i].stored->processId), model[i].names->shown, model.CommandLine(i)});
     table.Print(out, options.width);
   };

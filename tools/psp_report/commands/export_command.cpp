@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 
 #include "tools/psp_report/commands/command_line.h"
@@ -17,6 +18,16 @@
 namespace psp::tool {
 
 namespace {
+
+// A report damaged or cut short after its header still has a row in the
+// reports table, with what was read before the fault (recordsRead); its
+// error line went out already, and the records table leaves it out.
+void AddWhatWasRead(ExportTable table, TableExport& rows, const std::string& path) {
+  if (table != ExportTable::kReports) return;
+  std::ostringstream errorLine;
+  int code = kExitOk;
+  if (const auto report = LoadReportUpToFault(path, errorLine, code)) rows.Add(path, *report);
+}
 
 struct ExportCommandOptions {
   std::vector<std::string> files;
@@ -44,8 +55,9 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
     if (WorkersFor(BlockCount(paths)) == 1) {
       // One core: one exporter, its rows straight out, its memory reused.
       TableExport exporter(options->table, chosen, std::cout);
-      exitCode = ForEachReport(paths, std::cerr,
-                               [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); });
+      exitCode = ForEachReport(
+          paths, std::cerr, [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); },
+          [&](const std::string& path, const report::ReadError&) { AddWhatWasRead(options->table, exporter, path); });
       return;
     }
     {
@@ -74,6 +86,9 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
           part->ClearRows();
           std::lock_guard lock(spareMutex);
           spare.push_back(std::move(part));
+        },
+        [&](std::unique_ptr<TableExport>& part, const std::string& path, const report::ReadError&) {
+          AddWhatWasRead(options->table, *part, path);
         });
   });
 }

@@ -14,6 +14,7 @@
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/text/text_match.h"
@@ -45,7 +46,7 @@ std::vector<std::string> CellsOf(const BootModel& model, size_t i) {
           b.names->shown,
           std::to_string(r.processId),
           std::to_string(r.parentProcessId),
-          NumberText(b.cpuMs()),
+          CpuText(r),
           Or(b.readOps(), HumanCount),
           Or(b.readBytes(), HumanBytes),
           Or(b.writeOps(), HumanCount),
@@ -66,6 +67,7 @@ void PrintHeader(const BootModel& model, size_t width, std::ostream& out) {
       "booted at        " + DateText(landmarks.bootTime),
   };
   for (const std::string& line : lines) PrintLine(out, line, width);
+  for (const std::string& line : CoverageLines(model.report())) PrintLine(out, line, width, Style::kBad);
 }
 
 }  // namespace
@@ -84,18 +86,28 @@ void Show(const report::Report& report, const ShowOptions& options, std::ostream
   const std::vector<size_t> shown = ShownRecords(model, options);
 
   TextTable table(Columns());
-  size_t negative = 0;
+  // Each reason a measure cannot be right, in the order first met, and how
+  // many records have it.
+  std::vector<std::pair<std::string, size_t>> flagged;
+  auto flag = [&flagged](const std::string& why, const char* what) {
+    if (why.empty()) return;
+    const std::string line = why + ": that " + what + " cannot be right";
+    auto it = std::find_if(flagged.begin(), flagged.end(), [&](const auto& f) { return f.first == line; });
+    if (it == flagged.end()) flagged.push_back({line, 1});
+    else ++it->second;
+  };
   for (const size_t i : shown) {
+    const report::ReportRecord& r = *model[i].stored;
     table.AddRow(CellsOf(model, i));
-    if (model[i].startMs() && *model[i].startMs() < 0) ++negative;
+    flag(StartCannotBeRight(r, report.header.collectTickMs), "start");
+    flag(CpuCannotBeRight(r), "time");
   }
   out << '\n';
   table.Print(out, options.width);
   PrintLine(out, std::to_string(shown.size()) + " of " + std::to_string(report.records.size()) + " records shown",
             options.width);
-  if (negative != 0)
-    PrintLine(out, "! " + Counted(negative, "record", "records") + " with a negative start tick: that start cannot be right",
-              options.width);
+  for (const auto& [line, count] : flagged)
+    PrintLine(out, "! " + Counted(count, "record", "records") + " with a " + line, options.width);
 }
 
 namespace {

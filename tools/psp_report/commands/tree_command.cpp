@@ -77,6 +77,7 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
   const BootModel model(report);
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     PrintLine(out, failure, options.width, Style::kBad);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, Style::kBad);
   const std::vector<TreeRow> rows = Kept(model, TreeOrder(model), options.grep);
   const std::vector<std::string> branches = Branches(rows);
   // With --grep, the rows that matched are marked; the others are their ancestors.
@@ -91,7 +92,7 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
   for (size_t k = 0; k < rows.size(); ++k) {
     const report::ReportRecord& r = report.records[rows[k].record];
     const BootRecord& b = model[rows[k].record];
-    std::vector<std::string> cells{StartText(b), NumberText(b.cpuMs()), std::to_string(r.processId),
+    std::vector<std::string> cells{StartText(b), CpuText(r), std::to_string(r.processId),
                                    branches[k] + FitToWidth(ProcessLabel(b), kMaxProcessLabel),
                                    model.CommandLine(rows[k].record)};
     if (marked) cells.insert(cells.begin(), RecordMatches(r, options.grep) ? "*" : "");

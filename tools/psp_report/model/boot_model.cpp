@@ -14,7 +14,8 @@ std::string BootRecord::ShownName() const {
 }
 
 std::string StartText(const BootRecord& r) {
-  return r.startMs() ? std::to_string(*r.startMs()) + (*r.startMs() < 0 ? " !" : "") : "n/a";
+  const auto start = r.startMs();
+  return start ? std::to_string(*start) + (r.usableStart ? "" : " !") : "n/a";
 }
 
 std::string ProcessLabel(const BootRecord& r) {
@@ -31,12 +32,14 @@ BootModel::BootModel(const report::Report& report, ImageNameCache& names) : repo
 
 void BootModel::Derive(ImageNameCache& names) {
   names.MakeRoom(report_.records.size());
+  const uint64_t uptimeMs = report_.header.collectTickMs;
   records_.resize(report_.records.size());
   for (size_t i = 0; i < records_.size(); ++i) {
     const report::ReportRecord& r = report_.records[i];
     BootRecord& b = records_[i];
     b.stored = &r;
     b.measures = MeasuresOf(r);
+    b.usableStart = b.measures.start && StartCannotBeRight(r, uptimeMs).empty();
     b.names = &names.Of(r);
     b.collector = b.names->key == kCollectorImage;
   }

@@ -23,6 +23,7 @@ struct BootRecord {
   const ImageNames* names = nullptr;             // of the image: shown, as stored, folded key
   MeasuresTaken measures;                        // which of the stored values were taken
   bool collector = false;                        // the collecting program's own record
+  bool usableStart = false;  // taken, and it can be right (StartCannotBeRight)
 
   // The stored values that were taken; none for those that were not.
   std::optional<int64_t> startMs() const { return Taken<int64_t>(measures.start, stored->startTickMs); }
@@ -31,8 +32,8 @@ struct BootRecord {
   std::optional<uint64_t> writeOps() const { return Taken<uint64_t>(measures.io, stored->writeOperations); }
   std::optional<uint64_t> readBytes() const { return Taken<uint64_t>(measures.io, stored->readBytes); }
   std::optional<uint64_t> writeBytes() const { return Taken<uint64_t>(measures.io, stored->writeBytes); }
-  // Taken and not below zero: what landmarks and statistics count.
-  bool UsableStart() const { return measures.start && stored->startTickMs >= 0; }
+  // What landmarks, timelines and statistics count.
+  bool UsableStart() const { return usableStart; }
   // The image name shown, kNoImageName when there is none.
   std::string ShownName() const;
 
@@ -44,7 +45,8 @@ struct BootRecord {
 };
 
 // The texts of record_view.h from the derived values: the start as tables
-// show it ("n/a", "-250 !"), and the image with its failure in brackets.
+// show it ("n/a", "-250 !" for one that cannot be right), and the image
+// with its failure in brackets.
 std::string StartText(const BootRecord& r);
 std::string ProcessLabel(const BootRecord& r);
 

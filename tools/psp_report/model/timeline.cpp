@@ -39,6 +39,7 @@ std::string SecondsText(double seconds) {
   return s;
 }
 
+// Drawn: a start that was taken and can be right.
 bool Drawable(const BootRecord& r) { return r.UsableStart(); }
 
 // Processes of one image launched by one parent: the unit a row shows.
@@ -81,7 +82,7 @@ Forest BuildForest(const BootModel& model, bool expand) {
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return model[a].stored->startTickMs < model[b].stored->startTickMs;
   });
-  // A parent that is not drawn (no start, or a negative one) leaves its
+  // A parent that is not drawn (no start, or one that cannot be right) leaves its
   // children roots.
   const std::vector<size_t>& parentOf = model.parents();
   std::vector<std::vector<size_t>> childrenOf(n);
@@ -158,12 +159,12 @@ void Label(const BootModel& model, std::vector<TimelineRow>& rows) {
   }
 }
 
-std::string ApartReason(const BootRecord& r) {
+std::string ApartReason(const BootModel& model, const BootRecord& r) {
   if (!r.startMs()) {
     const std::string stage = StageWithError(*r.stored);
     return stage.empty() ? "no start time" : "no start time: " + stage;
   }
-  return "negative start tick (" + std::to_string(*r.startMs()) + " ms)";
+  return StartCannotBeRight(*r.stored, model.header().collectTickMs) + " (" + std::to_string(*r.startMs()) + " ms)";
 }
 
 // The first and last start of the records kept.
@@ -229,7 +230,7 @@ Timeline BuildTimeline(const BootModel& model, const TimelineOptions& options) {
   t.order = options.order;
   for (size_t i = 0; i < model.size(); ++i) {
     const BootRecord& r = model[i];
-    if (!Drawable(r)) t.apart.push_back({i, r.stored->processId, r.ShownName(), ApartReason(r)});
+    if (!Drawable(r)) t.apart.push_back({i, r.stored->processId, r.ShownName(), ApartReason(model, r)});
   }
   const Forest forest = BuildForest(model, options.expand);
   const size_t groupCount = forest.groups.size();

@@ -1,6 +1,7 @@
 #include "tools/psp_report/render/headline_json.h"
 
 #include "tools/psp_report/model/boot_model.h"
+#include "tools/psp_report/model/report_coverage.h"
 #include "tools/psp_report/render/headline_lines.h"
 
 namespace psp::tool {
@@ -38,8 +39,12 @@ Json HeadlineJson(const BootModel& model, const BootHeadline& h) {
     j["cpuTimeMs"] = c.cpuMs;
     cpu.push_back(std::move(j));
   }
+  const ReportCoverage coverage = CoverageOf(model.report());
   return {{"lines", HeadlineLines(model, h)},
           {"collectError", h.collectError},
+          {"recordCount", coverage.recordCount},
+          {"recordsRead", coverage.recordsRead},
+          {"coversBoot", coverage.coversBoot()},
           {"desktop", ProcessOrNull(model, h.desktop)},
           {"settled", ProcessOrNull(model, h.settled)},
           {"collector", ProcessOrNull(model, h.collector)},

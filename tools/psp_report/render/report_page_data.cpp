@@ -31,6 +31,7 @@ json HeaderJson(const std::string& file, const report::Report& report) {
       {"file", PrintableFromBytes(file)},
       {"formatVersion", h.formatVersion},
       {"recordCount", h.recordCount},
+      {"recordsRead", report.records.size()},
       {"collectError", h.collectError},
       {"collectErrorText", ErrorWithName(static_cast<uint32_t>(h.collectError))},
       {"collectTickMs", h.collectTickMs},
@@ -38,6 +39,8 @@ json HeaderJson(const std::string& file, const report::Report& report) {
       {"collectTimeUtc", DateText(CollectTime(h))},
   };
 }
+
+json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
 json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(HumanBytes(*bytes)) : json(nullptr); }
 
@@ -55,7 +58,8 @@ json RecordsJson(const BootModel& model) {
     JsonObjectColumns<json> w(row);
     RecordColumns(w, i, b, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
-    row["negativeStart"] = HasNegativeStart(r);
+    row["startCannotBeRight"] = TextOrNull(StartCannotBeRight(r, model.header().collectTickMs));
+    row["cpuCannotBeRight"] = TextOrNull(CpuCannotBeRight(r));
     row["failure"] = StageWithError(r);
     row["readBytesText"] = BytesText(b.readBytes());
     row["writeBytesText"] = BytesText(b.writeBytes());
