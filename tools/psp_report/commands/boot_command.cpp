@@ -197,12 +197,17 @@ void AddBootCommand(CLI::App& app, int& exitCode) {
       return;
     }
     BootStatistics statistics;
-    exitCode = ForEachReportInOrder<BootStatistics>(
-        paths, std::cerr, [] { return BootStatistics(); },
-        [](BootStatistics& part, const std::string& path, const report::Report& r) {
-          part.Add(path, BootModel(r).landmarks());
+    PerWorker<ImageNameCache> names;
+    struct Part {
+      BootStatistics statistics;
+      ImageNameCache* names;
+    };
+    exitCode = ForEachReportInOrder<Part>(
+        paths, std::cerr, [&] { return Part{BootStatistics(), &names.Mine()}; },
+        [](Part& part, const std::string& path, const report::Report& r) {
+          part.statistics.Add(path, BootModel(r, *part.names).landmarks());
         },
-        [&](BootStatistics& part) { statistics.Merge(part); });
+        [&](Part& part) { statistics.Merge(part.statistics); });
     if (options->json)
       PrintBootStatisticsJson(statistics, std::cout);
     else

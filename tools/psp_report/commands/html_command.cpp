@@ -5,12 +5,9 @@
 
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
@@ -102,25 +99,20 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
         FleetPage images;
         ImageNameCache names;
       };
-      std::mutex workersMutex;
-      std::map<std::thread::id, WorkerPart> workers;
+      PerWorker<WorkerPart> workers;
       struct Block {
         FleetPage rows;
         WorkerPart* worker;
       };
       const int read = ForEachReportInOrder<Block>(
-          inputs, std::cerr,
-          [&] {
-            std::lock_guard lock(workersMutex);
-            return Block{FleetPage(), &workers[std::this_thread::get_id()]};
-          },
+          inputs, std::cerr, [&] { return Block{FleetPage(), &workers.Mine()}; },
           [](Block& block, const std::string& path, const report::Report& r) {
             block.worker->images.AddImages(r);
             block.rows.AddRow(path, BootModel(r, block.worker->names));
           },
           [&](Block& block) { fleet.Merge(std::move(block.rows)); },
           [](Block& block, const std::string& path, const report::ReadError& e) { block.rows.AddUnreadable(path, e); });
-      for (auto& [id, worker] : workers) fleet.Merge(std::move(worker.images));
+      workers.ForEach([&](WorkerPart& worker) { fleet.Merge(std::move(worker.images)); });
       const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
       exitCode = read != kExitOk ? read : written;
       return;
