@@ -38,6 +38,7 @@ TEST(AllCores, EveryFleetCommandPrintsWhatOneCorePrints) {
       {"json", "--table", "reports", fleet},
       {"csv", fleet},
       {"csv", "--table", "reports", fleet},
+      {"html", fleet},  // the fleet's page on standard output
   };
   for (const auto& command : commands) {
     SCOPED_TRACE(command[0] + " " + command[1]);

@@ -1,8 +1,9 @@
 #pragma once
 // One report as every command and drawing takes it: each record with what
-// is derived from it (which measures were taken, start and CPU time, image
-// names, whether it is the collector), worked out once when the model is
-// made; the tree, the landmarks and the printable command lines the first
+// is derived from it (which measures were taken, and so its start, CPU time
+// and counters; whether its start can be right; the image's names; whether
+// it is the collector), worked out once when the model is made; the start
+// order, the tree, the landmarks and the printable command lines the first
 // time they are asked for, then kept. A model is used by one thread.
 #include <cstddef>
 #include <cstdint>
