@@ -3,7 +3,6 @@
 // image path, shown as printable UTF-8, grouped by its case-folded form.
 // The same few hundred names recur in every report, so each distinct name is
 // converted once and looked up by its stored UTF-16 form afterwards.
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,15 +26,9 @@ std::string ImageKey(std::u16string_view stored);
 
 // Hash and equality that let a map keyed by std::u16string be searched with
 // a std::u16string_view, without building a string for each look-up.
-// FNV-1a over the code units: image names are short, so this beats a
-// general hash of their bytes.
 struct U16Hash {
   using is_transparent = void;
-  size_t operator()(std::u16string_view s) const {
-    uint64_t h = 14695981039346656037u;
-    for (const char16_t c : s) h = (h ^ c) * 1099511628211u;
-    return static_cast<size_t>(h);
-  }
+  size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
 };
 template <typename T>
 using ByStoredName = std::unordered_map<std::u16string, T, U16Hash, std::equal_to<>>;
