@@ -81,6 +81,8 @@ std::string OtherCase(const std::string& name) {
   return name;
 }
 
+}  // namespace
+
 std::string MachineId(SplitMix64& rnd) {
   static const char kHex[] = "0123456789abcdef";
   std::string id;
@@ -88,6 +90,8 @@ std::string MachineId(SplitMix64& rnd) {
   // The fixed middle, then whether an adapter address went into the digest.
   return id + "0002" "00" "1" + (rnd.Below(8) == 0 ? "0" : "1");
 }
+
+namespace {
 
 int32_t Around(SplitMix64& rnd, int32_t middle, int32_t spread) {
   // The sum of two uniform draws: most machines near the middle.
@@ -123,7 +127,9 @@ std::vector<std::pair<std::u16string, std::u16string>> HostileTexts() {
   };
 }
 
-FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
+}  // namespace
+
+FleetReport MachineBoot(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
   FleetReport out;
   const bool awkward = plan.awkward;
   const std::string id = MachineId(rnd);
@@ -258,12 +264,10 @@ FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
   return out;
 }
 
-}  // namespace
-
 std::vector<FleetReport> MakeFleet(const FleetPlan& plan) {
   SplitMix64 rnd(plan.seed);
   std::vector<FleetReport> fleet;
-  for (uint32_t m = 0; m < plan.machines; ++m) fleet.push_back(Machine(plan, m, rnd));
+  for (uint32_t m = 0; m < plan.machines; ++m) fleet.push_back(MachineBoot(plan, m, rnd));
   return fleet;
 }
 
@@ -274,13 +278,15 @@ std::vector<uint8_t> EncodeReport(const report::Report& r) {
   return b.bytes();
 }
 
+void WriteReportFile(const FleetReport& f, const std::string& dir) {
+  const auto bytes = EncodeReport(f.report);
+  std::ofstream((std::filesystem::path(dir) / f.fileName).string(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 void WriteFleet(const FleetPlan& plan, const std::string& dir) {
   std::filesystem::create_directories(dir);
-  for (const FleetReport& f : MakeFleet(plan)) {
-    const auto bytes = EncodeReport(f.report);
-    std::ofstream((std::filesystem::path(dir) / f.fileName).string(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  for (const FleetReport& f : MakeFleet(plan)) WriteReportFile(f, dir);
 }
 
 }  // namespace psp::test
