@@ -1,0 +1,168 @@
+#include "tools/psp_report/commands/trend_command.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/commands/compare_command.h"
+#include "tools/psp_report/model/parallel_reports.h"
+#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/trend_json.h"
+#include "tools/psp_report/text/counted.h"
+#include "tools/psp_report/text/utf8_text.h"
+
+namespace psp::tool {
+namespace {
+
+std::string Right(const std::string& s, size_t width) { return PadToWidth(s, width, Align::kRight); }
+
+std::string Percent(double share) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%", share * 100);
+  return text;
+}
+
+std::string PValue(double p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2g", p);
+  return text;
+}
+
+// The level as the headline says it, and with its interval.
+std::string LevelText(const TrendChange& c, const TrendLevel& l) {
+  return c.unit.empty() ? Percent(l.value) : DurationText(static_cast<int64_t>(l.value));
+}
+
+std::string IntervalText(const TrendChange& c, const TrendLevel& l) {
+  const auto text = [&](double v) { return c.unit.empty() ? Percent(v) : std::to_string(static_cast<int64_t>(v)); };
+  return text(l.value) + (c.unit.empty() ? "" : " ms") + " [" + text(l.low) + ", " + text(l.high) + "] in " +
+         std::to_string(l.reports);
+}
+
+std::string Cell(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "n/a"; }
+
+void PrintMovedWith(const StretchComparison& s, std::ostream& out) {
+  const Comparison& c = s.comparison;
+  out << "    moved with it, " << DayText(s.beforeFirst) << " to " << DayText(s.beforeLast) << " ("
+      << Counted(s.beforeReports, "report", "reports") << ") against " << DayText(s.afterFirst) << " to "
+      << DayText(s.afterLast) << " (" << Counted(s.afterReports, "report", "reports") << "):\n";
+  for (const QuantileFinding& f : c.changes)
+    out << "      " << f.name << (f.item.key == kBootKey ? "" : " " + f.item.measure) << ", " << f.statistic << ": "
+        << f.estimate.a << " -> " << f.estimate.b << (f.unit.empty() ? "" : " " + f.unit) << " ("
+        << (f.estimate.shift > 0 ? "+" : "") << f.estimate.shift << ")\n";
+  for (const auto& [title, list] : {std::pair{"appeared", &c.appeared}, {"vanished", &c.vanished}, {"share moved", &c.shares}})
+    for (const ShareFinding& f : *list)
+      out << "      " << title << ": " << f.name << ", " << Percent(f.estimate.aShare) << " -> "
+          << Percent(f.estimate.bShare) << " of reports\n";
+  const auto rate = [](uint64_t failed, uint64_t reports) {
+    return Percent(reports == 0 ? 0 : static_cast<double>(failed) / static_cast<double>(reports));
+  };
+  out << "      failed collections: " << s.beforeFailed << " of " << s.beforeReports << " (" << rate(s.beforeFailed, s.beforeReports)
+      << ") -> " << s.afterFailed << " of " << s.afterReports << " (" << rate(s.afterFailed, s.afterReports) << ")\n";
+}
+
+}  // namespace
+
+void PrintTrend(const BootHistory& history, const Trend& trend, const std::vector<HistoryRow>& rows, bool byWeek,
+                const TrendOptions& options, std::ostream& out) {
+  if (options.compare.json) {
+    out << TrendJson(history, trend, rows, byWeek, options).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+        << '\n';
+    return;
+  }
+  if (history.days().empty()) {
+    out << Counted(history.reports(), "report", "reports") << ", none with a boot time: no history\n";
+    return;
+  }
+  if (trend.changes.empty()) {
+    out << "no change in " << Counted(static_cast<uint64_t>(trend.Days()), "day", "days");
+    const auto step = [](const std::optional<int64_t>& ms) { return ms ? "+" + DurationText(*ms) : "none found"; };
+    out << "; the smallest step from the middle day on that would have been found: desktop median "
+        << step(trend.smallestDesktopStep) << ", settled median " << step(trend.smallestSettledStep) << '\n';
+  } else {
+    out << Counted(trend.changes.size(), "change", "changes") << " in " << Counted(static_cast<uint64_t>(trend.Days()), "day", "days") << ":\n";
+    for (size_t k = 0; k < trend.changes.size(); ++k) {
+      const TrendChange& c = trend.changes[k];
+      out << "  " << c.Figure() << ": " << LevelText(c, c.before) << " -> " << LevelText(c, c.after) << " from "
+          << DayText(c.day) << "\n    " << IntervalText(c, c.before) << " -> " << IntervalText(c, c.after)
+          << " reports; p " << PValue(c.p) << '\n';
+      // Changes of one day share what moved with them: said once, after the last.
+      if (k + 1 == trend.changes.size() || trend.changes[k + 1].movedWith != c.movedWith)
+        PrintMovedWith(trend.comparisons[c.movedWith], out);
+    }
+  }
+  out << '\n'
+      << Counted(history.reports(), "report", "reports") << " from " << DayText(trend.firstDay) << " to "
+      << DayText(trend.lastDay);
+  if (history.unplaced() != 0) out << ", " << history.unplaced() << " without a boot time (on no day)";
+  out << "; tested: " << Counted(trend.figuresTested, "figure", "figures") << " for change points, "
+      << options.change.permutations << " random orders of the days each; findings: " << ControlledText(options.compare)
+      << "\n\n";
+  out << PadToWidth(byWeek ? "WEEK" : "DAY", 11) << Right("REPORTS", 8) << Right("MACHINES", 9) << Right("FAILED", 7)
+      << Right("DESKTOP p50", 12) << Right("p90", 7) << Right("SETTLED p50", 12) << Right("p90", 7) << "  CHANGES\n";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const HistoryRow& row = rows[r];
+    const int32_t end = r + 1 < rows.size() ? rows[r + 1].firstDay : trend.lastDay + 1;
+    std::string marks;
+    for (size_t k = 0; k < trend.changes.size(); ++k)
+      if (trend.changes[k].day >= row.firstDay && trend.changes[k].day < end)
+        marks += (marks.empty() ? "" : "; ") + trend.changes[k].Figure();
+    out << PadToWidth(row.label, 11) << Right(std::to_string(row.reports), 8) << Right(std::to_string(row.machines), 9)
+        << Right(std::to_string(row.failedCollections), 7) << Right(Cell(row.desktopMedian), 12)
+        << Right(Cell(row.desktopP90), 7) << Right(Cell(row.settledMedian), 12) << Right(Cell(row.settledP90), 7)
+        << (marks.empty() ? "" : "  <- " + marks) << '\n';
+  }
+  out << "days and weeks (ISO) of the boot, UTC; desktop: explorer.exe's first start, settled: the last start, in\n"
+         "ms from boot (p50 the median, p90 the 90th percentile, nearest rank); machines: named by upload copies,\n"
+         "each other report one machine; levels: over the stretch between changes, 95% intervals\n";
+}
+
+void AddTrendOptions(CLI::App& command, TrendOptions& t) {
+  command.add_option("--permutations", t.change.permutations,
+                     "Random orders of the days each figure's scan is set against (default 9999)")
+      ->check(CLI::Range(uint32_t{99}, uint32_t{1000000}));
+  command.add_option("--window", t.windowDays, "Days on each side of a change compared for what moved with it (default 7)")
+      ->check(CLI::Range(uint32_t{1}, uint32_t{3660}));
+  AddCompareOptions(command, t.compare);
+}
+
+int ReadHistory(const std::vector<std::string>& files, BootHistory& history) {
+  return ForEachReportInAnyOrder<BootHistory>(
+      files, std::cerr, [] { return BootHistory(); },
+      [](BootHistory& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
+      [&](BootHistory& part) { history.Merge(part); });
+}
+
+namespace {
+
+struct TrendCommandOptions {
+  std::vector<std::string> files;
+  bool byWeek = false;
+  bool machines = false;
+  TrendOptions trend;
+};
+
+}  // namespace
+
+void AddTrendCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<TrendCommandOptions>();
+  auto* command = app.add_subcommand("trend", "History across boots: what changed in the fleet, on which day, and what moved with it");
+  command->add_option("FILE", options->files, "Report files or folders of them")->required();
+  command->add_option("--by", options->byWeek, "Rows by day (the default) or by ISO week")
+      ->transform(OneOf<bool>({{"day", false}, {"week", true}}));
+  command->add_flag("--json", options->trend.compare.json, "As one JSON document");
+  AddTrendOptions(*command, options->trend);
+  command->callback([options, &exitCode] {
+    BootHistory history;
+    exitCode = ReadHistory(ExpandInputs(options->files, std::cerr), history);
+    const Trend trend = FindTrend(history, options->trend);
+    PrintTrend(history, trend, HistoryRows(history, options->byWeek), options->byWeek, options->trend, std::cout);
+  });
+}
+
+}  // namespace psp::tool

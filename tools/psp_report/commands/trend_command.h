@@ -1,0 +1,29 @@
+#pragma once
+// "trend FILE|DIR...": the history of boots day by day, the changes found
+// in it and what moved with them (model/trend_changes.h); "--machines":
+// each machine's latest boot against its own earlier ones.
+#include <ostream>
+#include <vector>
+
+#include "tools/psp_report/model/boot_history.h"
+#include "tools/psp_report/model/trend_changes.h"
+
+namespace CLI {
+class App;
+}
+
+namespace psp::tool {
+
+void PrintTrend(const BootHistory& history, const Trend& trend, const std::vector<HistoryRow>& rows, bool byWeek,
+                const TrendOptions& options, std::ostream& out);
+
+// The options of change points and of the comparisons beside them, shared
+// by "trend" and the trend page.
+void AddTrendOptions(CLI::App& command, TrendOptions& options);
+
+// Reads the files into a history on every core; returns the exit code of reading.
+int ReadHistory(const std::vector<std::string>& files, BootHistory& history);
+
+void AddTrendCommand(CLI::App& app, int& exitCode);
+
+}  // namespace psp::tool
