@@ -54,7 +54,8 @@ void ForEachHistoryReport(const HistoryPlan& plan, const std::function<void(uint
   std::vector<uint32_t> boots(pool, 0);
   std::vector<std::string> ids(pool);
   for (uint32_t m = 0; m < pool; ++m) {
-    SplitMix64 own(plan.fleet.seed ^ (uint64_t{m} * 0x9E3779B97F4A7C15ull));
+    // Seeded by a hash of both, so that no machine's sequence is another's shifted.
+    SplitMix64 own(SplitMix64(plan.fleet.seed ^ (uint64_t{m} << 32)).Next());
     ids[m] = MachineId(own);
   }
   for (uint32_t day = 0; day < plan.days; ++day) {

@@ -3,15 +3,18 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/commands/compare_command.h"
+#include "tools/psp_report/model/machine_history.h"
 #include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/trend_json.h"
 #include "tools/psp_report/text/counted.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -138,12 +141,64 @@ int ReadHistory(const std::vector<std::string>& files, BootHistory& history) {
       [&](BootHistory& part) { history.Merge(part); });
 }
 
+void PrintLatestBoots(const std::vector<LatestBoot>& machines, size_t top, bool json, std::ostream& out) {
+  const size_t shown = top == 0 ? machines.size() : std::min(top, machines.size());
+  if (json) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < shown; ++i) {
+      const LatestBoot& m = machines[i];
+      nlohmann::ordered_json images = nlohmann::ordered_json::array();
+      for (const LaterImage& l : m.later)
+        images.push_back({{"name", l.name}, {"startMs", l.startMs}, {"usualMs", l.usualMs}, {"laterMs", l.LaterMs()}});
+      nlohmann::ordered_json added = nlohmann::ordered_json::array();
+      for (const auto& [name, start] : m.added) added.push_back({{"name", name}, {"startMs", start}});
+      list.push_back({{"machineId", m.machineId},
+                      {"file", PrintableFromBytes(m.file)},
+                      {"bootTimeUtc", IsoUtc(m.bootTime)},
+                      {"boots", m.boots},
+                      {"desktopMs", JsonOrNull<nlohmann::ordered_json>(m.desktopMs)},
+                      {"usualDesktopMs", JsonOrNull<nlohmann::ordered_json>(m.usualDesktopMs)},
+                      {"laterMs", JsonOrNull<nlohmann::ordered_json>(m.LaterMs())},
+                      {"laterImages", images},
+                      {"newImages", added}});
+    }
+    out << nlohmann::ordered_json{{"machines", machines.size()}, {"latestBoots", list}}.dump(
+               2, ' ', false, nlohmann::json::error_handler_t::replace)
+        << '\n';
+    return;
+  }
+  out << Counted(machines.size(), "machine", "machines")
+      << " with several boots: the latest against the machine's usual (the median of its earlier boots)";
+  if (shown != machines.size()) out << ", " << shown << " shown";
+  out << "\n\n"
+      << Right("LATER", 9) << Right("DESKTOP", 9) << Right("USUAL", 9) << Right("BOOTS", 7) << "  "
+      << PadToWidth("LATEST BOOT", 24) << "MACHINE\n";
+  const auto duration = [](const std::optional<int64_t>& ms) { return ms ? DurationText(*ms) : "n/a"; };
+  for (size_t i = 0; i < shown; ++i) {
+    const LatestBoot& m = machines[i];
+    const auto later = m.LaterMs();
+    out << Right(later ? (*later > 0 ? "+" : "") + DurationText(*later) : "n/a", 9) << Right(duration(m.desktopMs), 9)
+        << Right(duration(m.usualDesktopMs), 9) << Right(std::to_string(m.boots), 7) << "  "
+        << PadToWidth(UtcDate(m.bootTime), 24) << m.machineId << '\n';
+    std::string images;
+    for (const LaterImage& l : m.later)
+      images += (images.empty() ? "" : ", ") + l.name + " +" + DurationText(l.LaterMs());
+    if (!images.empty()) out << "      later than on any earlier boot: " << images << '\n';
+    images.clear();
+    for (const auto& [name, start] : m.added) images += (images.empty() ? "" : ", ") + name + " at " + DurationText(start);
+    if (!images.empty()) out << "      on no earlier boot: " << images << '\n';
+  }
+  out << "LATER: the desktop (explorer.exe's first start) of the latest boot less its usual; images later than\n"
+         "on any earlier boot, by how much later than their usual; machines named by upload copies only\n";
+}
+
 namespace {
 
 struct TrendCommandOptions {
   std::vector<std::string> files;
   bool byWeek = false;
   bool machines = false;
+  size_t top = 0;
   TrendOptions trend;
 };
 
@@ -156,10 +211,24 @@ void AddTrendCommand(CLI::App& app, int& exitCode) {
   command->add_option("--by", options->byWeek, "Rows by day (the default) or by ISO week")
       ->transform(OneOf<bool>({{"day", false}, {"week", true}}));
   command->add_flag("--json", options->trend.compare.json, "As one JSON document");
+  command->add_flag("--machines", options->machines,
+                    "Each machine's latest boot against its earlier ones, the desktop most later than usual first");
+  command->add_option("--top", options->top, "With --machines: only the first N machines (default: all)")
+      ->check(CLI::Range(size_t{0}, kMaxCount));
   AddTrendOptions(*command, options->trend);
   command->callback([options, &exitCode] {
+    const auto files = ExpandInputs(options->files, std::cerr);
+    if (options->machines) {
+      MachineHistory machines;
+      exitCode = ForEachReportInAnyOrder<MachineHistory>(
+          files, std::cerr, [] { return MachineHistory(); },
+          [](MachineHistory& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
+          [&](MachineHistory& part) { machines.Merge(part); });
+      PrintLatestBoots(LatestAgainstUsual(machines), options->top, options->trend.compare.json, std::cout);
+      return;
+    }
     BootHistory history;
-    exitCode = ReadHistory(ExpandInputs(options->files, std::cerr), history);
+    exitCode = ReadHistory(files, history);
     const Trend trend = FindTrend(history, options->trend);
     PrintTrend(history, trend, HistoryRows(history, options->byWeek), options->byWeek, options->trend, std::cout);
   });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/psp_report/model/boot_history.h"
+#include "tools/psp_report/model/machine_history.h"
 #include "tools/psp_report/model/trend_changes.h"
 
 namespace CLI {
@@ -13,6 +14,9 @@ class App;
 }
 
 namespace psp::tool {
+
+// The latest boots against each machine's usual, as a table or JSON.
+void PrintLatestBoots(const std::vector<LatestBoot>& machines, size_t top, bool json, std::ostream& out);
 
 void PrintTrend(const BootHistory& history, const Trend& trend, const std::vector<HistoryRow>& rows, bool byWeek,
                 const TrendOptions& options, std::ostream& out);
