@@ -210,6 +210,8 @@ FleetReport MachineBoot(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
     SplitMix64 own(plan.seed ^ (uint64_t{m} << 32));
     std::swap(rnd, own);
     for (const auto& [image, cpuMs] : plan.addedImages) {
+      // On a share of the machines when one is given, chosen by the machine's number alone.
+      if ((uint64_t{m} * 40503u) % 100 >= ShiftOf(plan.percentOfMachines, image, 100u)) continue;
       const int32_t start = Around(rnd, 7000, 500);
       add("C:\\Program Files\\Agent\\", image, start,
           cpuMs / 2 + static_cast<int64_t>(rnd.Below(static_cast<uint64_t>(cpuMs) + 1)), "");

@@ -34,7 +34,8 @@ struct FleetPlan {
   // so that everything else stays as in the fleet without them.
   std::map<std::string, int64_t> addedImages;
   // The share of machines (percent) that run the image, by name, in place of
-  // its usual one; drawn the same way, so the rest of the fleet stays.
+  // its usual one; drawn the same way, so the rest of the fleet stays. For an
+  // added image, the same machines whenever they boot.
   std::map<std::string, uint32_t> percentOfMachines;
   // Failed collections, unopened processes, negative ticks and the like; off
   // for a fleet whose every figure a test must predict.

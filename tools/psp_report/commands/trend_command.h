@@ -30,4 +30,8 @@ int ReadHistory(const std::vector<std::string>& files, BootHistory& history);
 
 void AddTrendCommand(CLI::App& app, int& exitCode);
 
+// "html --trend FILE|DIR... -o PAGE": the trend page, each change's compare
+// page in PAGE_changes beside it; returns the exit code.
+int WriteTrendPages(const std::vector<std::string>& files, const std::string& output, const CompareOptions& compare);
+
 }  // namespace psp::tool

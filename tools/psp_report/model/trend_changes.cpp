@@ -199,9 +199,9 @@ Trend FindTrend(const BootHistory& history, const TrendOptions& options) {
       const auto [at, added] = compared.try_emplace({a, c.day, b}, trend.comparisons.size());
       if (added) {
         StretchComparison s{a, c.day - 1, c.day, b - 1};
-        const FleetFigures before = FiguresOver(history, a, c.day, s.beforeReports, s.beforeFailed);
-        const FleetFigures after = FiguresOver(history, c.day, b, s.afterReports, s.afterFailed);
-        s.comparison = CompareFleets(before, after, options.compare);
+        s.before = FiguresOver(history, a, c.day, s.beforeReports, s.beforeFailed);
+        s.after = FiguresOver(history, c.day, b, s.afterReports, s.afterFailed);
+        s.comparison = CompareFleets(s.before, s.after, options.compare);
         trend.comparisons.push_back(std::move(s));
       }
       c.movedWith = at->second;

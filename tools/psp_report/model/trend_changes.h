@@ -56,6 +56,7 @@ struct TrendChange {
 struct StretchComparison {
   int32_t beforeFirst = 0, beforeLast = 0, afterFirst = 0, afterLast = 0;
   uint64_t beforeFailed = 0, beforeReports = 0, afterFailed = 0, afterReports = 0;
+  FleetFigures before, after;  // what was compared, for the compare page
   Comparison comparison;
 };
 
