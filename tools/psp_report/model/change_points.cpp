@@ -106,12 +106,19 @@ ChangeScan ScanForChange(const DaySums& sums, size_t from, const ChangeOptions& 
   std::vector<size_t> order(b.day.size());
   std::iota(order.begin(), order.end(), 0);
   std::vector<double> count(order.size()), sum(order.size());
+  // Besag and Clifford's sequential p-value: once so many orders came as far
+  // that p cannot be below the largest level any test here uses, the rest
+  // would not change a verdict, and p is their share so far (still valid).
+  const uint64_t enough = std::max<uint64_t>(10, static_cast<uint64_t>(kLargestLevel * (options.permutations + 1.0)));
   uint64_t asFar = 0;
   for (uint32_t i = 0; i < options.permutations; ++i) {
     for (size_t k = order.size() - 1; k > 0; --k) std::swap(order[k], order[rnd.Below(k + 1)]);
     for (size_t k = 0; k < order.size(); ++k) count[k] = b.count[order[k]], sum[k] = b.sum[order[k]];
     // A hair's tolerance: the observed order itself comes out equal, not larger.
-    if (LargestGap(count, sum, b, options).first >= observed * (1 - 1e-12)) ++asFar;
+    if (LargestGap(count, sum, b, options).first >= observed * (1 - 1e-12) && ++asFar == enough) {
+      scan.p = static_cast<double>(asFar) / (i + 1.0);
+      return scan;
+    }
   }
   scan.p = static_cast<double>(asFar + 1) / (options.permutations + 1.0);
   return scan;

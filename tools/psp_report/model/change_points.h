@@ -34,6 +34,10 @@ struct FigureDays {
   size_t days() const { return statistic == ChangeStatistic::kShare ? shares.size() : values.size(); }
 };
 
+// No level above this is used: a p-value known to exceed it is not worked
+// out further (see ScanForChange).
+inline constexpr double kLargestLevel = 0.05;
+
 struct ChangeOptions {
   uint32_t permutations = 9999;  // p resolves down to 1 / (permutations + 1)
   uint64_t seed = 1;
@@ -50,7 +54,8 @@ struct DaySums {
 DaySums ScoresOf(const FigureDays& figure, size_t from, size_t to);
 
 // The best boundary of a stretch: day is the first day after it (the first
-// with reports), p the share of day orders whose scan comes as far.
+// with reports), p the share of day orders whose scan comes as far; a p
+// above kLargestLevel is an estimate from the orders tried until then.
 struct ChangeScan {
   size_t day = 0;
   double statistic = 0;
