@@ -286,9 +286,11 @@ void WriteReportFile(const FleetReport& f, const std::string& dir) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void WriteFleet(const FleetPlan& plan, const std::string& dir) {
+void WriteFleet(const FleetPlan& plan, const std::string& dir) { WriteReports(MakeFleet(plan), dir); }
+
+void WriteReports(const std::vector<FleetReport>& reports, const std::string& dir) {
   std::filesystem::create_directories(dir);
-  for (const FleetReport& f : MakeFleet(plan)) WriteReportFile(f, dir);
+  for (const FleetReport& f : reports) WriteReportFile(f, dir);
 }
 
 }  // namespace psp::test

@@ -69,4 +69,7 @@ void WriteReportFile(const FleetReport& report, const std::string& dir);
 // Writes every report of the fleet into dir (created if needed).
 void WriteFleet(const FleetPlan& plan, const std::string& dir);
 
+// Writes each report under its file name into dir (created if needed).
+void WriteReports(const std::vector<FleetReport>& reports, const std::string& dir);
+
 }  // namespace psp::test

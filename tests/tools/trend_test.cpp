@@ -141,7 +141,6 @@ test::HistoryPlan Planted(uint64_t seed) {
 TEST(Trend, EachPlantedChangeIsFoundOnItsDayWithItsImageAndAnUnchangedHistoryHasNone) {
   TrendOptions options;
   options.change.permutations = 1999;
-  options.compare.resamples = 200;
   struct Case {
     const char* what;
     test::HistoryPlan plan;
@@ -151,8 +150,8 @@ TEST(Trend, EachPlantedChangeIsFoundOnItsDayWithItsImageAndAnUnchangedHistoryHas
       {"unchanged", Planted(1), "", ""},
       {"a step", Planted(2), "explorer.exe first start, median", "explorer.exe"},
       {"a tail", Planted(3), "explorer.exe first start, 90th percentile", ""},
-      {"an agent on a share of machines", Planted(4), "agent.exe, share of reports", "agent.exe"},
-      {"failed collections", Planted(5), "failed collections, share of reports", ""},
+      {"an agent on a share of machines", Planted(4), "agent.exe, share of machines", "agent.exe"},
+      {"failed collections", Planted(5), "failed collections, share of boots", ""},
   };
   cases[1].plan.fleet.startShiftMs["explorer.exe"] = 800;
   cases[2].plan.fleet.tailShiftMs["explorer.exe"] = {10, 5000};
@@ -177,8 +176,8 @@ TEST(Trend, EachPlantedChangeIsFoundOnItsDayWithItsImageAndAnUnchangedHistoryHas
     if (!c.image.empty()) {
       const Comparison& moved = trend.comparisons[found->movedWith].comparison;
       bool named = false;
-      for (const auto& q : moved.changes) named |= q.item.key == c.image;
-      for (const auto& s : moved.appeared) named |= s.key == c.image;
+      for (const auto* list : {&moved.changes, &moved.appeared, &moved.shares})
+        for (const TestedFigure& f : *list) named |= f.item.key == c.image;
       EXPECT_TRUE(named);
     }
   }

@@ -527,7 +527,7 @@ describe('the page of two fleets', () => {
   const expected = JSON.parse(r.stdout);
 
   test('shows exactly the findings of compare --json', async () => {
-    assert.ok(expected.changes.some((c) => c.key === 'explorer.exe'), 'the planted shift is found');
+    assert.ok(expected.changes.some((c) => c.key === 'explorer.exe' && c.kind === 'shift'), 'the planted shift is found');
     assert.ok(expected.appeared.some((s) => s.key === 'agent.exe'), 'the planted image is found');
     const markup = `<img src=x onerror="window.pwned='appeared'">.exe`;
     assert.ok(expected.appeared.some((s) => s.name === markup), 'the image named with markup is found');
@@ -535,24 +535,40 @@ describe('the page of two fleets', () => {
     const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).comparison);
     assert.deepEqual(shown, expected);
     const cards = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
-      [f.querySelector('.name').textContent, f.querySelector('.shift').textContent]));
+      [f.querySelector('.name').textContent, f.querySelector('.shift').textContent, f.querySelector('.detail').textContent]));
     const signed = (v) => (v > 0 ? '+' : '') + v.toLocaleString('en-US');
-    assert.deepEqual(cards, expected.changes.map((c) =>
-      [`${c.name} ${c.measure}, ${c.statistic}`, `${signed(c.shift)} [${signed(c.low)}, ${signed(c.high)}]${c.unit ? ` ${c.unit}` : ''}`]));
+    const signedPercent = (v) => `${v > 0 ? '+' : ''}${(v * 100).toFixed(1)}%`;
+    const unit = (c) => (c.unit ? ` ${c.unit}` : '');
+    assert.deepEqual(cards.map(([name, shift]) => [name, shift]), expected.changes.map((c) => [`${c.name} ${c.measure}, ${c.kind}`,
+      c.kind === 'shift' ? `${signed(c.estimate)} [${signed(c.low)}, ${signed(c.high)}]${unit(c)}`
+        : `${signedPercent(c.estimate)} [${signedPercent(c.low)}, ${signedPercent(c.high)}] above ${c.threshold.toLocaleString('en-US')}${unit(c)}`]));
+    // p as the terminal writes it.
+    cards.forEach(([, , detail], i) => assert.ok(detail.endsWith(`p ${expected.changes[i].pText} · adj. p ${expected.changes[i].adjustedPText}`), detail));
     for (const list of ['appeared', 'vanished', 'shares']) {
       if (await page.locator(`#${list} table.data`).count()) await tableRows(page, list);
       const images = await page.$$eval(`#${list} tbody tr`, (trs) => trs.map((tr) => tr.children[0].textContent));
       assert.deepEqual(images, expected[list].map((s) => s.name), list);
     }
     assert.ok((await page.textContent('#compared')).includes(expected.controlled));
+    assert.ok((await page.textContent('#failed')).includes(`adj. p ${expected.failedCollections.adjustedPText}`));
     await clean();
   });
 
-  test('draws each finding over the values of both groups', async () => {
+  test('lists every figure tested with its verdict', async () => {
+    const { page, clean } = await open(join(work, 'compare.html'));
+    assert.equal(await tableRows(page, 'tested'), expected.figures.length);
+    const rows = await page.$$eval('#tested tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    const listed = rows.filter((r) => r[r.length - 1] === 'listed').length;
+    assert.equal(listed, expected.figures.filter((f) => f.listed).length);
+    assert.deepEqual(rows.map((r) => r[6]).sort(), expected.figures.map((f) => f.pText).sort());
+    await clean();
+  });
+
+  test('draws each finding over the machines of both groups', async () => {
     const { page, clean } = await open(join(work, 'compare.html'));
     const counts = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
       [0, 1].map((g) => [...f.querySelectorAll(`rect.bin[data-group="${g}"]`)].reduce((n, r) => n + Number(r.dataset.count), 0))));
-    assert.deepEqual(counts, expected.changes.map((c) => [c.aReports, c.bReports]));
+    assert.deepEqual(counts, expected.changes.map((c) => [c.aCount, c.bCount]));
     await clean();
   });
 
@@ -576,7 +592,7 @@ describe('the page of a history', () => {
     const explorer = expected.changes.find((c) => c.figure === 'explorer.exe first start, median');
     assert.equal(explorer?.day, planted, 'the planted step is found on its day');
     const markup = `<img src=x onerror="window.pwned='appeared'">.exe`;
-    assert.ok(expected.changes.some((c) => c.figure === `${markup}, share of reports` && c.day === planted), 'the agent is found');
+    assert.ok(expected.changes.some((c) => c.figure === `${markup}, share of machines` && c.day === planted), 'the agent is found');
     const { page, clean } = await open(join(work, 'trend.html'));
     const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent));
     assert.deepEqual(shown.trend, expected);
@@ -620,7 +636,7 @@ describe('the page of a history', () => {
       const other = await open(join(work, ...decodeURIComponent(hrefs[i]).split('/')));
       const data = await other.page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent));
       assert.deepEqual(data.comparison, compared.movedWith);
-      assert.deepEqual([data.a.reports, data.b.reports], [compared.before.reports, compared.after.reports]);
+      assert.deepEqual([data.comparison.a.reports, data.comparison.b.reports], [compared.before.reports, compared.after.reports]);
       assert.equal(data.a.name, `${compared.before.firstDay} to ${compared.before.lastDay}`);
       await other.clean();
     }

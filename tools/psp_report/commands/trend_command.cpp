@@ -17,6 +17,7 @@
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/trend_json.h"
 #include "tools/psp_report/text/counted.h"
+#include "tools/psp_report/text/p_value_text.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
@@ -30,12 +31,6 @@ std::string Percent(double share) {
   return text;
 }
 
-std::string PValue(double p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2g", p);
-  return text;
-}
-
 // The level as the headline says it, and with its interval.
 std::string LevelText(const TrendChange& c, const TrendLevel& l) {
   return c.unit.empty() ? Percent(l.value) : DurationText(static_cast<int64_t>(l.value));
@@ -43,7 +38,7 @@ std::string LevelText(const TrendChange& c, const TrendLevel& l) {
 
 std::string IntervalText(const TrendChange& c, const TrendLevel& l) {
   const auto text = [&](double v) { return c.unit.empty() ? Percent(v) : std::to_string(static_cast<int64_t>(v)); };
-  return text(l.value) + (c.unit.empty() ? "" : " ms") + " [" + text(l.low) + ", " + text(l.high) + "] in " +
+  return text(l.value) + (c.unit.empty() ? "" : " ms") + " [" + text(l.low) + ", " + text(l.high) + "] of " +
          std::to_string(l.reports);
 }
 
@@ -54,26 +49,35 @@ void PrintMovedWith(const StretchComparison& s, std::ostream& out) {
   out << "    moved with it, " << DayText(s.beforeFirst) << " to " << DayText(s.beforeLast) << " ("
       << Counted(s.beforeReports, "report", "reports") << ") against " << DayText(s.afterFirst) << " to "
       << DayText(s.afterLast) << " (" << Counted(s.afterReports, "report", "reports") << "):\n";
-  for (const QuantileFinding& f : c.changes)
-    out << "      " << f.name << (f.item.key == kBootKey ? "" : " " + f.item.measure) << ", " << f.statistic << ": "
-        << f.estimate.a << " -> " << f.estimate.b << (f.unit.empty() ? "" : " " + f.unit) << " ("
-        << (f.estimate.shift > 0 ? "+" : "") << f.estimate.shift << ")\n";
+  const auto ms = [](const std::optional<int64_t>& v) { return v ? std::to_string(*v) : std::string("n/a"); };
+  for (const TestedFigure& f : c.changes) {
+    const std::string what = f.name + (f.item.key == kBootKey ? "" : " " + f.item.measure);
+    const std::string unit = f.unit.empty() ? "" : " " + f.unit;
+    if (f.kind == kShiftTest)
+      out << "      " << what << ", median: " << ms(f.aMedian) << " -> " << ms(f.bMedian) << unit << " (shift "
+          << (f.location.estimate > 0 ? "+" : "") << f.location.estimate << unit << ", adj. p " << PValueText(f.adjustedP) << ")\n";
+    else
+      out << "      " << what << ", tail: 90th percentile " << ms(f.aP90) << " -> " << ms(f.bP90) << unit << ", above "
+          << f.threshold << unit << " " << Percent(f.share.aShare) << " -> " << Percent(f.share.bShare) << " (adj. p "
+          << PValueText(f.adjustedP) << ")\n";
+  }
   for (const auto& [title, list] : {std::pair{"appeared", &c.appeared}, {"vanished", &c.vanished}, {"share moved", &c.shares}})
-    for (const ShareFinding& f : *list)
-      out << "      " << title << ": " << f.name << ", " << Percent(f.estimate.aShare) << " -> "
-          << Percent(f.estimate.bShare) << " of reports\n";
+    for (const TestedFigure& f : *list)
+      out << "      " << title << ": " << f.name << ", " << Percent(f.share.aShare) << " -> " << Percent(f.share.bShare)
+          << " of machines (adj. p " << PValueText(f.adjustedP) << ")\n";
   const auto rate = [](uint64_t failed, uint64_t reports) {
     return Percent(reports == 0 ? 0 : static_cast<double>(failed) / static_cast<double>(reports));
   };
   out << "      failed collections: " << s.beforeFailed << " of " << s.beforeReports << " (" << rate(s.beforeFailed, s.beforeReports)
-      << ") -> " << s.afterFailed << " of " << s.afterReports << " (" << rate(s.afterFailed, s.afterReports) << ")\n";
+      << ") -> " << s.afterFailed << " of " << s.afterReports << " (" << rate(s.afterFailed, s.afterReports) << ")"
+      << (c.failedCollections && c.failedCollections->listed ? ", listed" : "") << '\n';
 }
 
 }  // namespace
 
 void PrintTrend(const BootHistory& history, const Trend& trend, const std::vector<HistoryRow>& rows, bool byWeek,
-                const TrendOptions& options, std::ostream& out) {
-  if (options.compare.json) {
+                const TrendOptions& options, bool json, std::ostream& out) {
+  if (json) {
     out << TrendJson(history, trend, rows, byWeek, options).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
         << '\n';
     return;
@@ -93,7 +97,7 @@ void PrintTrend(const BootHistory& history, const Trend& trend, const std::vecto
       const TrendChange& c = trend.changes[k];
       out << "  " << c.Figure() << ": " << LevelText(c, c.before) << " -> " << LevelText(c, c.after) << " from "
           << DayText(c.day) << "\n    " << IntervalText(c, c.before) << " -> " << IntervalText(c, c.after)
-          << " reports; p " << PValue(c.p) << '\n';
+          << (c.measure == kFailedCollections ? " boots" : " machine-days") << "; p " << PValueText(c.p) << '\n';
       // Changes of one day share what moved with them: said once, after the last.
       if (k + 1 == trend.changes.size() || trend.changes[k + 1].movedWith != c.movedWith)
         PrintMovedWith(trend.comparisons[c.movedWith], out);
@@ -198,6 +202,7 @@ struct TrendCommandOptions {
   std::vector<std::string> files;
   bool byWeek = false;
   bool machines = false;
+  bool json = false;
   size_t top = 0;
   TrendOptions trend;
 };
@@ -210,7 +215,7 @@ void AddTrendCommand(CLI::App& app, int& exitCode) {
   command->add_option("FILE", options->files, "Report files or folders of them")->required();
   command->add_option("--by", options->byWeek, "Rows by day (the default) or by ISO week")
       ->transform(OneOf<bool>({{"day", false}, {"week", true}}));
-  command->add_flag("--json", options->trend.compare.json, "As one JSON document");
+  command->add_flag("--json", options->json, "As one JSON document");
   command->add_flag("--machines", options->machines,
                     "Each machine's latest boot against its earlier ones, the desktop most later than usual first");
   command->add_option("--top", options->top, "With --machines: only the first N machines (default: all)")
@@ -224,13 +229,14 @@ void AddTrendCommand(CLI::App& app, int& exitCode) {
           files, std::cerr, [] { return MachineHistory(); },
           [](MachineHistory& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
           [&](MachineHistory& part) { machines.Merge(part); });
-      PrintLatestBoots(LatestAgainstUsual(machines), options->top, options->trend.compare.json, std::cout);
+      PrintLatestBoots(LatestAgainstUsual(machines), options->top, options->json, std::cout);
       return;
     }
     BootHistory history;
     exitCode = ReadHistory(files, history);
     const Trend trend = FindTrend(history, options->trend);
-    PrintTrend(history, trend, HistoryRows(history, options->byWeek), options->byWeek, options->trend, std::cout);
+    PrintTrend(history, trend, HistoryRows(history, options->byWeek), options->byWeek, options->trend, options->json,
+               std::cout);
   });
 }
 

@@ -19,7 +19,7 @@ namespace psp::tool {
 void PrintLatestBoots(const std::vector<LatestBoot>& machines, size_t top, bool json, std::ostream& out);
 
 void PrintTrend(const BootHistory& history, const Trend& trend, const std::vector<HistoryRow>& rows, bool byWeek,
-                const TrendOptions& options, std::ostream& out);
+                const TrendOptions& options, bool json, std::ostream& out);
 
 // The options of change points and of the comparisons beside them, shared
 // by "trend" and the trend page.

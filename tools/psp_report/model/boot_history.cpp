@@ -74,10 +74,12 @@ std::string WeekText(int32_t day) {
 
 void HistoryDay::Merge(const HistoryDay& other) {
   reports += other.reports;
-  withRecords += other.withRecords;
   failedCollections += other.failedCollections;
   machines.insert(other.machines.begin(), other.machines.end());
   unnamed += other.unnamed;
+  for (size_t k = 0; k < landmarks.size(); ++k)
+    landmarks[k].insert(landmarks[k].end(), other.landmarks[k].begin(), other.landmarks[k].end());
+  settled.insert(settled.end(), other.settled.begin(), other.settled.end());
   figures.Merge(other.figures);
 }
 
@@ -87,13 +89,16 @@ void BootHistory::Add(const std::string& path, const report::Report& report) {
   if (!boot) return void(++unplaced_);
   HistoryDay& day = days_[DayOf(*boot)];
   ++day.reports;
-  if (!report.records.empty()) ++day.withRecords;
   if (report.header.collectError != 0) ++day.failedCollections;
   if (const auto copy = ParseUploadCopyName(path))
     day.machines.insert(copy->machineId);
   else
     ++day.unnamed;
-  day.figures.Add(report);
+  const BootLandmarks landmarks = FindBootLandmarks(report);
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k)
+    if (const auto& start = landmarks.landmarks[k].startMs) day.landmarks[k].push_back(*start);
+  if (const auto& s = landmarks.lastStart.startMs) day.settled.push_back(*s);
+  day.figures.Add(path, report);
 }
 
 void BootHistory::Merge(const BootHistory& other) {
@@ -118,11 +123,9 @@ std::vector<HistoryRow> HistoryRows(const BootHistory& history, bool byWeek) {
       row.failedCollections += d.failedCollections;
       machines.insert(d.machines.begin(), d.machines.end());
       unnamed += d.unnamed;
-      const auto& values = d.figures.values();
-      if (const auto v = values.find({kDesktopKey, kFirstStart}); v != values.end())
-        desktop.insert(desktop.end(), v->second.begin(), v->second.end());
-      if (const auto v = values.find({kBootKey, kLastStart}); v != values.end())
-        settled.insert(settled.end(), v->second.begin(), v->second.end());
+      const auto& explorer = d.landmarks[kExplorerLandmark];
+      desktop.insert(desktop.end(), explorer.begin(), explorer.end());
+      settled.insert(settled.end(), d.settled.begin(), d.settled.end());
     }
     row.machines = machines.size() + unnamed;
     row.desktopMedian = At(desktop, 0.5);

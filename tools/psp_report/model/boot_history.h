@@ -1,8 +1,9 @@
 #pragma once
 // Reports placed by the UTC day of their boot: per day the reports, the
-// machines, the failed collections and every figure compare takes
-// (FleetFigures), so that any stretch of days can be compared with another.
-// For "trend" and its page.
+// machines, the failed collections, the landmarks of the rows, and every
+// figure compare takes (FleetFigures, the machine as the unit), so that any
+// stretch of days can be compared with another. For "trend" and its page.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -24,11 +25,16 @@ std::string WeekText(int32_t day);
 int32_t WeekStart(int32_t day);
 
 struct HistoryDay {
+  // Of the reports, as the exports' reports table counts them.
   uint64_t reports = 0;
-  uint64_t withRecords = 0;        // reports that hold records
   uint64_t failedCollections = 0;  // reports whose collection failed
   std::set<std::string> machines;  // named by their upload copies
   uint64_t unnamed = 0;            // reports that name no machine: one machine each
+  // Each landmark's first start (kLandmarkImages) and the last start, of
+  // each report that has it.
+  std::array<std::vector<int64_t>, kLandmarkImages.size()> landmarks;
+  std::vector<int64_t> settled;
+  // What compare takes of them: one value per machine and figure.
   FleetFigures figures;
   uint64_t Machines() const { return machines.size() + unnamed; }
   void Merge(const HistoryDay& other);
@@ -51,9 +57,9 @@ class BootHistory {
   uint64_t unplaced_ = 0;
 };
 
-// The figures of desktop (explorer.exe's first start) and settled (the last
-// start), as the rows show them.
+// The image of desktop: explorer.exe's first start.
 inline constexpr const char* kDesktopKey = "explorer.exe";
+static_assert(kLandmarkImages[kExplorerLandmark] == kDesktopKey);
 
 // One row of the series: a day, or an ISO week (from its Monday).
 struct HistoryRow {

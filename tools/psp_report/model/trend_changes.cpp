@@ -13,8 +13,6 @@
 namespace psp::tool {
 namespace {
 
-inline constexpr const char* kShareMeasure = "share of reports";
-inline constexpr const char* kFailedMeasure = "failed collections";
 
 struct Figure {
   std::string key, name, measure, unit;
@@ -33,20 +31,29 @@ void OnAllCores(size_t count, Work work) {
   for (auto& t : pool) t.join();
 }
 
+// Per day one value per machine (FleetFigures::ByMachine), so that a
+// machine that booted five times that day weighs as one.
 std::vector<Figure> FiguresOf(const BootHistory& history, int32_t first, size_t days, const TrendOptions& options) {
+  std::vector<FleetFigures::Machines> machines(days);
+  std::vector<size_t> dayOf;
+  for (const auto& [d, day] : history.days()) dayOf.push_back(static_cast<size_t>(d - first));
+  OnAllCores(dayOf.size(), [&](size_t i) {
+    machines[dayOf[i]] = std::next(history.days().begin(), static_cast<std::ptrdiff_t>(i))->second.figures.ByMachine();
+  });
   uint64_t withRecords = 0;
   std::map<std::string, uint64_t> presence;
   std::map<std::string, std::string> names;
-  for (const auto& [d, day] : history.days()) {
-    withRecords += day.withRecords;
-    for (const auto& [key, n] : day.figures.presence()) presence[key] += n;
+  for (const auto& [d, day] : history.days())
     for (const auto& [key, shown] : day.figures.names()) names[key] = std::max(names[key], shown);
+  for (const auto& m : machines) {
+    withRecords += m.withRecords;
+    for (const auto& [key, n] : m.presence) presence[key] += n;
   }
   auto valuesOf = [&](const CompareItem& item, ChangeStatistic s) {
     FigureDays f{s, std::vector<std::vector<int64_t>>(days), {}};
-    for (const auto& [d, day] : history.days())
-      if (const auto v = day.figures.values().find(item); v != day.figures.values().end())
-        f.values[static_cast<size_t>(d - first)] = v->second;
+    for (size_t d = 0; d < days; ++d)
+      if (const auto v = machines[d].values.find(item); v != machines[d].values.end())
+        for (const auto& [machine, value] : v->second) f.values[d].push_back(value);
     return f;
   };
   std::vector<Figure> figures;
@@ -57,19 +64,17 @@ std::vector<Figure> FiguresOf(const BootHistory& history, int32_t first, size_t 
     for (ChangeStatistic s : {ChangeStatistic::kMedian, ChangeStatistic::kP90})
       figures.push_back({key, names[key], kFirstStart, "ms", valuesOf({key, kFirstStart}, s)});
     FigureDays share{ChangeStatistic::kShare, {}, std::vector<std::pair<uint64_t, uint64_t>>(days)};
-    for (const auto& [d, day] : history.days()) {
-      const auto it = day.figures.presence().find(key);
-      share.shares[static_cast<size_t>(d - first)] = {it == day.figures.presence().end() ? 0 : it->second,
-                                                       day.withRecords};
+    for (size_t d = 0; d < days; ++d) {
+      const auto it = machines[d].presence.find(key);
+      share.shares[d] = {it == machines[d].presence.end() ? 0 : it->second, machines[d].withRecords};
     }
     figures.push_back({key, names[key], kShareMeasure, "", std::move(share)});
   }
   for (ChangeStatistic s : {ChangeStatistic::kMedian, ChangeStatistic::kP90})
     figures.push_back({kBootKey, kLastStart, kLastStart, "ms", valuesOf({kBootKey, kLastStart}, s)});
   FigureDays failed{ChangeStatistic::kShare, {}, std::vector<std::pair<uint64_t, uint64_t>>(days)};
-  for (const auto& [d, day] : history.days())
-    failed.shares[static_cast<size_t>(d - first)] = {day.failedCollections, day.reports};
-  figures.push_back({kBootKey, kFailedMeasure, kFailedMeasure, "", std::move(failed)});
+  for (size_t d = 0; d < days; ++d) failed.shares[d] = {machines[d].failedCollections, machines[d].boots};
+  figures.push_back({kBootKey, kFailedCollections, kFailedCollections, "", std::move(failed)});
   return figures;
 }
 
@@ -107,6 +112,7 @@ TrendLevel LevelOf(const FigureDays& f, size_t from, size_t to, int32_t first) {
   return level;
 }
 
+// The days [from, to) as one group of compare.
 FleetFigures FiguresOver(const BootHistory& history, int32_t from, int32_t to, uint64_t& reports, uint64_t& failed) {
   FleetFigures f;
   for (auto it = history.days().lower_bound(from); it != history.days().end() && it->first < to; ++it) {
@@ -147,8 +153,8 @@ std::string StatisticKey(ChangeStatistic s) {
 }
 
 std::string TrendChange::Figure() const {
-  if (measure == kFailedMeasure) return "failed collections, share of reports";
-  if (measure == kShareMeasure) return name + ", share of reports";
+  if (measure == kFailedCollections) return "failed collections, share of boots";
+  if (measure == kShareMeasure) return name + ", share of machines";
   return name + (key == kBootKey ? "" : " " + measure) + ", " + StatisticName(statistic);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // What changed in a history of boots, on which day, and what moved with it.
-// The figures tested: each image's first start (median and tail) and its
-// share of the reports that hold records, for images in enough reports;
-// the last start (settled; median and tail); the share of failed
-// collections. Each is scanned for change points (model/change_points);
+// The figures tested, each day one value per machine: each image's first
+// start (median and tail) and its share of the machines with records, for
+// images on enough of them; the last start (settled; median and tail); the
+// share of boots whose collection failed. Each is scanned for change points (model/change_points);
 // the first scans of all figures go through the Benjamini-Hochberg
 // procedure, as compare's findings do, and a figure found is searched
 // again on either side of its change at the level that procedure set.
@@ -23,16 +23,17 @@ namespace psp::tool {
 struct TrendOptions {
   ChangeOptions change;
   double falseDiscoveryRate = 0.05;
-  // An image's figures are tested when it is in at least this share of the
-  // reports that hold records.
+  // An image's figures are tested when it is on at least this share of the
+  // machines with records, summed over the days.
   double minImageShare = 0.05;
   uint32_t windowDays = 7;  // days on each side compared for what moved with a change
   CompareOptions compare;
 };
 
 // A level of a figure over a stretch of days, with its 95% interval: a
-// median or 90th percentile (nearest rank; the interval from order
-// statistics), or a share (Wilson's interval).
+// median or 90th percentile of the machines' daily values (nearest rank;
+// the interval from order statistics), or a share (Wilson's interval).
+// reports: the values or boots it rests on.
 struct TrendLevel {
   double value = 0, low = 0, high = 0;
   uint64_t reports = 0;
@@ -43,7 +44,7 @@ struct TrendChange {
   int32_t day = 0;        // the first day of the new level
   std::string key;        // case-folded image name, or kBootKey
   std::string name;       // as shown: the image's name, "last start", "failed collections"
-  std::string measure;    // kFirstStart, kLastStart, "share of reports", "failed collections"
+  std::string measure;    // kFirstStart, kLastStart, kShareMeasure, kFailedCollections
   ChangeStatistic statistic = ChangeStatistic::kMedian;
   std::string unit;       // "ms", or "" for shares
   TrendLevel before, after;

@@ -4,6 +4,7 @@
 
 #include "tools/psp_report/render/comparison_json.h"
 #include "tools/psp_report/render/json_value.h"
+#include "tools/psp_report/text/p_value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -26,9 +27,8 @@ std::vector<std::string> ImagesMovedWith(const Comparison& c) {
   auto add = [&](const std::string& key, const std::string& name) {
     if (key != kBootKey && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   };
-  for (const QuantileFinding& f : c.changes) add(f.item.key, f.name);
-  for (const auto* list : {&c.appeared, &c.vanished, &c.shares})
-    for (const ShareFinding& s : *list) add(s.key, s.name);
+  for (const auto* list : {&c.changes, &c.appeared, &c.vanished, &c.shares})
+    for (const TestedFigure& f : *list) add(f.item.key, f.name);
   return names;
 }
 
@@ -46,6 +46,7 @@ ordered_json TrendJson(const BootHistory& history, const Trend& trend, const std
                        {"before", LevelJson(c.before)},
                        {"after", LevelJson(c.after)},
                        {"p", c.p},
+                       {"pText", PValueText(c.p)},
                        {"images", ImagesMovedWith(s.comparison)},
                        {"comparison", c.movedWith}});
   }

@@ -10,14 +10,16 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// One landmark day by day: reports with it, median, 90th percentile.
-ordered_json LandmarkDays(const BootHistory& history, const Trend& trend, const CompareItem& item) {
+// One landmark day by day: reports with it, median, 90th percentile, as
+// the rows of trend count them. landmark: an index into kLandmarkImages, or
+// their number for the last start.
+ordered_json LandmarkDays(const BootHistory& history, const Trend& trend, size_t landmark) {
   ordered_json days = ordered_json::array();
   for (int32_t d = trend.firstDay; d <= trend.lastDay; ++d) {
     const auto day = history.days().find(d);
     std::vector<int64_t> values;
     if (day != history.days().end())
-      if (const auto v = day->second.figures.values().find(item); v != day->second.figures.values().end()) values = v->second;
+      values = landmark < kLandmarkImages.size() ? day->second.landmarks[landmark] : day->second.settled;
     const size_t n = values.size();
     const auto median = n ? std::optional<int64_t>(NearestRank(values, 0.5)) : std::nullopt;
     const auto p90 = n ? std::optional<int64_t>(NearestRank(values, 0.9)) : std::nullopt;
@@ -33,13 +35,11 @@ ordered_json TrendPageData(const BootHistory& history, const Trend& trend, const
                            const TrendOptions& options) {
   ordered_json landmarks = ordered_json::array();
   if (!history.days().empty()) {
-    for (std::string_view image : kLandmarkImages) {
-      const CompareItem item{std::string(image), kFirstStart};
-      landmarks.push_back({{"name", std::string(image)}, {"key", item.key}, {"measure", item.measure},
-                           {"days", LandmarkDays(history, trend, item)}});
-    }
+    for (size_t k = 0; k < kLandmarkImages.size(); ++k)
+      landmarks.push_back({{"name", std::string(kLandmarkImages[k])}, {"key", std::string(kLandmarkImages[k])},
+                           {"measure", kFirstStart}, {"days", LandmarkDays(history, trend, k)}});
     landmarks.push_back({{"name", kLastStart}, {"key", kBootKey}, {"measure", kLastStart},
-                         {"days", LandmarkDays(history, trend, {kBootKey, kLastStart})}});
+                         {"days", LandmarkDays(history, trend, kLandmarkImages.size())}});
   }
   ordered_json unreadable = ordered_json::array();
   for (const auto& [file, reason] : input.unreadable) unreadable.push_back({{"file", file}, {"reason", reason}});

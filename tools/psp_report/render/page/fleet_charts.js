@@ -26,8 +26,9 @@ const chartSize = { width: 300, bar: 46, gap: 14, left: 6, right: 6 };
 // One histogram per group, one above the other. groups: [{label, values,
 // marks: [{name, value, text}]}]. onChoose(from, to, firstBin, lastBin), when
 // given, is called as the reader drags over (or clicks) bins of the first
-// group; onChoose(null) when the choice is cleared.
-function histogram(groups, { onChoose = null, unit = 'ms' } = {}) {
+// group; onChoose(null) when the choice is cleared. counted names what each
+// value stands for ("reports", "machines").
+function histogram(groups, { onChoose = null, unit = 'ms', counted = 'reports' } = {}) {
   const bins = binsOf(groups.map((g) => g.values));
   const { width, bar, gap, left, right } = chartSize;
   const step = (width - left - right) / bins.n;
@@ -39,7 +40,7 @@ function histogram(groups, { onChoose = null, unit = 'ms' } = {}) {
   const hits = [];
   groups.forEach((g, gi) => {
     const top = gi * rowHeight + (labelled ? 12 : 0);
-    if (labelled) svg.append(svgEl('text', { x: left, y: top - 3, class: 'group' }, `${g.label}: ${grouped(g.values.length)} reports`));
+    if (labelled) svg.append(svgEl('text', { x: left, y: top - 3, class: 'group' }, `${g.label}: ${grouped(g.values.length)} ${counted}`));
     const counts = bins.counts[gi];
     const most = Math.max(1, ...counts);
     svg.append(svgEl('line', { x1: left, x2: width - right, y1: top + bar + 0.5, y2: top + bar + 0.5, class: 'axis' }));
@@ -50,7 +51,7 @@ function histogram(groups, { onChoose = null, unit = 'ms' } = {}) {
         class: 'bin', 'data-group': gi, 'data-bin': b, 'data-count': c }));
       if (gi === 0 && onChoose) {
         const hit = svgEl('rect', { x: left + b * step, y: top, width: step, height: bar, class: 'bin-hit', 'data-bin': b, tabindex: 0 },
-          svgEl('title', {}, `${grouped(bins.from(b))}–${grouped(bins.to(b))} ${unit}: ${grouped(c)} reports`));
+          svgEl('title', {}, `${grouped(bins.from(b))}–${grouped(bins.to(b))} ${unit}: ${grouped(c)} ${counted}`));
         hits.push(hit);
         svg.append(hit);
       }
