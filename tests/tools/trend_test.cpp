@@ -13,6 +13,7 @@
 #include "tests/tools/fleet_history.h"
 #include "tools/psp_report/model/boot_history.h"
 #include "tools/psp_report/model/change_points.h"
+#include "tools/psp_report/model/machine_history.h"
 #include "tools/psp_report/model/trend_changes.h"
 
 namespace psp::tool {
@@ -214,6 +215,38 @@ TEST(Trend, RowsCountMachinesOnceAndFailedCollections) {
   EXPECT_EQ(reports, history.reports());
   EXPECT_EQ(weekReports, reports);
   EXPECT_EQ(weekFailed, failed);
+}
+
+TEST(Trend, EachMachinesLatestBootAgainstItsUsualNamesWhatCameLater) {
+  test::HistoryPlan plan = Planted(7);
+  plan.fleet.machines = 100;  // each boots about every other day
+  plan.reportsPerDay = 50;
+  plan.days = 20;
+  plan.changeDay = 19;  // the last day: on it, a tenth of the machines' explorer 5 s later, and an agent
+  plan.fleet.tailShiftMs["explorer.exe"] = {10, 5000};
+  plan.fleet.addedImages["agent.exe"] = 300;
+  MachineHistory machines;
+  test::ForEachHistoryReport(plan, [&](uint32_t, const test::FleetReport& f) { machines.Add(f.fileName, f.report); });
+  const auto latest = LatestAgainstUsual(machines);
+  ASSERT_GT(latest.size(), 20u);
+  // Most later first; the first ones are the planted tail's, explorer named with its 5 s.
+  for (size_t i = 1; i < latest.size(); ++i)
+    if (latest[i].LaterMs()) EXPECT_GE(*latest[i - 1].LaterMs(), *latest[i].LaterMs());
+  ASSERT_TRUE(latest[0].LaterMs());
+  EXPECT_GT(*latest[0].LaterMs(), 4000);
+  ASSERT_FALSE(latest[0].later.empty());
+  EXPECT_EQ(latest[0].later[0].name, "explorer.exe");
+  EXPECT_GT(latest[0].later[0].LaterMs(), 4000);
+  // The agent is on no earlier boot of the machines whose latest boot came on the last day.
+  size_t onLastDay = 0, withAgent = 0;
+  for (const LatestBoot& m : latest) {
+    if (DayOf(m.bootTime) != 20810 + 19) continue;
+    ++onLastDay;
+    for (const auto& [name, start] : m.added) withAgent += name == "agent.exe";
+  }
+  EXPECT_GT(onLastDay, 5u);
+  // All but those that booted more than once that day.
+  EXPECT_GE(withAgent * 10, onLastDay * 7);
 }
 
 int RunWriteFleet(const std::string& args) {

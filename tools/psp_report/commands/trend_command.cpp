@@ -187,13 +187,14 @@ void PrintLatestBoots(const std::vector<LatestBoot>& machines, size_t top, bool 
     std::string images;
     for (const LaterImage& l : m.later)
       images += (images.empty() ? "" : ", ") + l.name + " +" + DurationText(l.LaterMs());
-    if (!images.empty()) out << "      later than on any earlier boot: " << images << '\n';
+    if (!images.empty()) out << "      later than on 9 in 10 earlier boots: " << images << '\n';
     images.clear();
     for (const auto& [name, start] : m.added) images += (images.empty() ? "" : ", ") + name + " at " + DurationText(start);
     if (!images.empty()) out << "      on no earlier boot: " << images << '\n';
   }
   out << "LATER: the desktop (explorer.exe's first start) of the latest boot less its usual; images later than\n"
-         "on any earlier boot, by how much later than their usual; machines named by upload copies only\n";
+         "on 9 in 10 earlier boots (all, below ten), by how much later than their usual; machines named by upload\n"
+         "copies only\n";
 }
 
 namespace {

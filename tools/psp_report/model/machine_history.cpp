@@ -69,8 +69,9 @@ std::vector<LatestBoot> LatestAgainstUsual(const MachineHistory& history, size_t
         l.added.emplace_back(history.names().at(key), start);
         continue;
       }
-      // Later than on every earlier boot that had it, and enough of them had it.
-      if (earlier.size() < minEarlier || start <= *std::max_element(earlier.begin(), earlier.end())) continue;
+      // Later than on nine in ten of the earlier boots that had it (all of
+      // them, below ten), and enough of them had it.
+      if (earlier.size() < minEarlier || start <= NearestRank(earlier, 0.9)) continue;
       l.later.push_back({history.names().at(key), start, NearestRank(earlier, 0.5)});
     }
     std::sort(l.later.begin(), l.later.end(), [](const LaterImage& a, const LaterImage& b) {

@@ -2,8 +2,9 @@
 // Each machine's boots, for machines that upload copies (named by their
 // identifier): the latest boot against the machine's own usual, the median
 // of its earlier boots. Listed by how much later the desktop came, each
-// with the images that started later than on any earlier boot. The fleet's
-// form of "took longer than usual to start up", for "trend --machines".
+// with the images that started later than on nine in ten of its earlier
+// boots, and those on none of them. The fleet's form of "took longer than
+// usual to start up", for "trend --machines".
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,7 +52,7 @@ struct LatestBoot {
   uint64_t bootTime = 0;
   size_t boots = 0;  // the latest and the earlier ones
   std::optional<int64_t> desktopMs, usualDesktopMs;
-  std::vector<LaterImage> later;  // later than on every earlier boot, most later first
+  std::vector<LaterImage> later;  // later than on nine in ten earlier boots, most later first
   std::vector<std::pair<std::string, int64_t>> added;  // on no earlier boot: name, start, by name
   std::optional<int64_t> LaterMs() const {
     if (!desktopMs || !usualDesktopMs) return std::nullopt;
