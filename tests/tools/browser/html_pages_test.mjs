@@ -611,9 +611,12 @@ describe('the page of a history', () => {
       all: [...c.querySelectorAll('line.change')].map((l) => [l.dataset.day, Number(l.getAttribute('x1'))]),
       points: [...c.querySelectorAll('circle.p50')].map((p) => Number(p.getAttribute('cx'))),
     })));
-    assert.deepEqual(charts.map((c) => c.name), [...'smss csrss wininit services lsass winlogon userinit explorer'.split(' ').map((n) => `${n}.exe`), 'last start']);
-    const explorer = charts.find((c) => c.name === 'explorer.exe');
-    assert.ok(explorer.own.includes(planted));
+    // Those with a change of their own first, each group in start-up order.
+    const all = [...'smss csrss wininit services lsass winlogon userinit explorer'.split(' ').map((n) => `${n}.exe`), 'last start'];
+    const own = charts.filter((c) => c.own.length).map((c) => c.name);
+    assert.deepEqual(charts.map((c) => c.name), [...all.filter((n) => own.includes(n)), ...all.filter((n) => !own.includes(n))]);
+    assert.equal(charts[0].name, 'explorer.exe');
+    assert.ok(charts[0].own.includes(planted));
     for (const c of charts) {
       assert.equal(c.all.length, expected.changes.length, c.name);
       assert.equal(c.points.length, expected.days, c.name);

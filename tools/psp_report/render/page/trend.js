@@ -86,9 +86,12 @@ function dayChart(landmark) {
   }
   return svg;
 }
+// Landmarks with a change of their own first, each group in start-up order.
+const changed = (l) => trend.changes.some((c) => c.key === l.key && c.measure === l.measure);
+const chartOrder = [...data.landmarks.filter(changed), ...data.landmarks.filter((l) => !changed(l))];
 page.append(section('landmarks', 'Landmarks day by day',
-  el('p', { class: 'note' }, 'Per day of boot (UTC): the median (solid) and the 90th percentile (dashed) of when each start-up program first started, and of the last start of any process, in ms from boot; a vertical line is a change, dark where it is the landmark\'s own; a line opens the comparison of the days before with the days after.'),
-  el('div', { class: 'trend-charts' }, ...data.landmarks.map((l) => el('div', { class: 'trend-landmark', 'data-landmark': l.name },
+  el('p', { class: 'note' }, 'Per day of boot (UTC), those with a change of their own first: the median (solid) and the 90th percentile (dashed) of when each start-up program first started, and of the last start of any process, in ms from boot; a vertical line is a change, dark where it is the landmark\'s own; a line opens the comparison of the days before with the days after.'),
+  el('div', { class: 'trend-charts' }, ...chartOrder.map((l) => el('div', { class: 'trend-landmark', 'data-landmark': l.name },
     el('div', { class: 'name' }, l.name), dayChart(l))))));
 
 const changesOn = (row) => row.changes.map((i) => trend.changes[i].figure).join('; ');
