@@ -39,7 +39,7 @@ std::string LevelText(const TrendChange& c, const TrendLevel& l) {
 std::string IntervalText(const TrendChange& c, const TrendLevel& l) {
   const auto text = [&](double v) { return c.unit.empty() ? Percent(v) : std::to_string(static_cast<int64_t>(v)); };
   return text(l.value) + (c.unit.empty() ? "" : " ms") + " [" + text(l.low) + ", " + text(l.high) + "] of " +
-         std::to_string(l.reports);
+         std::to_string(l.count);
 }
 
 std::string Cell(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "n/a"; }
@@ -51,7 +51,7 @@ void PrintMovedWith(const StretchComparison& s, std::ostream& out) {
       << DayText(s.afterLast) << " (" << Counted(s.afterReports, "report", "reports") << "):\n";
   const auto ms = [](const std::optional<int64_t>& v) { return v ? std::to_string(*v) : std::string("n/a"); };
   for (const TestedFigure& f : c.changes) {
-    const std::string what = f.name + (f.item.key == kBootKey ? "" : " " + f.item.measure);
+    const std::string what = f.item.key == kBootKey ? f.item.measure : f.name + " " + f.item.measure;
     const std::string unit = f.unit.empty() ? "" : " " + f.unit;
     if (f.kind == kShiftTest)
       out << "      " << what << ", median: " << ms(f.aMedian) << " -> " << ms(f.bMedian) << unit << " (shift "

@@ -86,7 +86,7 @@ TrendLevel LevelOf(const FigureDays& f, size_t from, size_t to, int32_t first) {
   if (f.statistic == ChangeStatistic::kShare) {
     uint64_t have = 0, total = 0;
     for (size_t d = from; d < to; ++d) have += f.shares[d].first, total += f.shares[d].second;
-    level.reports = total;
+    level.count = total;
     if (total == 0) return level;
     const Interval i = ShareInterval(have, total);
     level.value = static_cast<double>(have) / static_cast<double>(total);
@@ -96,7 +96,7 @@ TrendLevel LevelOf(const FigureDays& f, size_t from, size_t to, int32_t first) {
   }
   std::vector<int64_t> v;
   for (size_t d = from; d < to; ++d) v.insert(v.end(), f.values[d].begin(), f.values[d].end());
-  level.reports = v.size();
+  level.count = v.size();
   if (v.empty()) return level;
   std::sort(v.begin(), v.end());
   const double q = f.statistic == ChangeStatistic::kMedian ? 0.5 : 0.9;

@@ -33,10 +33,9 @@ struct TrendOptions {
 // A level of a figure over a stretch of days, with its 95% interval: a
 // median or 90th percentile of the machines' daily values (nearest rank;
 // the interval from order statistics), or a share (Wilson's interval).
-// reports: the values or boots it rests on.
 struct TrendLevel {
   double value = 0, low = 0, high = 0;
-  uint64_t reports = 0;
+  uint64_t count = 0;  // the machine-days (or boots) it rests on
   int32_t firstDay = 0, lastDay = 0;
 };
 

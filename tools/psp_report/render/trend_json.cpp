@@ -12,7 +12,7 @@ namespace {
 using nlohmann::ordered_json;
 
 ordered_json LevelJson(const TrendLevel& l) {
-  return {{"value", l.value}, {"low", l.low}, {"high", l.high}, {"reports", l.reports},
+  return {{"value", l.value}, {"low", l.low}, {"high", l.high}, {"count", l.count},
           {"firstDay", DayText(l.firstDay)}, {"lastDay", DayText(l.lastDay)}};
 }
 

@@ -32,7 +32,7 @@ if (!trend.changes.length) {
     const cmp = trend.comparisons[c.comparison];
     headline.append(el('p', { class: 'moment change', 'data-change': i, 'data-day': c.day },
       `${c.figure}: ${levelText(c, c.before)} → ${levelText(c, c.after)} from ${c.day}`),
-    el('p', { class: 'note' }, `${intervalText(c, c.before)} of ${grouped(c.before.reports)} → ${intervalText(c, c.after)} of ${grouped(c.after.reports)} ${c.measure === 'failed collections' ? 'boots' : 'machine-days'}; p ${c.pText}`,
+    el('p', { class: 'note' }, `${intervalText(c, c.before)} of ${grouped(c.before.count)} → ${intervalText(c, c.after)} of ${grouped(c.after.count)} ${c.measure === 'failed collections' ? 'boots' : 'machine-days'}; p ${c.pText}`,
       c.images.length ? `; moved with it: ${c.images.join(', ')}` : '',
       link ? el('span', {}, ' — ', el('a', { href: pageHref(link), class: 'compare-link' },
         `${cmp.before.firstDay} to ${cmp.before.lastDay} against ${cmp.after.firstDay} to ${cmp.after.lastDay}`)) : ''));
