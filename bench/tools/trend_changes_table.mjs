@@ -7,10 +7,11 @@
 // BIN holds psp-report and write_fleet (build/host/bin); UNCHANGED histories
 // per volume (default 50), PLANTED histories per change and volume (default
 // 5), VOLUMES a comma list (default 30,200,1000). Histories run 3 at a time.
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
@@ -95,8 +96,6 @@ async function seriesOf(dir, trend, withAgent) {
     failedShare: rows.map((r) => r.failedCollections / r.reports),
   };
   if (!withAgent) return out;
-  const { stdout } = await run(join(bin, 'psp-report'), ['--threads', '2', 'csv', '--table', 'records', dir],
-    { maxBuffer: 1 << 30 }).catch((e) => e);
   const bootDay = new Map();
   const { stdout: reports } = await run(join(bin, 'psp-report'), ['--threads', '2', 'csv', '--table', 'reports', dir],
     { maxBuffer: 1 << 30 }).catch((e) => e);
@@ -107,7 +106,9 @@ async function seriesOf(dir, trend, withAgent) {
     bootDay.set(m[1], dayIndex(m[2]));
     if (Number(m[3]) > 0) ++withRecords[dayIndex(m[2])];
   }
-  for (const line of stdout.split('\n')) {
+  // The records of a large history do not fit in one string: line by line.
+  const records = spawn(join(bin, 'psp-report'), ['--threads', '2', 'csv', '--table', 'records', dir]);
+  for await (const line of createInterface({ input: records.stdout })) {
     if (!line.includes('agent.exe')) continue;
     const d = bootDay.get(line.match(/^"([^"]*)"/)?.[1]);
     if (d !== undefined) ++agent[d];

@@ -2,6 +2,7 @@
 // histories with changes planted from a known day; the calendar of its rows;
 // write_fleet's refusals of counts it cannot use.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "common/split_mix.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/fleet_history.h"
+#include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/model/boot_history.h"
 #include "tools/psp_report/model/change_points.h"
 #include "tools/psp_report/model/machine_history.h"
@@ -247,6 +249,40 @@ TEST(Trend, EachMachinesLatestBootAgainstItsUsualNamesWhatCameLater) {
   EXPECT_GT(onLastDay, 5u);
   // All but those that booted more than once that day.
   EXPECT_GE(withAgent * 10, onLastDay * 7);
+}
+
+TEST(TrendCommand, AHistoryInTextAndJsonAndNothingToTellOfIsAnError) {
+  test::TempDir dir;
+  test::HistoryPlan plan = Planted(8);
+  plan.days = 21;
+  plan.reportsPerDay = 40;
+  plan.changeDay = 10;
+  plan.fleet.startShiftMs["explorer.exe"] = 1000;
+  test::WriteHistory(plan, dir.path() + "/history");
+  const test::ToolRun json = test::RunTool({"trend", dir.path() + "/history", "--json", "--permutations", "999"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const auto doc = nlohmann::json::parse(json.out);
+  EXPECT_EQ(doc["days"], 21);
+  EXPECT_EQ(doc["rows"].size(), 21u);
+  ASSERT_FALSE(doc["changes"].empty());
+  EXPECT_EQ(doc["changes"][0]["day"], "2027-01-02");
+  EXPECT_EQ(doc["changes"][0]["figure"], "explorer.exe first start, median");
+  const test::ToolRun weeks = test::RunTool({"trend", dir.path() + "/history", "--by", "week", "--permutations", "999"});
+  ASSERT_EQ(weeks.exitCode, 0) << weeks.err;
+  EXPECT_NE(weeks.out.find("explorer.exe first start, median: 9.6 s -> 10.6 s from 2027-01-02\n"), std::string::npos)
+      << weeks.out;
+  EXPECT_NE(weeks.out.find("\n2026-W53 "), std::string::npos);
+
+  std::filesystem::create_directory(dir.path() + "/empty");
+  for (const auto& args : {std::vector<std::string>{"trend", dir.path() + "/empty"},
+                           {"html", "--trend", dir.path() + "/empty", "-o", dir.path() + "/trend.html"}}) {
+    SCOPED_TRACE(args[0]);
+    const test::ToolRun none = test::RunTool(args);
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("no readable report: no history to tell of"), std::string::npos) << none.err;
+    EXPECT_EQ(none.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/trend.html"));
 }
 
 int RunWriteFleet(const std::string& args) {

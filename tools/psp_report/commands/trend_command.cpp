@@ -82,10 +82,6 @@ void PrintTrend(const BootHistory& history, const Trend& trend, const std::vecto
         << '\n';
     return;
   }
-  if (history.days().empty()) {
-    out << Counted(history.reports(), "report", "reports") << ", none with a boot time: no history\n";
-    return;
-  }
   if (trend.changes.empty()) {
     out << "no change in " << Counted(static_cast<uint64_t>(trend.Days()), "day", "days");
     const auto step = [](const std::optional<int64_t>& ms) { return ms ? "+" + DurationText(*ms) : "none found"; };
@@ -138,12 +134,25 @@ void AddTrendOptions(CLI::App& command, TrendOptions& t) {
   AddCompareOptions(command, t.compare);
 }
 
+bool HasHistory(const BootHistory& history, std::ostream& errors) {
+  if (!history.days().empty()) return true;
+  // Nothing to tell of: saying "no change" would pass for an answer.
+  errors << (history.reports() == 0 ? "no readable report: no history to tell of\n"
+                                    : "no report with a boot time: no history to tell of\n");
+  return false;
+}
+
+namespace {
+
+// Reads the files into a history on every core; returns the exit code of reading.
 int ReadHistory(const std::vector<std::string>& files, BootHistory& history) {
   return ForEachReportInAnyOrder<BootHistory>(
       files, std::cerr, [] { return BootHistory(); },
       [](BootHistory& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
       [&](BootHistory& part) { history.Merge(part); });
 }
+
+}  // namespace
 
 void PrintLatestBoots(const std::vector<LatestBoot>& machines, size_t top, bool json, std::ostream& out) {
   const size_t shown = top == 0 ? machines.size() : std::min(top, machines.size());
@@ -235,6 +244,7 @@ void AddTrendCommand(CLI::App& app, int& exitCode) {
     }
     BootHistory history;
     exitCode = ReadHistory(files, history);
+    if (!HasHistory(history, std::cerr)) return void(exitCode = kExitBadReport);
     const Trend trend = FindTrend(history, options->trend);
     PrintTrend(history, trend, HistoryRows(history, options->byWeek), options->byWeek, options->trend, options->json,
                std::cout);

@@ -25,8 +25,8 @@ void PrintTrend(const BootHistory& history, const Trend& trend, const std::vecto
 // by "trend" and the trend page.
 void AddTrendOptions(CLI::App& command, TrendOptions& options);
 
-// Reads the files into a history on every core; returns the exit code of reading.
-int ReadHistory(const std::vector<std::string>& files, BootHistory& history);
+// Whether the history has a day with a report; if not, says so on errors.
+bool HasHistory(const BootHistory& history, std::ostream& errors);
 
 void AddTrendCommand(CLI::App& app, int& exitCode);
 

@@ -36,6 +36,7 @@ int WriteTrendPages(const std::vector<std::string>& args, const std::string& out
       [](Part& part, const std::string& path, const report::ReadError& e) {
         part.unreadable.emplace_back(PrintableFromBytes(path), FailureReason(e));
       });
+  if (!HasHistory(history, std::cerr)) return kExitBadReport;
   TrendOptions options;
   options.compare = compare;
   const Trend trend = FindTrend(history, options);

@@ -19,18 +19,6 @@ struct Figure {
   FigureDays days;
 };
 
-template <class Work>
-void OnAllCores(size_t count, Work work) {
-  std::atomic<size_t> next{0};
-  auto run = [&] {
-    for (size_t i; (i = next++) < count;) work(i);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < ReportThreads() && t < count; ++t) pool.emplace_back(run);
-  run();
-  for (auto& t : pool) t.join();
-}
-
 // Per day one value per machine (FleetFigures::ByMachine), so that a
 // machine that booted five times that day weighs as one.
 std::vector<Figure> FiguresOf(const BootHistory& history, int32_t first, size_t days, const TrendOptions& options) {
