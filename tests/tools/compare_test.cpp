@@ -142,9 +142,12 @@ TEST(CompareCommand, FleetsWithNothingChangedGiveNoFindings) {
   const auto fleet = test::MakeFleet(Plan(11));
   for (size_t i = 0; i < fleet.size(); ++i) (i < fleet.size() / 2 ? split.a : split.b).Add(fleet[i].fileName, fleet[i].report);
   cases.push_back(std::move(split));
-  test::ShapedFleetPlan clustered = Shaped(51, 20);
-  clustered.boots = 5;
-  cases.push_back({"20 machines of 5 boots, 100 of 1", Figures(clustered), Figures(Shaped(52, 100))});
+  for (const uint64_t seed : {41, 91}) {
+    test::ShapedFleetPlan clustered = Shaped(seed, 20);
+    clustered.boots = 5;
+    cases.push_back({"20 machines of 5 boots, 100 of 1, seed " + std::to_string(seed), Figures(clustered),
+                     Figures(Shaped(seed + 1, 100))});
+  }
   cases.push_back({"a fleet against itself", Figures(Plan(11)), Figures(Plan(11))});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
