@@ -1,10 +1,8 @@
 #include "tools/psp_report/model/trend_changes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <map>
-#include <thread>
 #include <tuple>
 
 #include "tools/psp_report/model/compare_statistics.h"
@@ -13,7 +11,7 @@
 namespace psp::tool {
 namespace {
 
-
+// A figure tested, as its changes name it.
 struct Figure {
   std::string key, name, measure, unit;
   FigureDays days;
@@ -86,14 +84,13 @@ TrendLevel LevelOf(const FigureDays& f, size_t from, size_t to, int32_t first) {
   for (size_t d = from; d < to; ++d) v.insert(v.end(), f.values[d].begin(), f.values[d].end());
   level.count = v.size();
   if (v.empty()) return level;
-  std::sort(v.begin(), v.end());
   const double q = f.statistic == ChangeStatistic::kMedian ? 0.5 : 0.9;
   const auto n = static_cast<double>(v.size());
   // The ranks between which the quantile lies with 95% confidence (the
   // binomial's normal approximation), 1-based.
   const double half = 1.96 * std::sqrt(n * q * (1 - q));
   const auto rank = [&](double r) { return static_cast<size_t>(std::clamp(r, 1.0, n)) - 1; };
-  level.value = static_cast<double>(NearestRank(v, q));
+  level.value = static_cast<double>(NearestRank(v, q));  // reorders v
   std::sort(v.begin(), v.end());
   level.low = static_cast<double>(v[rank(std::floor(n * q - half))]);
   level.high = static_cast<double>(v[rank(std::ceil(n * q + half))]);
