@@ -233,7 +233,9 @@ TEST(Trend, EachMachinesLatestBootAgainstItsUsualNamesWhatCameLater) {
   ASSERT_GT(latest.size(), 20u);
   // Most later first; the first ones are the planted tail's, explorer named with its 5 s.
   for (size_t i = 1; i < latest.size(); ++i)
-    if (latest[i].LaterMs()) EXPECT_GE(*latest[i - 1].LaterMs(), *latest[i].LaterMs());
+    if (latest[i].LaterMs()) {
+      EXPECT_GE(*latest[i - 1].LaterMs(), *latest[i].LaterMs());
+    }
   ASSERT_TRUE(latest[0].LaterMs());
   EXPECT_GT(*latest[0].LaterMs(), 4000);
   ASSERT_FALSE(latest[0].later.empty());

@@ -2,7 +2,6 @@
 
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/compare_statistics.h"
-#include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/trend_json.h"
 
 namespace psp::tool {
@@ -20,11 +19,9 @@ ordered_json LandmarkDays(const BootHistory& history, const Trend& trend, size_t
     std::vector<int64_t> values;
     if (day != history.days().end())
       values = landmark < kLandmarkImages.size() ? day->second.landmarks[landmark] : day->second.settled;
-    const size_t n = values.size();
-    const auto median = n ? std::optional<int64_t>(NearestRank(values, 0.5)) : std::nullopt;
-    const auto p90 = n ? std::optional<int64_t>(NearestRank(values, 0.9)) : std::nullopt;
-    days.push_back({{"day", DayText(d)}, {"reports", n}, {"p50", JsonOrNull<ordered_json>(median)},
-                    {"p90", JsonOrNull<ordered_json>(p90)}});
+    ordered_json median = nullptr, p90 = nullptr;
+    if (!values.empty()) median = NearestRank(values, 0.5), p90 = NearestRank(values, 0.9);
+    days.push_back({{"day", DayText(d)}, {"reports", values.size()}, {"p50", median}, {"p90", p90}});
   }
   return days;
 }
