@@ -84,9 +84,12 @@ void PrintTrend(const BootHistory& history, const Trend& trend, const std::vecto
   }
   if (trend.changes.empty()) {
     out << "no change in " << Counted(static_cast<uint64_t>(trend.Days()), "day", "days");
-    const auto step = [](const std::optional<int64_t>& ms) { return ms ? "+" + DurationText(*ms) : "none found"; };
-    out << "; the smallest step from the middle day on that would have been found: desktop median "
-        << step(trend.smallestDesktopStep) << ", settled median " << step(trend.smallestSettledStep) << '\n';
+    const auto step = [](const std::optional<int64_t>& ms) { return ms ? "+" + DurationText(*ms) : "none"; };
+    if (!trend.smallestDesktopStep && !trend.smallestSettledStep)
+      out << "; too few days or reports for any step to be found\n";
+    else
+      out << "; the smallest step from the middle day on that would have been found: desktop median "
+          << step(trend.smallestDesktopStep) << ", settled median " << step(trend.smallestSettledStep) << '\n';
   } else {
     out << Counted(trend.changes.size(), "change", "changes") << " in " << Counted(static_cast<uint64_t>(trend.Days()), "day", "days") << ":\n";
     for (size_t k = 0; k < trend.changes.size(); ++k) {

@@ -22,10 +22,11 @@ page.append(
 // The answer first, as the terminal gives it.
 const headline = el('div', { class: 'headline trend-changes' });
 if (!trend.changes.length) {
-  const step = (v) => (isNA(v) ? 'none found' : `+${ms(v)}`);
+  const step = (v) => (isNA(v) ? 'none' : `+${ms(v)}`);
   const s = trend.smallestStep || {};
   headline.append(el('p', { class: 'moment' }, `No change in ${grouped(trend.days)} days`),
-    el('p', {}, `The smallest step from the middle day on that would have been found: desktop median ${step(s.desktopMedianMs)}, settled median ${step(s.settledMedianMs)}.`));
+    el('p', {}, isNA(s.desktopMedianMs) && isNA(s.settledMedianMs) ? 'Too few days or reports for any step to be found.'
+      : `The smallest step from the middle day on that would have been found: desktop median ${step(s.desktopMedianMs)}, settled median ${step(s.settledMedianMs)}.`));
 } else {
   trend.changes.forEach((c, i) => {
     const link = compareLink(c);
