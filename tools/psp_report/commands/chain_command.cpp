@@ -34,6 +34,7 @@ std::string Signed(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     PrintLine(out, failure, options.width, Style::kBad);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, Style::kBad);
   const ChainTarget target = FindChainTarget(report, options.query);
   if (!target.record) {
     errors << NoTarget(options.query) << '\n';
@@ -68,7 +69,7 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     if (depth > kMaxTreeIndent) process += "(depth " + std::to_string(depth) + ") ";
     process += FitToWidth(ProcessLabel(r), kMaxProcessLabel);
     const bool isLongest = !longest.empty() && longest.front().record == path[depth].record;
-    table.AddRow({StartText(r), gap, std::to_string(r.processId), process, ToPrintableUtf8(r.commandLine)},
+    table.AddRow({StartText(r, report.header.collectTickMs), gap, std::to_string(r.processId), process, ToPrintableUtf8(r.commandLine)},
                  isLongest ? Style::kPath : Style::kNone);
   }
   table.Print(out, options.width);

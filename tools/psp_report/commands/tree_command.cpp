@@ -75,6 +75,7 @@ std::vector<std::string> Branches(const std::vector<TreeRow>& rows) {
 void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out) {
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     PrintLine(out, failure, options.width, Style::kBad);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, Style::kBad);
   const std::vector<TreeRow> rows = Kept(report, TreeOrder(report), options.grep);
   const std::vector<std::string> branches = Branches(rows);
   // With --grep, the rows that matched are marked; the others are their ancestors.
@@ -88,7 +89,7 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
   TextTable table(std::move(columns));
   for (size_t k = 0; k < rows.size(); ++k) {
     const report::ReportRecord& r = report.records[rows[k].record];
-    std::vector<std::string> cells{StartText(r), CpuText(r), std::to_string(r.processId),
+    std::vector<std::string> cells{StartText(r, report.header.collectTickMs), CpuText(r), std::to_string(r.processId),
                                    branches[k] + FitToWidth(ProcessLabel(r), kMaxProcessLabel), ToPrintableUtf8(r.commandLine)};
     if (marked) cells.insert(cells.begin(), RecordMatches(r, options.grep) ? "*" : "");
     table.AddRow(std::move(cells));

@@ -45,13 +45,28 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r) {
   return r.writeBytes;
 }
 
-std::string StartText(const report::ReportRecord& r) {
+std::string StartCannotBeRight(const report::ReportRecord& r, uint64_t uptimeMs) {
   const auto start = StartMs(r);
-  if (!start) return "n/a";
-  return std::to_string(*start) + (HasNegativeStart(r) ? " !" : "");
+  if (!start) return "";
+  if (*start < 0) return "negative start tick";
+  if (uptimeMs != 0 && static_cast<uint64_t>(*start) > uptimeMs) return "start after the collection";
+  return "";
 }
 
-std::string CpuText(const report::ReportRecord& r) { return NumberText(CpuMs(r)); }
+std::string CpuCannotBeRight(const report::ReportRecord& r) {
+  const auto cpu = CpuMs(r);
+  return cpu && *cpu < 0 ? "negative CPU time" : "";
+}
+
+std::string StartText(const report::ReportRecord& r, uint64_t uptimeMs) {
+  const auto start = StartMs(r);
+  if (!start) return "n/a";
+  return std::to_string(*start) + (StartCannotBeRight(r, uptimeMs).empty() ? "" : " !");
+}
+
+std::string CpuText(const report::ReportRecord& r) {
+  return NumberText(CpuMs(r)) + (CpuCannotBeRight(r).empty() ? "" : " !");
+}
 
 std::string DurationText(int64_t ms) {
   if (ms > -1000 && ms < 1000) return std::to_string(ms) + " ms";

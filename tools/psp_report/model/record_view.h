@@ -26,12 +26,17 @@ std::optional<uint64_t> WriteOps(const report::ReportRecord& r);
 std::optional<uint64_t> ReadBytes(const report::ReportRecord& r);
 std::optional<uint64_t> WriteBytes(const report::ReportRecord& r);
 
-// A start tick below zero cannot be right; it is shown, and flagged.
-inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTickMs < 0; }
+// Measures that cannot be right, each shown and flagged with "!": a start
+// tick below zero or later than the collection's own uptime (uptimeMs, the
+// header's collectTickMs; 0 when the report has none), a CPU time below
+// zero. Each call gives why, or "" for a measure that can be right or was
+// not taken.
+std::string StartCannotBeRight(const report::ReportRecord& r, uint64_t uptimeMs);
+std::string CpuCannotBeRight(const report::ReportRecord& r);
 
-// The start tick as tables show it: "n/a" when not taken, "-250 !" when
-// negative; and the CPU time in ms, or "n/a".
-std::string StartText(const report::ReportRecord& r);
+// The start tick as tables show it: "n/a" when not taken, "-250 !" when it
+// cannot be right; and the CPU time in ms, "n/a", or "-5 !".
+std::string StartText(const report::ReportRecord& r, uint64_t uptimeMs);
 std::string CpuText(const report::ReportRecord& r);
 
 // A time span for people: "850 ms" below a second, else "6.8 s".

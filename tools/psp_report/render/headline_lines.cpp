@@ -1,6 +1,7 @@
 #include "tools/psp_report/render/headline_lines.h"
 
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/report_coverage.h"
 
 namespace psp::tool {
 namespace {
@@ -19,7 +20,9 @@ std::string Wait(const report::Report& report, const PathStep& step) {
 }  // namespace
 
 Style HeadlineStyle(const std::string& line) {
-  if (line.starts_with("collection failed")) return Style::kBad;
+  if (line.starts_with("collection failed") || line.starts_with("cut short") ||
+      line.starts_with("does not cover the boot"))
+    return Style::kBad;
   if (line.starts_with("desktop") || line.starts_with("settled")) return Style::kStrong;
   if (line.starts_with("path to the desktop") || line.starts_with("largest gaps")) return Style::kPath;
   if (line.starts_with("collected by")) return Style::kMuted;
@@ -31,11 +34,24 @@ std::string CollectionFailure(const report::ReportHeader& header) {
   return "collection failed: error " + ErrorWithName(static_cast<uint32_t>(header.collectError));
 }
 
+std::vector<std::string> CoverageLines(const report::Report& report) {
+  const ReportCoverage c = CoverageOf(report);
+  std::vector<std::string> lines;
+  if (c.cutShort())
+    lines.push_back("cut short: " + std::to_string(c.recordsRead) + " of " + std::to_string(c.recordCount) +
+                    " records read; every figure here is of those alone");
+  if (c.lateFirstStartMs)
+    lines.push_back("does not cover the boot: the first start is at " + DurationText(*c.lateFirstStartMs) +
+                    " after boot, with no start-up program before it");
+  return lines;
+}
+
 std::vector<std::string> HeadlineLines(const report::Report& report, const BootHeadline& h) {
   std::vector<std::string> lines;
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     lines.push_back(failure + "; the report holds " + std::to_string(report.records.size()) +
                     (report.records.size() == 1 ? " process" : " processes"));
+  for (std::string& line : CoverageLines(report)) lines.push_back(std::move(line));
   lines.push_back(h.desktop.startMs ? "desktop at " + DurationText(*h.desktop.startMs) + ": " +
                                           Who(report, *h.desktop.record) + " first started"
                                     : "desktop: n/a, no explorer.exe with a start time");

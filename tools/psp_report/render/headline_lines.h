@@ -10,7 +10,7 @@
 
 namespace psp::tool {
 
-// "collection failed: ..." (only when it did), "desktop at ...", "settled at
+// "collection failed: ..." (only when it did), CoverageLines, "desktop at ...", "settled at
 // ...", "path to the desktop: ...", "largest gaps: ...", "heaviest CPU: ...",
 // "collected by ..." (only when the collector lists itself).
 std::vector<std::string> HeadlineLines(const report::Report& report, const BootHeadline& headline);
@@ -21,5 +21,11 @@ Style HeadlineStyle(const std::string& line);
 
 // "collection failed: error 5 access denied", or "" when the collection worked.
 std::string CollectionFailure(const report::ReportHeader& header);
+
+// What the records leave out, one line each, none for a report that covers
+// its boot whole: "cut short: 3 of 29 records read; ...", "does not cover
+// the boot: ...". The headline has them after a collection failure; every
+// command that shows one report prints them before its figures.
+std::vector<std::string> CoverageLines(const report::Report& report);
 
 }  // namespace psp::tool

@@ -30,6 +30,7 @@ json HeaderJson(const std::string& file, const report::Report& report) {
       {"file", PrintableFromBytes(file)},
       {"formatVersion", h.formatVersion},
       {"recordCount", h.recordCount},
+      {"recordsRead", report.records.size()},
       {"collectError", h.collectError},
       {"collectErrorText", ErrorWithName(static_cast<uint32_t>(h.collectError))},
       {"collectTickMs", h.collectTickMs},
@@ -37,6 +38,8 @@ json HeaderJson(const std::string& file, const report::Report& report) {
       {"collectTimeUtc", DateText(CollectTime(h))},
   };
 }
+
+json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
 json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(HumanBytes(*bytes)) : json(nullptr); }
 
@@ -51,7 +54,8 @@ json RecordsJson(const report::Report& report, const std::vector<size_t>& parent
     JsonObjectColumns<json> w(row);
     RecordColumns(w, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
-    row["negativeStart"] = HasNegativeStart(r);
+    row["startCannotBeRight"] = TextOrNull(StartCannotBeRight(r, report.header.collectTickMs));
+    row["cpuCannotBeRight"] = TextOrNull(CpuCannotBeRight(r));
     row["failure"] = StageWithError(r);
     row["readBytesText"] = BytesText(ReadBytes(r));
     row["writeBytesText"] = BytesText(WriteBytes(r));

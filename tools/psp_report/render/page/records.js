@@ -6,6 +6,9 @@ const nameOf = (r) => r.imageName || data.noImageName;
 // A text that was read may be empty; one that was not is n/a.
 const shownText = (v) => (isNA(v) ? NA : v || '(empty)');
 
+// Why a measure cannot be right, after it; nothing for one that can.
+const cannotBeRight = (why) => (why ? ` (${why}: cannot be right)` : '');
+
 // What one process is, for the details panel.
 function describe(r) {
   const parent = isNA(r.parent) ? '' : ` (${nameOf(records[r.parent])})`;
@@ -13,8 +16,8 @@ function describe(r) {
   const wide = (k, v) => [el('dt', {}, k), el('dd', { class: 'wide' }, v)];
   return [el('b', {}, nameOf(r)), el('dl', {},
     ...pair('pid', String(r.processId)), ...pair('parent pid', `${r.parentProcessId}${parent}`),
-    ...pair('start', ms(r.startTickMs) + (r.negativeStart ? ' (negative start tick: cannot be right)' : '')),
-    ...pair('CPU', ms(r.cpuTimeMs)),
+    ...pair('start', ms(r.startTickMs) + cannotBeRight(r.startCannotBeRight)),
+    ...pair('CPU', ms(r.cpuTimeMs) + cannotBeRight(r.cpuCannotBeRight)),
     ...pair('reads', `${grouped(r.readOperations)} ops, ${r.readBytesText ?? NA}`),
     ...pair('writes', `${grouped(r.writeOperations)} ops, ${r.writeBytesText ?? NA}`),
     ...pair('failure', r.failure || 'none'), el('dt', {}), el('dd', {}),
@@ -27,8 +30,8 @@ function recordsPart() {
     { key: 'imageName', label: 'Image', show: (v, r) => nameOf(r) },
     { key: 'processId', label: 'PID', num: true },
     { key: 'parentProcessId', label: 'Parent', num: true },
-    { key: 'startTickMs', label: 'Start ms', num: true, show: (v, r) => grouped(v) + (r.negativeStart ? ' !' : '') },
-    { key: 'cpuTimeMs', label: 'CPU ms', num: true, show: grouped },
+    { key: 'startTickMs', label: 'Start ms', num: true, show: (v, r) => grouped(v) + (r.startCannotBeRight ? ' !' : '') },
+    { key: 'cpuTimeMs', label: 'CPU ms', num: true, show: (v, r) => grouped(v) + (r.cpuCannotBeRight ? ' !' : '') },
     { key: 'readOperations', label: 'Read ops', num: true, show: grouped },
     { key: 'writeOperations', label: 'Write ops', num: true, show: grouped },
     { key: 'readBytes', label: 'Read', num: true, show: (v, r) => r.readBytesText },

@@ -11,7 +11,9 @@ function headerPart() {
     el('div', { class: 'facts' },
       fact('collected', header.collectTimeUtc),
       fact('uptime then', header.uptime),
-      fact('records', grouped(header.recordCount)),
+      header.recordsRead < header.recordCount
+        ? fact('records', `${grouped(header.recordsRead)} of ${grouped(header.recordCount)} read`, true)
+        : fact('records', grouped(header.recordCount)),
       fact('collection error', header.collectErrorText, header.collectError !== 0),
       fact('format version', String(header.formatVersion))),
     el('nav', {}, ...['landmarks', 'timeline', 'records', 'tree'].map((id) => el('a', { href: `#${id}` }, id))),
