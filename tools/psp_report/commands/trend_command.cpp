@@ -42,22 +42,19 @@ std::string IntervalText(const TrendChange& c, const TrendLevel& l) {
          std::to_string(l.count);
 }
 
-std::string Cell(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "n/a"; }
-
 void PrintMovedWith(const StretchComparison& s, std::ostream& out) {
   const Comparison& c = s.comparison;
   out << "    moved with it, " << DayText(s.beforeFirst) << " to " << DayText(s.beforeLast) << " ("
       << Counted(s.beforeReports, "report", "reports") << ") against " << DayText(s.afterFirst) << " to "
       << DayText(s.afterLast) << " (" << Counted(s.afterReports, "report", "reports") << "):\n";
-  const auto ms = [](const std::optional<int64_t>& v) { return v ? std::to_string(*v) : std::string("n/a"); };
   for (const TestedFigure& f : c.changes) {
     const std::string what = f.item.key == kBootKey ? f.item.measure : f.name + " " + f.item.measure;
     const std::string unit = f.unit.empty() ? "" : " " + f.unit;
     if (f.kind == kShiftTest)
-      out << "      " << what << ", median: " << ms(f.aMedian) << " -> " << ms(f.bMedian) << unit << " (shift "
+      out << "      " << what << ", median: " << NumberText(f.aMedian) << " -> " << NumberText(f.bMedian) << unit << " (shift "
           << (f.location.estimate > 0 ? "+" : "") << f.location.estimate << unit << ", adj. p " << PValueText(f.adjustedP) << ")\n";
     else
-      out << "      " << what << ", tail: 90th percentile " << ms(f.aP90) << " -> " << ms(f.bP90) << unit << ", above "
+      out << "      " << what << ", tail: 90th percentile " << NumberText(f.aP90) << " -> " << NumberText(f.bP90) << unit << ", above "
           << f.threshold << unit << " " << Percent(f.share.aShare) << " -> " << Percent(f.share.bShare) << " (adj. p "
           << PValueText(f.adjustedP) << ")\n";
   }
@@ -119,8 +116,8 @@ void PrintTrend(const BootHistory& history, const Trend& trend, const std::vecto
       if (trend.changes[k].day >= row.firstDay && trend.changes[k].day < end)
         marks += (marks.empty() ? "" : "; ") + trend.changes[k].Figure();
     out << PadToWidth(row.label, 11) << Right(std::to_string(row.reports), 8) << Right(std::to_string(row.machines), 9)
-        << Right(std::to_string(row.failedCollections), 7) << Right(Cell(row.desktopMedian), 12)
-        << Right(Cell(row.desktopP90), 7) << Right(Cell(row.settledMedian), 12) << Right(Cell(row.settledP90), 7)
+        << Right(std::to_string(row.failedCollections), 7) << Right(NumberText(row.desktopMedian), 12)
+        << Right(NumberText(row.desktopP90), 7) << Right(NumberText(row.settledMedian), 12) << Right(NumberText(row.settledP90), 7)
         << (marks.empty() ? "" : "  <- " + marks) << '\n';
   }
   out << "days and weeks (ISO) of the boot, UTC; desktop: explorer.exe's first start, settled: the last start, in\n"
