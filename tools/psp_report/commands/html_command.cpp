@@ -76,10 +76,11 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
                       "One report file (its own page), or folders and several files (the fleet's page)")
       ->required();
   command->add_option("-o,--output", options->output, "HTML file to write (default: standard output)");
-  command->add_flag("--compare", options->compare,
-                    "Two groups A B, as compare takes them: the page of their comparison");
+  auto* compare = command->add_flag("--compare", options->compare,
+                                    "Two groups A B, as compare takes them: the page of their comparison");
   command->add_flag("--trend", options->trend,
-                    "Folders or files of a history of boots: the page of its trend, each change's comparison beside it");
+                    "Folders or files of a history of boots: the page of its trend, each change's comparison beside it")
+      ->excludes(compare);
   AddCompareOptions(*command, options->compareOptions);
   command->callback([options, &exitCode] {
     if (options->trend) return void(exitCode = WriteTrendPages(options->files, options->output, options->compareOptions));
