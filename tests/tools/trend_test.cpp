@@ -271,7 +271,7 @@ TEST(TrendCommand, AHistoryInTextAndJsonAndNothingToTellOfIsAnError) {
   EXPECT_EQ(doc["changes"][0]["figure"], "explorer.exe first start, median");
   const test::ToolRun weeks = test::RunTool({"trend", dir.path() + "/history", "--by", "week", "--permutations", "999"});
   ASSERT_EQ(weeks.exitCode, 0) << weeks.err;
-  EXPECT_NE(weeks.out.find("explorer.exe first start, median: 9.6 s -> 10.6 s from 2027-01-02\n"), std::string::npos)
+  EXPECT_NE(weeks.out.find("explorer.exe first start, median: 9.6 s → 10.6 s from 2027-01-02\n"), std::string::npos)
       << weeks.out;
   EXPECT_NE(weeks.out.find("\n2026-W53 "), std::string::npos);
 

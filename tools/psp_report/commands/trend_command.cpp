@@ -51,22 +51,22 @@ void PrintMovedWith(const StretchComparison& s, std::ostream& out) {
     const std::string what = f.item.key == kBootKey ? f.item.measure : f.name + " " + f.item.measure;
     const std::string unit = f.unit.empty() ? "" : " " + f.unit;
     if (f.kind == kShiftTest)
-      out << "      " << what << ", median: " << NumberText(f.aMedian) << " -> " << NumberText(f.bMedian) << unit << " (shift "
+      out << "      " << what << ", median: " << NumberText(f.aMedian) << " → " << NumberText(f.bMedian) << unit << " (shift "
           << (f.location.estimate > 0 ? "+" : "") << f.location.estimate << unit << ", adj. p " << PValueText(f.adjustedP) << ")\n";
     else
-      out << "      " << what << ", tail: 90th percentile " << NumberText(f.aP90) << " -> " << NumberText(f.bP90) << unit << ", above "
-          << f.threshold << unit << " " << Percent(f.share.aShare) << " -> " << Percent(f.share.bShare) << " (adj. p "
+      out << "      " << what << ", tail: 90th percentile " << NumberText(f.aP90) << " → " << NumberText(f.bP90) << unit << ", above "
+          << f.threshold << unit << " " << Percent(f.share.aShare) << " → " << Percent(f.share.bShare) << " (adj. p "
           << PValueText(f.adjustedP) << ")\n";
   }
   for (const auto& [title, list] : {std::pair{"appeared", &c.appeared}, {"vanished", &c.vanished}, {"share moved", &c.shares}})
     for (const TestedFigure& f : *list)
-      out << "      " << title << ": " << f.name << ", " << Percent(f.share.aShare) << " -> " << Percent(f.share.bShare)
+      out << "      " << title << ": " << f.name << ", " << Percent(f.share.aShare) << " → " << Percent(f.share.bShare)
           << " of machines (adj. p " << PValueText(f.adjustedP) << ")\n";
   const auto rate = [](uint64_t failed, uint64_t reports) {
     return Percent(reports == 0 ? 0 : static_cast<double>(failed) / static_cast<double>(reports));
   };
   out << "      failed collections: " << s.beforeFailed << " of " << s.beforeReports << " (" << rate(s.beforeFailed, s.beforeReports)
-      << ") -> " << s.afterFailed << " of " << s.afterReports << " (" << rate(s.afterFailed, s.afterReports) << ")"
+      << ") → " << s.afterFailed << " of " << s.afterReports << " (" << rate(s.afterFailed, s.afterReports) << ")"
       << (c.failedCollections && c.failedCollections->listed ? ", listed" : "") << '\n';
 }
 
@@ -91,8 +91,8 @@ void PrintTrend(const BootHistory& history, const Trend& trend, const std::vecto
     out << Counted(trend.changes.size(), "change", "changes") << " in " << Counted(static_cast<uint64_t>(trend.Days()), "day", "days") << ":\n";
     for (size_t k = 0; k < trend.changes.size(); ++k) {
       const TrendChange& c = trend.changes[k];
-      out << "  " << c.Figure() << ": " << LevelText(c, c.before) << " -> " << LevelText(c, c.after) << " from "
-          << DayText(c.day) << "\n    " << IntervalText(c, c.before) << " -> " << IntervalText(c, c.after)
+      out << "  " << c.Figure() << ": " << LevelText(c, c.before) << " → " << LevelText(c, c.after) << " from "
+          << DayText(c.day) << "\n    " << IntervalText(c, c.before) << " → " << IntervalText(c, c.after)
           << (c.measure == kFailedCollections ? " boots" : " machine-days") << "; p " << PValueText(c.p) << '\n';
       // Changes of one day share what moved with them: said once, after the last.
       if (k + 1 == trend.changes.size() || trend.changes[k + 1].movedWith != c.movedWith)
@@ -118,7 +118,7 @@ void PrintTrend(const BootHistory& history, const Trend& trend, const std::vecto
     out << PadToWidth(row.label, 11) << Right(std::to_string(row.reports), 8) << Right(std::to_string(row.machines), 9)
         << Right(std::to_string(row.failedCollections), 7) << Right(NumberText(row.desktopMedian), 12)
         << Right(NumberText(row.desktopP90), 7) << Right(NumberText(row.settledMedian), 12) << Right(NumberText(row.settledP90), 7)
-        << (marks.empty() ? "" : "  <- " + marks) << '\n';
+        << (marks.empty() ? "" : "  ← " + marks) << '\n';
   }
   out << "days and weeks (ISO) of the boot, UTC; desktop: explorer.exe's first start, settled: the last start, in\n"
          "ms from boot (p50 the median, p90 the 90th percentile, nearest rank); machines: named by upload copies,\n"
