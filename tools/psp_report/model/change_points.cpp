@@ -10,12 +10,12 @@
 namespace psp::tool {
 namespace {
 
-// The days that have reports, as the scan and its permutations see them.
+// The days that have values, as the scan and its permutations see them.
 struct Blocks {
   std::vector<size_t> day;
   std::vector<double> count;
   std::vector<double> sum;
-  double reports = 0;
+  double values = 0;
   double mean = 0;
   double variance = 0;  // of one report's score
 };
@@ -31,10 +31,10 @@ std::pair<double, size_t> LargestGap(const std::vector<double>& count, const std
   for (size_t k = 0; k + options.minDays < blocks; ++k) {
     n += count[k];
     s += sum[k];
-    if (k + 1 < options.minDays || n < static_cast<double>(options.minReports) ||
-        b.reports - n < static_cast<double>(options.minReports))
+    if (k + 1 < options.minDays || n < static_cast<double>(options.minValues) ||
+        b.values - n < static_cast<double>(options.minValues))
       continue;
-    const double z = std::abs(s - n * b.mean) / std::sqrt(b.variance * n * (b.reports - n) / (b.reports - 1));
+    const double z = std::abs(s - n * b.mean) / std::sqrt(b.variance * n * (b.values - n) / (b.values - 1));
     if (z > best) best = z, at = k + 1;
   }
   return {best, at};
@@ -87,13 +87,13 @@ ChangeScan ScanForChange(const DaySums& sums, size_t from, const ChangeOptions& 
     b.day.push_back(from + d);
     b.count.push_back(static_cast<double>(sums.count[d]));
     b.sum.push_back(sums.sum[d]);
-    b.reports += static_cast<double>(sums.count[d]);
+    b.values += static_cast<double>(sums.count[d]);
   }
   ChangeScan scan;
-  if (b.day.size() < 2 * options.minDays || b.reports < 2) return scan;
+  if (b.day.size() < 2 * options.minDays || b.values < 2) return scan;
   const double total = std::accumulate(b.sum.begin(), b.sum.end(), 0.0);
-  b.mean = total / b.reports;
-  b.variance = sums.sumOfSquares / b.reports - b.mean * b.mean;
+  b.mean = total / b.values;
+  b.variance = sums.sumOfSquares / b.values - b.mean * b.mean;
   // Equal scores everywhere, up to rounding: nothing can have changed.
   if (b.variance <= 1e-9 * std::max(1.0, b.mean * b.mean)) return scan;
   const auto [observed, at] = LargestGap(b.count, b.sum, b, options);

@@ -1,13 +1,14 @@
 #pragma once
 // Where a figure changed over a run of days, and how sure that is. Each
-// report gives a score (its value's rank among the stretch's reports, or
-// whether it lies above the stretch's 90th percentile, or whether it has an
-// image); for every day boundary the scores before are set against those
-// after, standardized as a two-sample rank test's sum would be, and the
-// largest gap is the candidate. Its p-value comes from the same scan over
-// random orders of the days: whole days move, so a day of few reports, an
-// empty day or one odd day is no more extreme than it would be anywhere
-// else, and reports of one day need not be independent of each other.
+// value of a day (a machine's, or a boot's) gives a score: its rank among
+// the stretch's values, or whether it lies above the stretch's 90th
+// percentile, or 0 or 1 for a share. For every day boundary the scores
+// before are set against those after, standardized as a two-sample rank
+// test's sum would be, and the largest gap is the candidate. Its p-value
+// comes from the same scan over random orders of the days: whole days move,
+// so a day of few values, an empty day or one odd day is no more extreme
+// than it would be anywhere else, and the values of one day need not be
+// independent of each other.
 // Further changes are sought in the stretches on either side (binary
 // segmentation).
 #include <cstddef>
@@ -22,11 +23,11 @@ namespace psp::tool {
 enum class ChangeStatistic {
   kMedian,  // ranks: a shift of the whole distribution
   kP90,     // above the pooled 90th percentile: a change in the tail
-  kShare,   // a share of reports (0 or 1 each)
+  kShare,   // a share (0 or 1 each)
 };
 
-// One figure day by day: for kMedian and kP90 one value per report and day;
-// for kShare per day the reports that have it and the reports counted.
+// One figure day by day: for kMedian and kP90 the day's values; for kShare
+// per day those that have it and those counted.
 struct FigureDays {
   ChangeStatistic statistic = ChangeStatistic::kMedian;
   std::vector<std::vector<int64_t>> values;
@@ -41,8 +42,8 @@ inline constexpr double kLargestLevel = 0.05;
 struct ChangeOptions {
   uint32_t permutations = 9999;  // p resolves down to 1 / (permutations + 1)
   uint64_t seed = 1;
-  size_t minDays = 3;            // days with reports on each side of a change
-  uint64_t minReports = 10;      // reports on each side
+  size_t minDays = 3;            // days with values on each side of a change
+  uint64_t minValues = 10;       // values (or those counted, for a share) on each side
 };
 
 // The scores summed per day: what the scan needs of a stretch.
@@ -60,7 +61,7 @@ struct ChangeScan {
   size_t day = 0;
   double statistic = 0;
   double p = 1;
-  bool tested = false;  // false: too few days or reports, or all scores equal
+  bool tested = false;  // false: too few days or values, or all scores equal
 };
 ChangeScan ScanForChange(const DaySums& sums, size_t from, const ChangeOptions& options);
 

@@ -44,7 +44,7 @@ std::vector<Figure> FiguresOf(const BootHistory& history, int32_t first, size_t 
   };
   std::vector<Figure> figures;
   const double least = std::max(options.minImageShare * static_cast<double>(withRecords),
-                                static_cast<double>(options.change.minReports));
+                                static_cast<double>(options.change.minValues));
   for (const auto& [key, n] : presence) {
     if (static_cast<double>(n) < least) continue;
     for (ChangeStatistic s : {ChangeStatistic::kMedian, ChangeStatistic::kP90})
