@@ -12,6 +12,7 @@
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/commands/compare_command.h"
+#include "tools/psp_report/commands/trend_command.h"
 #include "tools/psp_report/render/compare_page.h"
 #include "tools/psp_report/render/fleet_page.h"
 #include "tools/psp_report/render/html_pages.h"
@@ -36,10 +37,25 @@ std::string Utf8Of(const std::filesystem::path& p) {
 
 }  // namespace
 
-std::string ReportPagesFolder(const std::string& fleetPage) {
-  const std::filesystem::path p = PathOf(fleetPage);
-  return Utf8Of(p.parent_path() / (p.stem().u8string() + u8"_reports"));
+std::string PagesFolderBeside(const std::string& page, const std::string& suffix) {
+  const std::filesystem::path p = PathOf(page);
+  return Utf8Of(p.parent_path() / (p.stem().u8string() + std::u8string(suffix.begin(), suffix.end())));
 }
+
+std::string ReportPagesFolder(const std::string& fleetPage) { return PagesFolderBeside(fleetPage, "_reports"); }
+
+int MakePagesFolder(const std::string& folder) {
+  std::error_code ec;
+  // Only the folder of pages: a missing folder above it is the output's fault, said once.
+  const bool made = std::filesystem::create_directory(PathOf(folder), ec);
+  if (!made && !ec && !std::filesystem::is_directory(PathOf(folder), ec))
+    ec = std::make_error_code(std::errc::not_a_directory);
+  if (!ec) return kExitOk;
+  std::cerr << PrintableFromBytes(folder) << ": cannot be created: " << ec.message() << '\n';
+  return kExitOutputFailed;
+}
+
+std::string FolderName(const std::string& folder) { return Utf8Of(PathOf(folder).filename()); }
 
 namespace {
 
@@ -47,6 +63,7 @@ struct HtmlCommandOptions {
   std::vector<std::string> files;
   std::string output;
   bool compare = false;
+  bool trend = false;
   CompareOptions compareOptions;
 };
 
@@ -59,10 +76,14 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
                       "One report file (its own page), or folders and several files (the fleet's page)")
       ->required();
   command->add_option("-o,--output", options->output, "HTML file to write (default: standard output)");
-  command->add_flag("--compare", options->compare,
-                    "Two groups A B, as compare takes them: the page of their comparison");
+  auto* compare = command->add_flag("--compare", options->compare,
+                                    "Two groups A B, as compare takes them: the page of their comparison");
+  command->add_flag("--trend", options->trend,
+                    "Folders or files of a history of boots: the page of its trend, each change's comparison beside it")
+      ->excludes(compare);
   AddCompareOptions(*command, options->compareOptions);
   command->callback([options, &exitCode] {
+    if (options->trend) return void(exitCode = WriteTrendPages(options->files, options->output, options->compareOptions));
     if (options->compare) {
       if (options->files.size() != 2) throw CLI::ValidationError("--compare", "takes two groups: A B");
       CompareGroup a{options->files[0]}, b{options->files[1]};
@@ -118,19 +139,8 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
       return;
     }
     const std::string folder = toFile ? ReportPagesFolder(options->output) : "";
-    int pagesWritten = kExitOk;
-    if (toFile) {
-      std::error_code ec;
-      // Only the folder of pages: a missing folder above it is the output's fault, said once.
-      const bool made = std::filesystem::create_directory(PathOf(folder), ec);
-      if (!made && !ec && !std::filesystem::is_directory(PathOf(folder), ec))
-        ec = std::make_error_code(std::errc::not_a_directory);
-      if (ec) {
-        std::cerr << PrintableFromBytes(folder) << ": cannot be created: " << ec.message() << '\n';
-        pagesWritten = kExitOutputFailed;
-      }
-    }
-    const std::string linkFolder = Utf8Of(PathOf(folder).filename());
+    int pagesWritten = toFile ? MakePagesFolder(folder) : kExitOk;
+    const std::string linkFolder = FolderName(folder);
     // Workers read the reports and make their pages; the fleet's page takes
     // them in file order, each page written under its place in that order.
     struct Read {
