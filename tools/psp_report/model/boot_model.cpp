@@ -39,7 +39,7 @@ void BootModel::Derive(ImageNameCache& names) {
     BootRecord& b = records_[i];
     b.stored = &r;
     b.measures = MeasuresOf(r);
-    b.usableStart = b.measures.start && StartCannotBeRight(r, uptimeMs).empty();
+    b.usableStart = b.measures.start && StartCannotBeRight(b.startMs(), uptimeMs).empty();
     b.names = &names.Of(r);
     b.collector = b.names->key == kCollectorImage;
   }
