@@ -3,31 +3,20 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/render/comparison_json.h"
-#include "tools/psp_report/text/counted.h"
+#include "tools/psp_report/text/value_text.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
 namespace {
 
-std::string Signed(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
-
 std::string Right(const std::string& s, size_t width) { return PadToWidth(s, width, Align::kRight); }
-
-std::string Percent(double share) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", share * 100);
-  return text;
-}
-
-std::string SignedPercent(double share) { return (share > 0 ? "+" : "") + Percent(share); }
 
 void PrintShares(const std::string& title, const std::vector<ShareFinding>& list, std::ostream& out) {
   out << '\n' << title << ": " << list.size() << '\n';
@@ -36,8 +25,8 @@ void PrintShares(const std::string& title, const std::vector<ShareFinding>& list
       << Right("A n", 7) << Right("B n", 7) << "  IMAGE\n";
   for (const ShareFinding& s : list) {
     const ShareShift& e = s.estimate;
-    out << Right(Percent(e.aShare), 9) << Right(Percent(e.bShare), 9) << Right(SignedPercent(e.shift), 9)
-        << Right("[" + SignedPercent(e.interval.low) + ", " + SignedPercent(e.interval.high) + "]", 20)
+    out << Right(ShareText(e.aShare), 9) << Right(ShareText(e.bShare), 9) << Right(SignedShareText(e.shift), 9)
+        << Right("[" + SignedShareText(e.interval.low) + ", " + SignedShareText(e.interval.high) + "]", 20)
         << Right(std::to_string(e.aHave), 7) << Right(std::to_string(e.bHave), 7) << "  " << s.name << '\n';
   }
 }
@@ -49,7 +38,7 @@ void PrintComparison(const Comparison& c, const CompareOptions& options, std::os
     out << ComparisonJson(c, options).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return;
   }
-  out << "A: " << c.aReports << " reports, B: " << c.bReports << " reports; tested: " << c.quantilesTested
+  out << "A: " << Counted(c.aReports, "report", "reports") << ", B: " << Counted(c.bReports, "report", "reports") << "; tested: " << c.quantilesTested
       << " medians and 90th percentiles (in at least " << Counted(options.minReports, "report", "reports")
       << " of each), "
       << c.sharesTested << " images' shares of reports\n";
@@ -61,8 +50,8 @@ void PrintComparison(const Comparison& c, const CompareOptions& options, std::os
         << Right("B n", 7) << "  WHAT\n";
     for (const QuantileFinding& r : c.changes) {
       const std::string unit = r.unit.empty() ? "" : " " + r.unit;
-      out << Right(Signed(r.estimate.shift) + unit, 9)
-          << Right("[" + Signed(r.estimate.low) + ", " + Signed(r.estimate.high) + "]", 20)
+      out << Right(SignedText(r.estimate.shift) + unit, 9)
+          << Right("[" + SignedText(r.estimate.low) + ", " + SignedText(r.estimate.high) + "]", 20)
           << Right(std::to_string(r.estimate.a), 10) << Right(std::to_string(r.estimate.b), 10)
           << Right(std::to_string(r.aReports), 7) << Right(std::to_string(r.bReports), 7) << "  " << r.name << ' '
           << r.item.measure << ", " << r.statistic << '\n';

@@ -14,7 +14,7 @@
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
-#include "tools/psp_report/text/counted.h"
+#include "tools/psp_report/text/value_text.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"

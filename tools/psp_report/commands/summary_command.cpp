@@ -9,6 +9,7 @@
 #include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -21,10 +22,10 @@ std::string Right(const std::string& s, size_t width) {
 
 void PrintSummary(const Summary& summary, const SummaryOptions& options, std::ostream& out) {
   const auto rows = summary.Rows(options);
-  out << summary.reports() << " reports, " << summary.images() << " image names";
+  out << Counted(summary.reports(), "report", "reports") << ", " << Counted(summary.images(), "image name", "image names");
   if (rows.size() != summary.images()) out << ", " << rows.size() << " shown";
   out << '\n';
-  if (summary.unnamed() != 0) out << summary.unnamed() << " records without an image path\n";
+  if (summary.unnamed() != 0) out << Counted(summary.unnamed(), "record", "records") << " without an image path\n";
   out << '\n';
   const size_t w = 11;
   out << Right("REPORTS", 8) << Right("RECORDS", 9) << Right("FAILED", 8) << Right("N/A", 7)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tools/psp_report/model/saturating.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -104,9 +105,7 @@ std::optional<int64_t> Quantiles::At(double q) const {
 }
 
 std::string QuantileText(const Quantiles& q, double at) {
-  const auto v = q.At(at);
-  if (!v) return "n/a";
-  return (q.approximate() ? "~" : "") + std::to_string(*v);
+  return ApproximateText(q.At(at), q.approximate());
 }
 
 }  // namespace psp::tool

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 
@@ -34,13 +35,6 @@ inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTick
 std::string StartText(const report::ReportRecord& r);
 std::string CpuText(const report::ReportRecord& r);
 
-// A time span for people: "850 ms" below a second, else "6.8 s".
-std::string DurationText(int64_t ms);
-
-// A number, or a FILETIME as UtcDate shows it; "n/a" when there is none.
-std::string NumberText(const std::optional<int64_t>& v);
-std::string DateText(const std::optional<uint64_t>& fileTime);
-
 // "OpenProcess", "IoCounters", ...; "" for no failure, "stage N" for codes
 // this tool does not know.
 std::string StageName(uint32_t stage);
@@ -65,17 +59,5 @@ std::string ShownImageName(const report::ReportRecord& r);
 // "svchost.exe  [IoCounters (6 invalid handle)]".
 std::string ProcessLabel(const report::ReportRecord& r);
 
-// 1536 -> "1.5 KiB"; 999 -> "999 B"; 1048575 -> "1.0 MiB".
-std::string HumanBytes(uint64_t bytes);
-// 12345 -> "12k"; 999 -> "999"; 999999 -> "1.0M".
-std::string HumanCount(uint64_t count);
-// FILETIME (100 ns since 1601, UTC) -> "2026-12-23 06:18:21 UTC".
-std::string UtcDate(uint64_t fileTime);
-// FILETIME -> "2026-12-23T06:18:21Z", the form SQL engines read as a timestamp.
-std::string IsoUtc(uint64_t fileTime);
-// The same to the millisecond, "2026-12-23T06:18:21.004Z", for the exports.
-std::string IsoUtcMillis(uint64_t fileTime);
-// Milliseconds -> "1d 02:03:04.567" or "02:03:04.567".
-std::string Uptime(uint64_t ms);
 
 }  // namespace psp::tool

@@ -359,10 +359,6 @@ const std::vector<double>& AxisSteps() {
 
 int TickDecimals(double stepMs) { return stepMs >= 1000 ? 0 : stepMs >= 100 ? 1 : stepMs >= 10 ? 2 : 3; }
 
-std::string TickText(double ms, double stepMs) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f s", TickDecimals(stepMs), ms / 1000);
-  return buf;
-}
+std::string TickText(double ms, double stepMs) { return SecondsText(ms, TickDecimals(stepMs)); }
 
 }  // namespace psp::tool

@@ -1,6 +1,7 @@
 #include "tools/psp_report/render/headline_lines.h"
 
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -34,8 +35,7 @@ std::string CollectionFailure(const report::ReportHeader& header) {
 std::vector<std::string> HeadlineLines(const report::Report& report, const BootHeadline& h) {
   std::vector<std::string> lines;
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
-    lines.push_back(failure + "; the report holds " + std::to_string(report.records.size()) +
-                    (report.records.size() == 1 ? " process" : " processes"));
+    lines.push_back(failure + "; the report holds " + Counted(report.records.size(), "process", "processes"));
   lines.push_back(h.desktop.startMs ? "desktop at " + DurationText(*h.desktop.startMs) + ": " +
                                           Who(report, *h.desktop.record) + " first started"
                                     : "desktop: n/a, no explorer.exe with a start time");
