@@ -14,7 +14,11 @@
 namespace psp::tool {
 namespace {
 
-std::vector<std::string> Headline(const report::Report& r) { return HeadlineLines(r, FindBootHeadline(r, FindBootLandmarks(r))); }
+std::vector<std::string> Headline(const report::Report& r) {
+  std::vector<std::string> lines;
+  for (const KindedText& line : HeadlineLines(r, FindBootHeadline(r, FindBootLandmarks(r)))) lines.push_back(line.text);
+  return lines;
+}
 
 TEST(BootHeadline, AnswersFirstOnTheGeneratedBootAndTheRealRuns) {
   struct Case {

@@ -38,7 +38,7 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
   const BootLandmarks b = FindBootLandmarks(report);
   auto line = [&](const std::string& s) { PrintLine(out, s, width); };
   line(PrintableFromBytes(path));
-  for (const std::string& s : HeadlineLines(report, FindBootHeadline(report, b))) PrintLine(out, s, width, HeadlineStyle(s));
+  for (const KindedText& s : HeadlineLines(report, FindBootHeadline(report, b))) PrintLine(out, s.text, width, s.kind);
   out << '\n';
   line("booted at     " + DateText(b.bootTime));
   line("collected at  " + DateText(CollectTime(report.header)) + ", uptime " + Uptime(report.header.collectTickMs));
@@ -52,14 +52,14 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
   for (size_t k : LandmarksInTimeOrder(b)) {
     const Landmark& mark = b.landmarks[k];
     std::string gap;
-    if (mark.startMs && previous) gap = "+" + std::to_string(*mark.startMs - *previous);
-    table.AddRow({std::string(kLandmarkImages[k]), NumberText(mark.startMs), gap,
+    if (mark.startMs && previous) gap = SignedText(*mark.startMs - *previous);
+    table.AddRow({std::string(kLandmarkImages[k]), NumberOrNotAvailable(mark.startMs), gap,
                   mark.record ? std::to_string(report.records[*mark.record].processId) : ""});
     if (mark.startMs) previous = mark.startMs;
   }
   auto apart = [&](const std::string& what, const Landmark& m) {
     table.AddRow({what + (m.record ? " (" + ImageName(report.records[*m.record]) + ")" : std::string()),
-                  NumberText(m.startMs), "", m.record ? std::to_string(report.records[*m.record].processId) : ""});
+                  NumberOrNotAvailable(m.startMs), "", m.record ? std::to_string(report.records[*m.record].processId) : ""});
   };
   apart(kLastStartName, b.lastStart);
   if (b.collector.record) apart("collector", b.collector);
@@ -119,13 +119,13 @@ void PrintBootStatistics(const BootStatistics& statistics, size_t width, std::os
   PrintLine(out, Counted(reports, "report", "reports"), width);
   if (const uint64_t failed = statistics.failedCollections(); failed != 0)
     PrintLine(out, Counted(failed, "report", "reports") + " of a collection that failed (counted below with what they hold)",
-              width, Style::kBad);
+              width, TextKind::kFailure);
   out << '\n';
   TextTable table({{"LANDMARK", Align::kLeft}, {"REPORTS", Align::kRight}, {"MEDIAN", Align::kRight},
                    {"P90", Align::kRight}, {"MAX", Align::kRight}});
   auto row = [&](const std::string& what, const BootStatistics::Spread& s) {
     table.AddRow({what, std::to_string(s.values.count()), QuantileText(s.values, 0.5), QuantileText(s.values, 0.9),
-                  NumberText(s.max)});
+                  NumberOrNotAvailable(s.max)});
   };
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) row(std::string(kLandmarkImages[k]) + " start ms", statistics.landmarks()[k]);
   row(std::string(kLastStartName) + " ms", statistics.lastStart());

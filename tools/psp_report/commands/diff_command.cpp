@@ -25,9 +25,9 @@
 namespace psp::tool {
 namespace {
 
-std::string Signed(const std::optional<int64_t>& d) {
-  if (!d) return "n/a";
-  return (*d > 0 ? "+" : "") + std::to_string(*d);
+KindedText Signed(const std::optional<int64_t>& d) {
+  if (!d) return NumberOrNotAvailable(d);
+  return {SignedText(*d)};
 }
 
 std::optional<int64_t> TotalCpu(const report::Report& report) {
@@ -56,7 +56,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   TextTable headline({{"", Align::kLeft}, {"OLD", Align::kRight}, {"NEW", Align::kRight}, {"CHANGE", Align::kRight}});
   auto compare = [&](const std::string& what, std::optional<int64_t> a, std::optional<int64_t> b) {
     const auto change = Delta(a, b);
-    headline.AddRow({what, NumberText(a), NumberText(b), change ? Signed(change) : ""});
+    headline.AddRow({what, NumberOrNotAvailable(a), NumberOrNotAvailable(b), change ? TableCell(Signed(change)) : TableCell()});
   };
   for (size_t k = 0; k < kLandmarkImages.size(); ++k)
     compare(std::string(kLandmarkImages[k]) + " start ms", oldMarks.landmarks[k].startMs,
@@ -75,7 +75,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
     TextTable table({{"", Align::kLeft}, {"START ms", Align::kRight}, {"CPU ms", Align::kRight},
                      {"PID", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (size_t i : list)
-      table.AddRow({mark, NumberText(StartMs(r.records[i])), CpuText(r.records[i]),
+      table.AddRow({mark, NumberOrNotAvailable(StartMs(r.records[i])), CpuText(r.records[i]),
                     std::to_string(r.records[i].processId), ImageName(r.records[i]),
                     ToPrintableUtf8(r.records[i].commandLine)});
     table.Print(out, options.width);
@@ -98,7 +98,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
                      {"CHANGE", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (const MatchedProcess* m : changed) {
       const auto& b = newReport.records[m->newRecord];
-      table.AddRow({NumberText(StartMs(b)), Signed(m->startDelta), NumberText(CpuMs(b)), Signed(m->cpuDelta),
+      table.AddRow({NumberOrNotAvailable(StartMs(b)), Signed(m->startDelta), NumberOrNotAvailable(CpuMs(b)), Signed(m->cpuDelta),
                     ImageName(b), ToPrintableUtf8(b.commandLine)});
     }
     table.Print(out, options.width);

@@ -22,32 +22,25 @@
 namespace psp::tool {
 namespace {
 
-const std::string kNotTaken = "n/a";
-
-template <typename T>
-std::string Or(const std::optional<T>& v, std::string (*format)(uint64_t)) {
-  return v ? format(static_cast<uint64_t>(*v)) : kNotTaken;
-}
-
 // START and IMAGE lead, so that a narrow terminal keeps what matters.
 std::vector<TableColumn> Columns() {
   const Align r = Align::kRight, l = Align::kLeft;
   return {{"START ms", r}, {"IMAGE", l},     {"PID", r},       {"PPID", r},  {"CPU ms", r},
-          {"READ ops", r}, {"READ", r},      {"WRITE ops", r}, {"WRITE", r}, {"FAILURE", l, kMaxTextColumn, true},
+          {"READ ops", r}, {"READ", r},      {"WRITE ops", r}, {"WRITE", r}, {"FAILURE", l},
           {"COMMAND LINE", l}};
 }
 
-std::vector<std::string> CellsOf(const report::ReportRecord& r) {
+std::vector<TableCell> CellsOf(const report::ReportRecord& r) {
   return {StartText(r),
           ImageName(r),
           std::to_string(r.processId),
           std::to_string(r.parentProcessId),
           CpuText(r),
-          Or(ReadOps(r), HumanCount),
-          Or(ReadBytes(r), HumanBytes),
-          Or(WriteOps(r), HumanCount),
-          Or(WriteBytes(r), HumanBytes),
-          StageWithError(r),
+          TextOrNotAvailable(ReadOps(r), HumanCount),
+          TextOrNotAvailable(ReadBytes(r), HumanBytes),
+          TextOrNotAvailable(WriteOps(r), HumanCount),
+          TextOrNotAvailable(WriteBytes(r), HumanBytes),
+          FailureText(r),
           ToPrintableUtf8(r.commandLine)};
 }
 

@@ -34,8 +34,8 @@ void PrintSummary(const Summary& summary, const SummaryOptions& options, std::os
   for (const ImageSummary* s : rows)
     out << Right(std::to_string(s->reports), 8) << Right(std::to_string(s->records), 9)
         << Right(std::to_string(s->failed), 8) << Right(std::to_string(s->missing), 7)
-        << Right(QuantileText(s->startMs, 0.5), w) << Right(QuantileText(s->startMs, 0.9), w) << Right(QuantileText(s->cpuMs, 0.5), w)
-        << Right(QuantileText(s->cpuMs, 0.9), w) << "  " << s->name << '\n';
+        << Right(QuantileText(s->startMs, 0.5).text, w) << Right(QuantileText(s->startMs, 0.9).text, w) << Right(QuantileText(s->cpuMs, 0.5).text, w)
+        << Right(QuantileText(s->cpuMs, 0.9).text, w) << "  " << s->name << '\n';
   out << "times in ms of every record (each process, not each report's first start or CPU total as\n"
          "in boot and compare); p50 is the median, p90 the 90th percentile (nearest rank); FAILED: records\n"
          "with a failure stage; N/A: records without a start time (or with a negative one) or without CPU\n"

@@ -104,8 +104,10 @@ std::optional<int64_t> Quantiles::At(double q) const {
   return BinMiddle(firstBin_ + static_cast<int64_t>(counts_.size()) - 1);
 }
 
-std::string QuantileText(const Quantiles& q, double at) {
-  return ApproximateText(q.At(at), q.approximate());
+KindedText QuantileText(const Quantiles& q, double at) {
+  const auto v = q.At(at);
+  if (!v) return NumberOrNotAvailable(v);
+  return {ApproximateText(v, q.approximate())};
 }
 
 }  // namespace psp::tool

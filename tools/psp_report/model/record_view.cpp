@@ -42,13 +42,14 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r) {
   return r.writeBytes;
 }
 
-std::string StartText(const report::ReportRecord& r) {
+KindedText StartText(const report::ReportRecord& r) {
   const auto start = StartMs(r);
-  if (!start) return "n/a";
-  return std::to_string(*start) + (HasNegativeStart(r) ? " !" : "");
+  if (!start) return NumberOrNotAvailable(start);
+  if (HasNegativeStart(r)) return {std::to_string(*start) + " !", TextKind::kNegative};
+  return {std::to_string(*start)};
 }
 
-std::string CpuText(const report::ReportRecord& r) { return NumberText(CpuMs(r)); }
+KindedText CpuText(const report::ReportRecord& r) { return NumberOrNotAvailable(CpuMs(r)); }
 
 std::string StageName(uint32_t stage) {
   if (stage == StageNone) return "";
@@ -96,10 +97,13 @@ std::string ShownImageName(const report::ReportRecord& r) {
   return name.empty() ? std::string(kNoImageName) : name;
 }
 
-std::string ProcessLabel(const report::ReportRecord& r) {
-  const std::string name = ShownImageName(r);
+KindedText FailureText(const report::ReportRecord& r) { return {StageWithError(r), TextKind::kFailure}; }
+
+TableCell ProcessLabel(const report::ReportRecord& r) {
+  TableCell label(ShownImageName(r));
   const std::string stage = StageWithError(r);
-  return stage.empty() ? name : name + "  [" + stage + "]";
+  if (!stage.empty()) label.parts.push_back({"  [" + stage + "]", TextKind::kFailure});
+  return label;
 }
 
 }  // namespace psp::tool

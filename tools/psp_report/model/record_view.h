@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/text/text_kind.h"
+#include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
@@ -30,10 +32,10 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r);
 // A start tick below zero cannot be right; it is shown, and flagged.
 inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTickMs < 0; }
 
-// The start tick as tables show it: "n/a" when not taken, "-250 !" when
-// negative; and the CPU time in ms, or "n/a".
-std::string StartText(const report::ReportRecord& r);
-std::string CpuText(const report::ReportRecord& r);
+// The start tick as tables and pages show it: "n/a" when not taken, "-250 !"
+// when negative, each of its kind; and the CPU time in ms, or "n/a".
+KindedText StartText(const report::ReportRecord& r);
+KindedText CpuText(const report::ReportRecord& r);
 
 // "OpenProcess", "IoCounters", ...; "" for no failure, "stage N" for codes
 // this tool does not know.
@@ -46,6 +48,8 @@ std::string ErrorWithName(uint32_t code);
 // The stage name with its error, e.g. "OpenProcess (5 access denied)"; ""
 // when none.
 std::string StageWithError(const report::ReportRecord& r);
+// The same as a failure's text.
+KindedText FailureText(const report::ReportRecord& r);
 
 // What stands for the name of a record without an image path.
 inline constexpr std::string_view kNoImageName = "(no image)";
@@ -55,9 +59,9 @@ std::string ImageName(const report::ReportRecord& r);
 // The image name, or kNoImageName when there is none.
 std::string ShownImageName(const report::ReportRecord& r);
 
-// The image name ("(no image)" when there is none) and a failure in brackets:
-// "svchost.exe  [IoCounters (6 invalid handle)]".
-std::string ProcessLabel(const report::ReportRecord& r);
+// The image name ("(no image)" when there is none) and a failure in brackets,
+// of its kind: "svchost.exe  [IoCounters (6 invalid handle)]".
+TableCell ProcessLabel(const report::ReportRecord& r);
 
 
 }  // namespace psp::tool

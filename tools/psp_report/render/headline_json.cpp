@@ -39,7 +39,13 @@ Json HeadlineJson(const report::Report& report, const BootHeadline& h) {
     j["cpuTimeMs"] = c.cpuMs;
     cpu.push_back(std::move(j));
   }
-  return {{"lines", HeadlineLines(report, h)},
+  Json lines = Json::array(), kinds = Json::array();
+  for (const KindedText& line : HeadlineLines(report, h)) {
+    lines.push_back(line.text);
+    kinds.push_back(KindName(line.kind));
+  }
+  return {{"lines", lines},
+          {"lineKinds", kinds},
           {"collectError", h.collectError},
           {"desktop", ProcessOrNull(report, h.desktop)},
           {"settled", ProcessOrNull(report, h.settled)},

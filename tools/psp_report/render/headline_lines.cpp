@@ -19,46 +19,42 @@ std::string Wait(const report::Report& report, const PathStep& step) {
 
 }  // namespace
 
-Style HeadlineStyle(const std::string& line) {
-  if (line.starts_with("collection failed")) return Style::kBad;
-  if (line.starts_with("desktop") || line.starts_with("settled")) return Style::kStrong;
-  if (line.starts_with("path to the desktop") || line.starts_with("largest gaps")) return Style::kPath;
-  if (line.starts_with("collected by")) return Style::kMuted;
-  return Style::kNone;
-}
-
 std::string CollectionFailure(const report::ReportHeader& header) {
   if (header.collectError == 0) return "";
   return "collection failed: error " + ErrorWithName(static_cast<uint32_t>(header.collectError));
 }
 
-std::vector<std::string> HeadlineLines(const report::Report& report, const BootHeadline& h) {
-  std::vector<std::string> lines;
+std::vector<KindedText> HeadlineLines(const report::Report& report, const BootHeadline& h) {
+  std::vector<KindedText> lines;
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
-    lines.push_back(failure + "; the report holds " + Counted(report.records.size(), "process", "processes"));
-  lines.push_back(h.desktop.startMs ? "desktop at " + DurationText(*h.desktop.startMs) + ": " +
+    lines.push_back({failure + "; the report holds " + Counted(report.records.size(), "process", "processes"),
+                     TextKind::kFailure});
+  lines.push_back({h.desktop.startMs ? "desktop at " + DurationText(*h.desktop.startMs) + ": " +
                                           Who(report, *h.desktop.record) + " first started"
-                                    : "desktop: n/a, no explorer.exe with a start time");
-  lines.push_back(h.settled.startMs ? "settled at " + DurationText(*h.settled.startMs) + ": the last start, " +
+                                    : "desktop: n/a, no explorer.exe with a start time",
+                   TextKind::kMoment});
+  lines.push_back({h.settled.startMs ? "settled at " + DurationText(*h.settled.startMs) + ": the last start, " +
                                           Who(report, *h.settled.record) +
                                           (h.settledLongestWait ? ", longest wait " + Wait(report, *h.settledLongestWait)
                                                                 : std::string())
-                                    : "settled: n/a, no process with a start time");
+                                    : "settled: n/a, no process with a start time",
+                   TextKind::kMoment});
   if (!h.pathToDesktop.empty()) {
     std::string path;
     for (const PathStep& step : h.pathToDesktop) path += (path.empty() ? "" : " → ") + ImageName(report.records[step.record]);
-    lines.push_back("path to the desktop: " + path);
+    lines.push_back({"path to the desktop: " + path, TextKind::kPath});
     std::string gaps;
     for (const PathStep& step : h.largestGaps) gaps += (gaps.empty() ? "" : ", ") + Wait(report, step);
-    lines.push_back("largest gaps: " + (gaps.empty() ? std::string("none") : gaps));
+    lines.push_back({"largest gaps: " + (gaps.empty() ? std::string("none") : gaps), TextKind::kPath});
   }
   std::string heaviest;
   for (const CpuConsumer& c : h.heaviestCpu)
     heaviest += (heaviest.empty() ? "" : ", ") + ImageName(report.records[c.record]) + " " + DurationText(c.cpuMs);
-  lines.push_back("heaviest CPU: " + (heaviest.empty() ? std::string("n/a") : heaviest));
+  lines.push_back({"heaviest CPU: " + (heaviest.empty() ? std::string(kNotAvailable) : heaviest)});
   if (h.collector.startMs)
-    lines.push_back("collected by " + Who(report, *h.collector.record) + ", started at " +
-                    DurationText(*h.collector.startMs) + " (not counted above)");
+    lines.push_back({"collected by " + Who(report, *h.collector.record) + ", started at " +
+                         DurationText(*h.collector.startMs) + " (not counted above)",
+                     TextKind::kAside});
   return lines;
 }
 

@@ -6,18 +6,16 @@
 
 #include "report/report_reader.h"
 #include "tools/psp_report/model/boot_headline.h"
-#include "tools/psp_report/text/colour.h"
+#include "tools/psp_report/text/text_kind.h"
 
 namespace psp::tool {
 
 // "collection failed: ..." (only when it did), "desktop at ...", "settled at
 // ...", "path to the desktop: ...", "largest gaps: ...", "heaviest CPU: ...",
-// "collected by ..." (only when the collector lists itself).
-std::vector<std::string> HeadlineLines(const report::Report& report, const BootHeadline& headline);
-
-// How a terminal shows one of those lines: a failure bad, the desktop and
-// settled strong, the path and its gaps as the path.
-Style HeadlineStyle(const std::string& line);
+// "collected by ..." (only when the collector lists itself); each of its
+// kind: the failure a failure, desktop and settled moments, the path and its
+// gaps the path, the collector an aside.
+std::vector<KindedText> HeadlineLines(const report::Report& report, const BootHeadline& headline);
 
 // "collection failed: error 5 access denied", or "" when the collection worked.
 std::string CollectionFailure(const report::ReportHeader& header);
