@@ -35,7 +35,7 @@ TEST(JsonExport, OneValidObjectPerRecordWithNulls) {
     EXPECT_EQ(j["collectTimeUtc"], "2026-12-23T06:00:00.000Z");
     EXPECT_EQ(j["bootTimeUtc"], "2026-12-23T04:57:56.996Z");
     EXPECT_TRUE(j["machineId"].is_null());
-    EXPECT_EQ(j.size(), 27u);
+    EXPECT_EQ(j.size(), 28u);
     EXPECT_EQ(j["failureStage"] == 0, j["failureStageName"].is_null()) << line;
     if (j["processId"] == 940) {
       sawText = true;
@@ -76,10 +76,10 @@ TEST(CsvExport, HeaderOnceAndQuotedTexts) {
   }
   const auto lines = Lines(out.str());
   ASSERT_EQ(lines.size(), 14u);
-  EXPECT_EQ(lines[0].substr(0, 40), "file,machineId,formatVersion,recordCount");
+  EXPECT_EQ(lines[0].substr(0, 41), "file,machineId,uploadNumber,formatVersion");
   size_t fields = 1;
   for (char c : lines[0]) fields += c == ',';
-  EXPECT_EQ(fields, 27u);
+  EXPECT_EQ(fields, 28u);
   bool sawText = false;
   // Texts as stored, control characters too (inside the quotes they are data).
   for (const auto& l : lines) {

@@ -12,9 +12,11 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/export_tables.h"
+#include "tools/psp_report/render/figures_json.h"
 #include "tools/psp_report/render/headline_json.h"
 #include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/render/json_value.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/text/value_text.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -75,44 +77,22 @@ void PrintBootJson(const std::string& path, const report::Report& report, std::o
   auto processId = [&](const Landmark& m) {
     return m.record ? nlohmann::ordered_json(report.records[*m.record].processId) : nlohmann::ordered_json();
   };
-  // Named as the reports table names the same values: bootTimeUtc, uptimeMs,
-  // smssStartMs, ..., lastStartMs.
-  nlohmann::ordered_json j{
-      {"file", PrintableFromBytes(path)},
-      {"collectError", report.header.collectError},
-      {"headline", HeadlineJson(report, FindBootHeadline(report, b))},
-      {"bootTimeUtc", IsoMillisOrNull(b.bootTime)},
-      {"collectTimeUtc", IsoMillisOrNull(CollectTime(report.header))},
-      {"uptimeMs", report.header.collectTickMs},
-  };
+  // The report's row of the reports table (its header, recordCount,
+  // failedRecords, smssStartMs, ..., lastStartMs), then who each landmark is.
+  nlohmann::ordered_json j = ReportJson(path, report);
+  j["headline"] = HeadlineJson(report, FindBootHeadline(report, b));
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) {
     const std::string column = LandmarkColumn(k);  // "smssStartMs"
-    j[column] = OrNull(b.landmarks[k].startMs);
     j[column.substr(0, column.size() - 7) + "ProcessId"] = processId(b.landmarks[k]);
   }
-  j["lastStartMs"] = OrNull(b.lastStart.startMs);
   j["lastStartImage"] = imageOf(b.lastStart);
   j["lastStartProcessId"] = processId(b.lastStart);
   // The collecting program's own record, kept out of the landmarks above.
   j["collectorStartMs"] = OrNull(b.collector.startMs);
   j["collectorImage"] = b.collector.record ? nlohmann::ordered_json(imageOf(b.collector)) : nlohmann::ordered_json();
   j["collectorProcessId"] = processId(b.collector);
-  j["processes"] = b.processes;
-  j["failedRecords"] = b.failedRecords;
   out << Dump(j) << '\n';
 }
-
-namespace {
-
-nlohmann::ordered_json SpreadJson(const BootStatistics::Spread& s) {
-  return {{"reports", s.values.count()},
-          {"median", OrNull(s.values.At(0.5))},
-          {"p90", OrNull(s.values.At(0.9))},
-          {"max", OrNull(s.max)},
-          {"approximate", s.values.approximate()}};
-}
-
-}  // namespace
 
 void PrintBootStatistics(const BootStatistics& statistics, size_t width, std::ostream& out) {
   const uint64_t reports = statistics.reports();
@@ -121,7 +101,7 @@ void PrintBootStatistics(const BootStatistics& statistics, size_t width, std::os
     PrintLine(out, Counted(failed, "report", "reports") + " of a collection that failed (counted below with what they hold)",
               width, TextKind::kFailure);
   out << '\n';
-  TextTable table({{"LANDMARK", Align::kLeft}, {"REPORTS", Align::kRight}, {"MEDIAN", Align::kRight},
+  TextTable table({{"LANDMARK", Align::kLeft}, {"REPORTS", Align::kRight}, {"P50", Align::kRight},
                    {"P90", Align::kRight}, {"MAX", Align::kRight}});
   auto row = [&](const std::string& what, const BootStatistics::Spread& s) {
     table.AddRow({what, std::to_string(s.values.count()), QuantileText(s.values, 0.5), QuantileText(s.values, 0.9),
@@ -129,10 +109,10 @@ void PrintBootStatistics(const BootStatistics& statistics, size_t width, std::os
   };
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) row(std::string(kLandmarkImages[k]) + " start ms", statistics.landmarks()[k]);
   row(std::string(kLastStartName) + " ms", statistics.lastStart());
-  row("processes", statistics.processes());
+  row("records", statistics.processes());
   row(std::string(kFailedRecordsName), statistics.failedRecords());
   table.Print(out, width);
-  PrintLine(out, "REPORTS: those that have it; median and P90 by nearest rank; ~ marks values binned to within 0.4%",
+  PrintLine(out, "REPORTS: those that have it; P50 (the median) and P90 by nearest rank; ~ marks values binned to within 0.4%",
             width);
 
   out << '\n';
@@ -158,7 +138,7 @@ void PrintBootStatisticsJson(const BootStatistics& statistics, std::ostream& out
       {"failedCollections", statistics.failedCollections()},
       {"landmarksMs", landmarks},
       {"lastStartMs", SpreadJson(statistics.lastStart())},
-      {"processes", SpreadJson(statistics.processes())},
+      {"recordCount", SpreadJson(statistics.processes())},
       {"failedRecords", SpreadJson(statistics.failedRecords())},
       {"latestExplorerStarts", latest},
   };

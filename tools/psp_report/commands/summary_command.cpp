@@ -8,6 +8,7 @@
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/figures_json.h"
 #include "tools/psp_report/text/utf8_text.h"
 #include "tools/psp_report/text/value_text.h"
 
@@ -42,26 +43,10 @@ void PrintSummary(const Summary& summary, const SummaryOptions& options, std::os
          "time, left out of those figures; ~ marks values binned to within 0.4%\n";
 }
 
-namespace {
-
-nlohmann::ordered_json QuantilesJson(const Quantiles& q) {
-  auto at = [&](double p) { const auto v = q.At(p); return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
-  return {{"values", q.count()}, {"median", at(0.5)}, {"p90", at(0.9)}, {"approximate", q.approximate()}};
-}
-
-}  // namespace
-
 void PrintSummaryJson(const Summary& summary, const SummaryOptions& options, std::ostream& out) {
   nlohmann::ordered_json images = nlohmann::ordered_json::array();
   for (const ImageSummary* s : summary.Rows(options))
-    images.push_back({{"imageKey", s->key},
-                      {"name", s->name},
-                      {"reports", s->reports},
-                      {"records", s->records},
-                      {"failedRecords", s->failed},
-                      {"recordsWithoutFigures", s->missing},
-                      {"startTickMs", QuantilesJson(s->startMs)},
-                      {"cpuTimeMs", QuantilesJson(s->cpuMs)}});
+    images.push_back(ImageSummaryJson(*s));
   const nlohmann::ordered_json doc{{"reports", summary.reports()},
                                    {"imageNames", summary.images()},
                                    {"recordsWithoutImagePath", summary.unnamed()},

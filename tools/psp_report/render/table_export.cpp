@@ -232,7 +232,7 @@ void AllColumns(ExportTable table, W& w) {
   const report::Report none;
   const ReportFacts facts;
   if (table == ExportTable::kReports) return ReportColumns(w, facts, none);
-  RecordHeaderColumns(w, facts, none);
+  HeaderColumns(w, facts, none.header);
   RecordColumns(w, 0, report::ReportRecord{}, nullptr, nullptr);
 }
 
@@ -250,7 +250,7 @@ TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream& o
   if (format_ == ExportFormat::kJson) {
     for (const auto& c : columns) jsonKeys_.push_back((jsonKeys_.empty() ? "{\"" : ",\"") + std::string(c.name) + "\":");
     ColumnList head;
-    RecordHeaderColumns(head, ReportFacts{}, report::Report{});
+    HeaderColumns(head, ReportFacts{}, report::ReportHeader{});
     recordKeys_ = head.columns.size();
     return;
   }
@@ -285,10 +285,10 @@ void TableExport::AddRecords(const ReportFacts& facts, const report::Report& rep
   head_.clear();
   if (json) {
     JsonColumns w(head_, jsonKeys_.data());
-    RecordHeaderColumns(w, facts, report);
+    HeaderColumns(w, facts, report.header);
   } else {
     CsvColumns w(head_, true, format_ == ExportFormat::kSpreadsheetCsv);
-    RecordHeaderColumns(w, facts, report);
+    HeaderColumns(w, facts, report.header);
   }
   std::string stageName;
   for (size_t i = 0; i < report.records.size(); ++i) {
