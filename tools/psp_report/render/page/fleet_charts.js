@@ -17,8 +17,9 @@ function binsOf(groups, count = 30) {
     for (const v of values) ++c[of(v)];
     return c;
   });
-  // Bin b holds from(b) up to and including to(b).
-  return { n, of, counts, from: (b) => low + b * width, to: (b) => low + (b + 1) * width - 1 };
+  // Bin b holds from(b) up to and including to(b); the last one ends at the
+  // largest value, not at its upper edge (which may lie far beyond it).
+  return { n, of, counts, low, edge: low + n * width, from: (b) => low + b * width, to: (b) => Math.min(high, low + (b + 1) * width - 1) };
 }
 
 const chartSize = { width: 300, bar: 46, gap: 14, left: 6, right: 6 };
@@ -31,7 +32,7 @@ function histogram(groups, { onChoose = null, unit = 'ms' } = {}) {
   const bins = binsOf(groups.map((g) => g.values));
   const { width, bar, gap, left, right } = chartSize;
   const step = (width - left - right) / bins.n;
-  const x = (v) => left + ((v - bins.from(0)) / (bins.to(bins.n - 1) + 1 - bins.from(0))) * (width - left - right);
+  const x = (v) => left + ((v - bins.low) / (bins.edge - bins.low)) * (width - left - right);
   const labelled = groups.length > 1;
   const rowHeight = bar + gap + (labelled ? 12 : 0);
   const height = rowHeight * groups.length + 14;
