@@ -524,11 +524,15 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
     const link = page.locator('#reports tbody a', { hasText: name });
     const href = await link.getAttribute('href');
     const file = join(work, ...decodeURIComponent(href).split('/'));
-    assert.equal(readFileSync(file, 'utf8'), run('html', join(work, 'fleet', name)));
+    // The page of html FILE, with the way back to the fleet's.
+    const dataOf = (html) => JSON.parse(html.match(/<script type="application\/json" id="psp-data">(.*?)<\/script>/s)[1]);
+    assert.deepEqual(dataOf(readFileSync(file, 'utf8')),
+      { ...dataOf(run('html', join(work, 'fleet', name))), fleetPage: '../fleet.html' });
     await clean();
-    // Opened from the fleet's page, it loads clean too.
+    // Opened from the fleet's page, it loads clean too, and leads back to it.
     const own = await open(file);
     assert.ok((await own.page.textContent('h1')).endsWith(name));
+    assert.equal(await own.page.$eval('a.back', (a) => a.href), pathToFileURL(join(work, 'fleet.html')).href);
     await own.clean();
   });
 });

@@ -28,6 +28,9 @@ const thousands = new Intl.NumberFormat('en-US');  // one formatter: toLocaleStr
 const grouped = (v) => (isNA(v) ? NA : thousands.format(v));
 const ms = (v) => (isNA(v) ? NA : `${grouped(v)} ms`);
 
+// A link the tool wrote, as an href: each part of its path escaped.
+const pageHref = (link) => link.split('/').map(encodeURIComponent).join('/');
+
 function button(label, action) {
   const b = el('button', { type: 'button' }, label);
   b.addEventListener('click', action);
