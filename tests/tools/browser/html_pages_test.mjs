@@ -262,7 +262,10 @@ describe('the page of one report', () => {
   test('draws the timeline of plot, with details, zoom and pan', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const target = records.find((r) => text(r.commandLine).includes('onerror'));
-    const timeline = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timeline);
+    const timeline = await page.evaluate(() => {
+      const t = JSON.parse(document.getElementById('psp-data').textContent).timeline;
+      return { ...t, rows: rowObjects(t.rows) };
+    });
     // Every record is drawn in a row or listed as not drawable, once; the
     // rows are in the data once, each order a sequence of them.
     const placed = timeline.rows.flatMap((row) => row.members.map((m) => m[0])).concat(timeline.apart.map((a) => a.record));

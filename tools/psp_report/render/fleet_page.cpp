@@ -52,21 +52,19 @@ void FleetPage::Write(std::ostream& out) const {
   json images = json::array();
   for (const ImageSummary* s : summary_.Rows()) images.push_back(json(ImageSummaryJson(*s, FigureTexts::kWith)));
   // Each report's row as the exports' reports table has it, the texts of
-  // its uptime and boot time, and its page.
-  json reports = json::array();
+  // its uptime and boot time, and its page; as rows under one list of keys.
+  JsonRowTable<json> reports;
   report::Report headerOnly;
   uint64_t records = 0;
   for (const ReportRow& r : reports_) {
-    json row = json::object();
-    JsonObjectColumns<json> w(row);
+    reports.Row();
     headerOnly.header = r.header;
-    ReportColumns(w, r.facts, headerOnly);
-    row["collectTickMsText"] = Uptime(r.header.collectTickMs);
-    row["bootTimeUtcText"] = DateText(r.facts.bootTime);
-    row["collectErrorText"] = ErrorWithName(static_cast<uint32_t>(r.header.collectError));
-    row["page"] = r.page.empty() ? json(nullptr) : json(r.page);
+    ReportColumns(reports, r.facts, headerOnly);
+    reports.Put("collectTickMsText", Uptime(r.header.collectTickMs));
+    reports.Put("bootTimeUtcText", DateText(r.facts.bootTime));
+    reports.Put("collectErrorText", ErrorWithName(static_cast<uint32_t>(r.header.collectError)));
+    reports.Put("page", r.page.empty() ? json(nullptr) : json(r.page));
     records += r.header.recordCount;
-    reports.push_back(std::move(row));
   }
   // What the page says of the whole, word for word.
   const json texts{
@@ -86,8 +84,8 @@ void FleetPage::Write(std::ostream& out) const {
   for (const Unreadable& u : unreadable_) unreadable.push_back({{"file", u.file}, {"reason", u.reason}});
   WritePage(kFleetPage,
             json{{"files", files}, {"texts", texts}, {"landmarkNames", names},
-                 {"landmarkColumns", landmarkColumns}, {"landmarks", landmarks},
-             {"reports", reports}, {"unreadable", unreadable}, {"images", images},
+                 {"landmarkColumns", std::move(landmarkColumns)}, {"landmarks", std::move(landmarks)},
+                 {"reports", reports.Take()}, {"unreadable", std::move(unreadable)}, {"images", std::move(images)},
              {"unnamedRecords", summary_.unnamed()}},
             out);
 }

@@ -40,24 +40,26 @@ json HeaderJson(const std::string& file, const report::Report& report) {
 
 json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(HumanBytes(*bytes)) : json(nullptr); }
 
-json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
-  json records = json::array();
+// The records as rows under one list of keys, one row at a time: the
+// exports' columns, then what the page shows of them.
+void WriteRecords(PageDataWriter& data, const report::Report& report, const std::vector<size_t>& parents) {
+  JsonRowTable<json> table;
   ImageNameCache names(/*printable=*/true);
   std::string stageName;
+  data.BeginRows("records");
   for (size_t i = 0; i < report.records.size(); ++i) {
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
-    json row = json::object();
-    JsonObjectColumns<json> w(row);
-    RecordColumns(w, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
-    row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
-    row["negativeStart"] = HasNegativeStart(r);
-    row["failure"] = StageWithError(r);
-    row["readBytesText"] = BytesText(ReadBytes(r));
-    row["writeBytesText"] = BytesText(WriteBytes(r));
-    records.push_back(std::move(row));
+    table.Row();
+    RecordColumns(table, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
+    table.Put("parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i]));
+    table.Put("negativeStart", HasNegativeStart(r));
+    table.Put("failure", StageWithError(r));
+    table.Put("readBytesText", BytesText(ReadBytes(r)));
+    table.Put("writeBytesText", BytesText(WriteBytes(r)));
+    data.Row(table.TakeRow());
   }
-  return records;
+  data.EndRows(table.keys());
 }
 
 json LandmarksJson(const report::Report& report) {
@@ -106,7 +108,7 @@ json TimelineJson(const report::Report& report) {
   const TimelineLayout treeLayout = LayOutTimeline(asTree, landmarks);
 
   std::vector<size_t> rowOfRecord(report.records.size());
-  json rows = json::array();
+  JsonRowTable<json> rows;
   for (size_t k = 0; k < byStart.rows.size(); ++k) {
     const TimelineRow& row = byStart.rows[k];
     json members = json::array();
@@ -114,17 +116,16 @@ json TimelineJson(const report::Report& report) {
       members.push_back({m.record, m.startMs, JsonOrNull(m.cpuMs)});
       rowOfRecord[m.record] = k;
     }
-    rows.push_back({
-        {"name", row.name},
-        {"startText", row.startText},
-        {"cpuText", startLayout.rows[k].cpu},
-        {"context", row.context},
-        {"firstStartMs", row.firstStartMs},
-        {"lastStartMs", row.lastStartMs},
-        {"cpuMs", JsonOrNull(row.cpuMs)},
-        {"cpuUnknown", row.cpuUnknown},
-        {"members", std::move(members)},
-    });
+    rows.Row();
+    rows.Put("name", row.name);
+    rows.Put("startText", row.startText);
+    rows.Put("cpuText", startLayout.rows[k].cpu);
+    rows.Put("context", row.context);
+    rows.Put("firstStartMs", row.firstStartMs);
+    rows.Put("lastStartMs", row.lastStartMs);
+    rows.Put("cpuMs", JsonOrNull(row.cpuMs));
+    rows.Put("cpuUnknown", row.cpuUnknown);
+    rows.Put("members", std::move(members));
   }
   auto order = [&](const Timeline& t, const TimelineLayout& layout) {
     json sequence = json::array();
@@ -156,7 +157,7 @@ json TimelineJson(const report::Report& report) {
         {"maxTicks", kTimelineMaxTicks},
         {"decimals", {TickDecimals(1), TickDecimals(10), TickDecimals(100), TickDecimals(1000)}}}},
       {"titles", {kTimelineNameTitle, kTimelineStartTitle, kTimelineCpuTitle, kTimelineDistinctTitle}},
-      {"rows", std::move(rows)},
+      {"rows", rows.Take()},
       {"orders", {{"start", order(byStart, startLayout)}, {"tree", order(asTree, treeLayout)}}},
       {"legend", std::move(legend)},
       // The same in both orders: the window is.
@@ -167,22 +168,18 @@ json TimelineJson(const report::Report& report) {
 
 }  // namespace
 
-json ReportPageData(const std::string& file, const report::Report& report, const std::string& fleetPage) {
-  return {
-      {"header", HeaderJson(file, report)},
-      {"fleetPage", fleetPage.empty() ? json(nullptr) : json(fleetPage)},
-      {"headline", HeadlineJson(report, FindBootHeadline(report, FindBootLandmarks(report)))},
-      {"landmarks", LandmarksJson(report)},
-      {"records", RecordsJson(report, FindParents(report))},
-      {"noImageName", kNoImageName},
-      {"tree", TreeJson(report)},
-      {"timeline", TimelineJson(report)},
-  };
-}
-
 void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out,
                      const std::string& fleetPage) {
-  WritePage(kReportPage, ReportPageData(file, report, fleetPage), out);
+  PageDataWriter data(kReportPage, out);
+  data.Member("header", HeaderJson(file, report));
+  data.Member("fleetPage", fleetPage.empty() ? json(nullptr) : json(fleetPage));
+  data.Member("headline", HeadlineJson(report, FindBootHeadline(report, FindBootLandmarks(report))));
+  data.Member("landmarks", LandmarksJson(report));
+  WriteRecords(data, report, FindParents(report));
+  data.Member("noImageName", json(kNoImageName));
+  data.Member("tree", TreeJson(report));
+  data.Member("timeline", TimelineJson(report));
+  data.Finish();
 }
 
 }  // namespace psp::tool

@@ -28,6 +28,15 @@ const thousands = new Intl.NumberFormat('en-US');  // one formatter: toLocaleStr
 const grouped = (v) => (isNA(v) ? NA : thousands.format(v));
 const ms = (v) => (isNA(v) ? NA : `${grouped(v)} ms`);
 
+// A table as the tool sends it, {keys, rows}: each row an object of those keys.
+function rowObjects({ keys, rows }) {
+  return rows.map((row) => {
+    const o = {};
+    for (let i = 0; i < keys.length; ++i) o[keys[i]] = row[i];
+    return o;
+  });
+}
+
 // A link the tool wrote, as an href: each part of its path escaped.
 const pageHref = (link) => link.split('/').map(encodeURIComponent).join('/');
 

@@ -1,9 +1,10 @@
 // The page of many reports: the fleet's landmarks, each report, each image.
+const reports = rowObjects(data.reports);
 const approx = (row) => (row.approximate ? '~' : '');
 // The reports' rows are the exports' reports table: each landmark has its column.
 const landmarkKey = (k) => data.landmarkColumns[k];
 const quantile = (v, row) => approx(row) + grouped(v);
-const reportCount = data.reports.length;
+const reportCount = reports.length;
 document.title = `Start-up of ${reportCount} reports`;
 page.append(
   el('h1', {}, `Start-up of ${grouped(reportCount)} reports`),
@@ -13,18 +14,18 @@ page.append(
       `${grouped(data.unreadable.length)} could not be read`)) : ''),
   el('div', { class: 'facts' },
     el('span', {}, 'image names ', el('b', {}, grouped(data.images.length))),
-    el('span', {}, 'records ', el('b', {}, grouped(data.reports.reduce((n, r) => n + r.recordCount, 0)))),
+    el('span', {}, 'records ', el('b', {}, grouped(reports.reduce((n, r) => n + r.recordCount, 0)))),
     el('span', {}, 'records without an image path ', el('b', {}, grouped(data.unnamedRecords)))),
   el('nav', {}, ...['landmarks', 'reports', 'images', ...(data.unreadable.length ? ['unreadable'] : [])].map((id) => el('a', { href: `#${id}` }, id))));
 
 // The folder all files share is said once; each report's landmarks are
 // columns of their own, first.
 const folderOf = (f) => f.slice(0, Math.max(f.lastIndexOf('/'), f.lastIndexOf('\\')) + 1);
-const commonPrefix = data.reports.map((r) => r.file).reduce((a, f) => {
+const commonPrefix = reports.map((r) => r.file).reduce((a, f) => {
   let n = 0;
   while (n < a.length && a[n] === f[n]) ++n;
   return a.slice(0, n);
-}, data.reports.length ? folderOf(data.reports[0].file) : '');
+}, reports.length ? folderOf(reports[0].file) : '');
 const shared = folderOf(commonPrefix);
 // An upload copy's machine identifier is cut to its first 8 digits on screen;
 // the whole name is on hover.
@@ -32,7 +33,7 @@ const shortName = (r) => {
   const name = r.file.slice(shared.length);
   return r.machineId ? name.replace(r.machineId, `${r.machineId.slice(0, 8)}\u2026`) : name;
 };
-const reportRows = data.reports.map((r) => ({ ...r, file: shortName(r), whole: r.file }));
+const reportRows = reports.map((r) => ({ ...r, file: shortName(r), whole: r.file }));
 const fileCell = (text, row) => (row.page
   ? el('a', { href: pageHref(row.page), title: row.whole }, text)
   : el('span', { title: row.whole }, text));
@@ -63,7 +64,7 @@ function choose(chosen) {
   table.select(chosen ? (row) => !isNA(row[chosen.key]) && chosen.test(row[chosen.key]) : null);
 }
 const cards = data.landmarks.map((m, k) => {
-  const values = data.reports.map((r) => r[landmarkKey(k)]).filter((v) => !isNA(v));
+  const values = reports.map((r) => r[landmarkKey(k)]).filter((v) => !isNA(v));
   const marks = [{ name: 'p50', value: m.p50, text: `median ${approx(m)}${ms(m.p50)}` },
                  { name: 'p90', value: m.p90, text: `90th percentile ${approx(m)}${ms(m.p90)}` }];
   const chart = histogram([{ label: m.name, values, marks }], {

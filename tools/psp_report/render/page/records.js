@@ -1,7 +1,7 @@
 // The records of one report: the table of every record, and what one
 // process is for the timeline's details. Texts of bytes come in the data,
 // as the terminal commands write them.
-const records = data.records;
+const records = rowObjects(data.records);
 const nameOf = (r) => r.imageName || data.noImageName;
 // A text that was read may be empty; one that was not is n/a.
 const shownText = (v) => (isNA(v) ? NA : v || '(empty)');
