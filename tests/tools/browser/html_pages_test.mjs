@@ -156,7 +156,9 @@ describe('the page of one report', () => {
         assert.deepEqual([...svg.matchAll(/<g class="mark">.*?>([a-z]+)<\/text><\/g>/g)].map((m) => m[1]), labels, name);
         assert.deepEqual(await pageLegend(page), svgLegend(svg), name);
       }
-      if (want.collectError !== 0) assert.equal(await page.locator('#headline p.bad').count(), 1, name);
+      if (want.collectError !== 0) assert.equal(await page.locator('#headline p.failure').count(), 1, name);
+      // Each line of the kind boot gives it, not one guessed from its words.
+      assert.deepEqual(await page.$$eval('#headline p', (ps) => ps.map((p) => p.className)), want.lineKinds, name);
       await clean();
     }
   });
@@ -164,7 +166,7 @@ describe('the page of one report', () => {
   test('sorts by CPU largest first, n/a last, and back', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const cpus = records.map((r) => r.cpuTimeMs).filter((v) => v !== null);
-    const shown = (texts) => texts.map((t) => (t === 'n/a' ? null : Number(t.replace(/,/g, ''))));
+    const shown = (texts) => texts.map((t) => (t === 'n/a' ? null : Number(t.replace(/ ms$/, ''))));
     await sortBy(page, 'cpuTimeMs');
     let column = shown(await cellTexts(page, 0, 'cpuTimeMs'));
     assert.equal(column[0], Math.max(...cpus));
@@ -255,7 +257,7 @@ describe('the page of one report', () => {
     assert.equal(await visible(), records.length);
     const hostileNode = records.find((r) => text(r.commandLine).includes('data block'));
     const texts = await nodes.allTextContents();
-    assert.ok(texts.some((t) => t.includes(hostileNode.commandLine) && t.includes(`start ${hostileNode.startTickMs.toLocaleString('en-US')} ms`)));
+    assert.ok(texts.some((t) => t.includes(hostileNode.commandLine) && t.includes(`start ${hostileNode.startTickMs} ms`)));
     await clean();
   });
 
@@ -371,7 +373,7 @@ describe('the page of one report', () => {
     assert.equal(await tableRows(page, 'records'), 100);
     await sortBy(page, 'cpuTimeMs');
     const first = (await cellTexts(page, 0, 'cpuTimeMs'))[0];
-    assert.equal(Number(first.replace(/,/g, '')), Math.max(...cpus), 'sorted over every row, not the ones shown');
+    assert.equal(first, `${Math.max(...cpus)} ms`, 'sorted over every row, not the ones shown');
     for (const want of [600, 1100, cpus.length]) {
       await page.$eval('#records .table-wrap', (w) => { w.scrollTop = w.scrollHeight; });
       await page.waitForFunction((n) => document.querySelectorAll('#records tbody tr').length === n, want);
@@ -422,8 +424,8 @@ describe('the page of a fleet', () => {
     await page.click('#reports th[data-key="recordCount"] button');
     const counts = (await cellTexts(page, 0, 'recordCount')).map((t) => Number(t.replace(/,/g, '')));
     assert.deepEqual(counts, [...counts].sort((a, b) => b - a));
-    await page.click('#images th[data-key="cpuP90"] button');
-    const p90 = (await cellTexts(page, 1, 'cpuP90')).filter((t) => t !== 'n/a').map((t) => Number(t.replace(/[~,]/g, '')));
+    await page.click('#images th[data-key="cpuTimeMs.p90"] button');
+    const p90 = (await cellTexts(page, 1, 'cpuTimeMs.p90')).filter((t) => t !== 'n/a').map((t) => Number(t.replace(/~/g, '')));
     assert.deepEqual(p90, [...p90].sort((a, b) => b - a));
     await page.fill('#images input[type=search]', 'svchost');
     assert.equal(await tableRows(page, 'images'), 1);
@@ -532,13 +534,21 @@ describe('the page of two fleets', () => {
     const markup = `<img src=x onerror="window.pwned='appeared'">.exe`;
     assert.ok(expected.appeared.some((s) => s.name === markup), 'the image named with markup is found');
     const { page, clean } = await open(join(work, 'compare.html'));
+    // The page's data is compare --json with the texts for people beside the values.
     const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).comparison);
-    assert.deepEqual(shown, expected);
+    const withoutTexts = (v) => (Array.isArray(v) ? v.map(withoutTexts) : v && typeof v === 'object'
+      ? Object.fromEntries(Object.entries(v).filter(([k]) => !k.endsWith('Text')).map(([k, x]) => [k, withoutTexts(x)])) : v);
+    assert.deepEqual(withoutTexts(shown), expected);
     const cards = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
       [f.querySelector('.name').textContent, f.querySelector('.shift').textContent]));
-    const signed = (v) => (v > 0 ? '+' : '') + v.toLocaleString('en-US');
-    assert.deepEqual(cards, expected.changes.map((c) =>
-      [`${c.name} ${c.measure}, ${c.statistic}`, `${signed(c.shift)} [${signed(c.low)}, ${signed(c.high)}]${c.unit ? ` ${c.unit}` : ''}`]));
+    // Each shift as compare writes it on the terminal: "+1924 ms [+1733, +2105]".
+    const terminal = spawnSync(tool, ['compare', ...groups], { encoding: 'utf8' }).stdout.split('\n');
+    for (const [name, shift] of cards) {
+      const [value, interval] = shift.split(' [');
+      assert.ok(terminal.some((line) => line.endsWith(`  ${name}`) && line.trimStart().startsWith(value)
+        && line.includes(`[${interval}`)), `${name}: ${shift}`);
+    }
+    assert.deepEqual(cards.map(([name]) => name), expected.changes.map((c) => `${c.name} ${c.measure}, ${c.statistic}`));
     for (const list of ['appeared', 'vanished', 'shares']) {
       if (await page.locator(`#${list} table.data`).count()) await tableRows(page, list);
       const images = await page.$$eval(`#${list} tbody tr`, (trs) => trs.map((tr) => tr.children[0].textContent));

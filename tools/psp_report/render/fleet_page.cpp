@@ -5,6 +5,7 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/figures_json.h"
+#include "tools/psp_report/render/histogram_json.h"
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/page_output.h"
 #include "tools/psp_report/render/record_json.h"
@@ -42,8 +43,14 @@ void FleetPage::Write(std::ostream& out) const {
   json landmarks = json::array();
   for (size_t k = 0; k < names.size(); ++k) {
     const BootStatistics::Spread& s = k < kLandmarkImages.size() ? boot_.landmarks()[k] : boot_.lastStart();
-    json landmark = SpreadJson(s, FigureTexts::kWith);
+    json landmark = SpreadJson(s, FigureTexts::kWithMs);
     landmark["name"] = names[k];
+    HistogramGroup values;
+    for (const ReportRow& r : reports_) {
+      const Landmark& mark = k < kLandmarkImages.size() ? r.facts.landmarks.landmarks[k] : r.facts.landmarks.lastStart;
+      if (mark.startMs) values.values.push_back(*mark.startMs);
+    }
+    landmark["histogram"] = HistogramJson({values}, "ms");
     landmark["valuesText"] = s.values.count() == 0 ? std::string("in no report")
                                                    : "in " + std::to_string(s.values.count()) + " of " +
                                                          Counted(reportCount, "report", "reports");
@@ -85,7 +92,7 @@ void FleetPage::Write(std::ostream& out) const {
   json unreadable = json::array();
   for (const Unreadable& u : unreadable_) unreadable.push_back({{"file", u.file}, {"reason", u.reason}});
   WritePage(kFleetPage,
-            json{{"files", files}, {"texts", texts}, {"landmarkNames", names},
+            json{{"files", files}, {"texts", texts}, {"notAvailable", kNotAvailable}, {"landmarkNames", names},
                  {"landmarkColumns", landmarkColumns}, {"landmarks", landmarks},
              {"reports", reports}, {"unreadable", unreadable}, {"images", images},
              {"unnamedRecords", summary_.unnamed()}},

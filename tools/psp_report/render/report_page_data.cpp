@@ -24,21 +24,24 @@ namespace {
 
 using nlohmann::json;
 
+// The header as both export tables have it, and its texts for people.
 json HeaderJson(const std::string& file, const report::Report& report) {
   const report::ReportHeader& h = report.header;
-  return {
-      {"file", PrintableFromBytes(file)},
-      {"formatVersion", h.formatVersion},
-      {"recordCount", h.recordCount},
-      {"collectError", h.collectError},
-      {"collectErrorText", ErrorWithName(static_cast<uint32_t>(h.collectError))},
-      {"collectTickMs", h.collectTickMs},
-      {"uptime", Uptime(h.collectTickMs)},
-      {"collectTimeUtc", DateText(CollectTime(h))},
-  };
+  const ReportFacts facts = FactsOf(file, report, ExportTable::kRecords);
+  json header = json::object();
+  JsonObjectColumns<json> w(header);
+  HeaderColumns(w, facts, h);
+  header["collectErrorText"] = ErrorWithName(static_cast<uint32_t>(h.collectError));
+  header["collectErrorKind"] = KindName(h.collectError != 0 ? TextKind::kFailure : TextKind::kPlain);
+  header["collectTickMsText"] = Uptime(h.collectTickMs);
+  header["collectTimeUtcText"] = DateText(CollectTime(h));
+  return header;
 }
 
-json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(HumanBytes(*bytes)) : json(nullptr); }
+// A text for people, or null where the value is (the page shows n/a).
+json TextOrNull(const std::optional<uint64_t>& v, std::string (*format)(uint64_t)) {
+  return v ? json(format(*v)) : json(nullptr);
+}
 
 json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
   json records = json::array();
@@ -51,10 +54,17 @@ json RecordsJson(const report::Report& report, const std::vector<size_t>& parent
     JsonObjectColumns<json> w(row);
     RecordColumns(w, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
-    row["negativeStart"] = HasNegativeStart(r);
-    row["failure"] = StageWithError(r);
-    row["readBytesText"] = BytesText(ReadBytes(r));
-    row["writeBytesText"] = BytesText(WriteBytes(r));
+    const KindedText start = StartMsText(r);
+    row["startTickMsText"] = start.text;
+    row["startTickMsKind"] = KindName(start.kind);
+    row["cpuTimeMsText"] = MsText(CpuMs(r));
+    row["readOperationsText"] = TextOrNull(ReadOps(r), HumanCount);
+    row["writeOperationsText"] = TextOrNull(WriteOps(r), HumanCount);
+    row["readBytesText"] = TextOrNull(ReadBytes(r), HumanBytes);
+    row["writeBytesText"] = TextOrNull(WriteBytes(r), HumanBytes);
+    const KindedText failure = FailureText(r);
+    row["failure"] = failure.text;
+    if (!failure.text.empty()) row["failureKind"] = KindName(failure.kind);
     records.push_back(std::move(row));
   }
   return records;
@@ -69,7 +79,7 @@ json LandmarksJson(const report::Report& report) {
     const Landmark& mark = k < kLandmarkImages.size() ? b.landmarks[k] : b.lastStart;
     json item = {{"name", k < kLandmarkImages.size() ? std::string(kLandmarkImages[k]) + " first started"
                                                      : std::string(kLastStartName)},
-                 {"ms", JsonOrNull(mark.startMs)}};
+                 {"text", MsText(mark.startMs)}};
     if (mark.record) {
       const report::ReportRecord& r = report.records[*mark.record];
       item["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
@@ -122,7 +132,7 @@ json TimelineJson(const report::Report& report) {
         {"firstStartMs", row.firstStartMs},
         {"lastStartMs", row.lastStartMs},
         {"cpuMs", JsonOrNull(row.cpuMs)},
-        {"cpuUnknown", row.cpuUnknown},
+        {"cpuTotalText", RowCpuTotalText(row)},
         {"members", std::move(members)},
     });
   }
@@ -162,6 +172,7 @@ json TimelineJson(const report::Report& report) {
       // The same in both orders: the window is.
       {"marks", std::move(marks)},
       {"apart", std::move(apart)},
+      {"apartHeading", ApartHeading(byStart.apart.size())},
   };
 }
 
@@ -174,6 +185,7 @@ json ReportPageData(const std::string& file, const report::Report& report) {
       {"landmarks", LandmarksJson(report)},
       {"records", RecordsJson(report, FindParents(report))},
       {"noImageName", kNoImageName},
+      {"notAvailable", kNotAvailable},
       {"tree", TreeJson(report)},
       {"timeline", TimelineJson(report)},
   };

@@ -28,6 +28,8 @@ std::string SecondsText(double ms, int decimals) {
 
 std::string SignedText(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 
+std::string IntervalText(const std::string& low, const std::string& high) { return "[" + low + ", " + high + "]"; }
+
 std::string ShareText(double share) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f%%", share * 100);

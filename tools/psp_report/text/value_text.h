@@ -25,6 +25,8 @@ std::string Uptime(uint64_t ms);
 
 // A shift with its sign: "+1924", "-5", "0".
 std::string SignedText(int64_t v);
+// An interval of two texts: "[+1733, +2105]".
+std::string IntervalText(const std::string& low, const std::string& high);
 // A share of 1 as a percentage, one decimal: "12.5%"; signed: "+3.1%".
 std::string ShareText(double share);
 std::string SignedShareText(double share);
