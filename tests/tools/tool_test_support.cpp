@@ -66,4 +66,12 @@ bool IsWellFormedXml(const std::string& path) {
   return ExitCodeOf(std::system(command.c_str())) == 0;
 }
 
+nlohmann::json PageData(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"psp-data\">";
+  const size_t from = page.find(open);
+  if (from == std::string::npos) return nullptr;
+  const size_t begin = from + open.size();
+  return nlohmann::json::parse(page.substr(begin, page.find("</script>", begin) - begin));
+}
+
 }  // namespace psp::test

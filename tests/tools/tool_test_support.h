@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "report/report_reader.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,6 +31,9 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdoutPath = "");
 
 std::vector<std::string> Lines(const std::string& text);
+
+// The data a page of "html" carries in its data block, as JSON.
+nlohmann::json PageData(const std::string& page);
 
 // Whether xmllint accepts the file as well-formed XML.
 bool IsWellFormedXml(const std::string& path);

@@ -163,6 +163,53 @@ describe('the page of one report', () => {
     }
   });
 
+  test('writes each figure as show and plot write it, never formatting one itself', async () => {
+    const file = join(process.env.PSP_TOOL_FIXTURES, 'boot_300.dat');
+    const html = join(work, 'figures.html');
+    run('html', file, '-o', html);
+    const { page, clean } = await open(html);
+    await scrolledTo(page, 0);
+    const keys = await page.$$eval('#records th', (ths) => ths.map((th) => th.dataset.key));
+    const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    // Process ids are reused: a process is its id and its start.
+    const byProcess = new Map(cells.map((c) => [`${c[keys.indexOf('processId')]} ${c[keys.indexOf('startTickMs')]}`, c]));
+    // show's rows: START ms, IMAGE, PID, PPID, CPU ms, READ ops, READ, WRITE ops, WRITE.
+    const rows = run('show', file, '--width', '0').split('\n').filter((l) => /^\s+-?\d+  /.test(l)).map((l) => l.trim().split(/ {2,}/));
+    let compared = 0;
+    for (const [start, , pid, , cpu, readOps, read, writeOps, written] of rows) {
+      const cell = byProcess.get(`${pid} ${start} ms`);
+      if (!cell) continue;
+      const at = (key) => cell[keys.indexOf(key)];
+      assert.deepEqual([at('startTickMs'), at('cpuTimeMs'), at('readOperations'), at('readBytes'), at('writeOperations'), at('writeBytes')],
+        [`${start} ms`, `${cpu} ms`, readOps, read, writeOps, written], `pid ${pid}`);
+      ++compared;
+    }
+    assert.ok(compared >= 50, `${compared} rows compared`);
+    assert.ok(rows.some((r) => /k$/.test(r[5])), 'read operations in thousands, as show writes them');
+    // The tree says a start as the SVG's titles do.
+    await page.locator('#tree').scrollIntoViewIfNeeded();
+    await page.waitForFunction(() => document.querySelectorAll('#tree .node').length > 0);
+    const tree = await page.locator('#tree .node .facts-inline').allTextContents();
+    const svgStarts = [...run('plot', file).matchAll(/\npid (\d+) {2}parent \d+\n(start \d+ ms)/g)].map((m) => `pid ${m[1]} · ${m[2]}`);
+    assert.ok(svgStarts.length > 100);
+    for (const start of svgStarts) assert.ok(tree.some((t) => t.startsWith(start)), start);
+    await clean();
+  });
+
+  test('marks a cell by the kind the tool gives it, not by its text', async () => {
+    const file = join(process.env.PSP_TOOL_FIXTURES, 'stages.dat');
+    const html = join(work, 'kinds.html');
+    run('html', file, '-o', html);
+    const { page, clean } = await open(html);
+    await scrolledTo(page, 0);
+    const marked = await page.$$eval('#records td', (tds) => tds.filter((td) => /\b(negative|failure)\b/.test(td.className))
+      .map((td) => [td.className.split(' ').at(-1), td.textContent]));
+    const json = run('json', file).trim().split('\n').map((line) => JSON.parse(line));
+    assert.deepEqual(marked.filter(([kind]) => kind === 'negative'), json.filter((r) => r.startTickMs < 0).map((r) => ['negative', `${r.startTickMs} ms !`]));
+    assert.equal(marked.filter(([kind]) => kind === 'failure').length, json.filter((r) => r.failureStage !== 0).length);
+    await clean();
+  });
+
   test('sorts by CPU largest first, n/a last, and back', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const cpus = records.map((r) => r.cpuTimeMs).filter((v) => v !== null);
