@@ -1,5 +1,7 @@
 #include "tests/tools/tool_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -64,6 +66,12 @@ std::vector<std::string> Lines(const std::string& text) {
 bool IsWellFormedXml(const std::string& path) {
   const std::string command = "xmllint --noout " + ShellQuote(path) + " >/dev/null 2>&1";
   return ExitCodeOf(std::system(command.c_str())) == 0;
+}
+
+nlohmann::json ToolJson(const std::vector<std::string>& args) {
+  const ToolRun run = RunTool(args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return nlohmann::json::parse(run.out);
 }
 
 nlohmann::json PageData(const std::string& page) {

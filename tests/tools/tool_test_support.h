@@ -32,6 +32,10 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdoutP
 
 std::vector<std::string> Lines(const std::string& text);
 
+// psp-report's standard output as one JSON document; a run that fails, or
+// writes no JSON, fails the test.
+nlohmann::json ToolJson(const std::vector<std::string>& args);
+
 // The data a page of "html" carries in its data block, as JSON.
 nlohmann::json PageData(const std::string& page);
 

@@ -14,12 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-json Document(const std::vector<std::string>& args) {
-  const ToolRun run = RunTool(args);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  return json::parse(run.out);
-}
-
 std::vector<std::string> CsvHeader(const std::vector<std::string>& args) {
   std::vector<std::string> names;
   std::istringstream header(Lines(RunTool(args).out).front());
@@ -53,8 +47,8 @@ TEST(ValueNames, TheHeadersColumnsAreNamedAndValuedAlikeEverywhere) {
   const std::string a = FixturePath("boot_a.dat");
   const json record = json::parse(Lines(RunTool({"json", a}).out).front());
   const json report = json::parse(Lines(RunTool({"json", "--table", "reports", a}).out).front());
-  const json boot = Document({"boot", "--json", a});
-  const json show = Document({"show", "--json", a})["report"];
+  const json boot = ToolJson({"boot", "--json", a});
+  const json show = ToolJson({"show", "--json", a})["report"];
   const json page = PageData(RunTool({"html", a}).out)["header"];
   const std::vector<std::string> header = {"file",          "machineId",   "uploadNumber", "formatVersion",
                                            "recordCount",   "collectError", "collectTickMs", "collectTime",
@@ -76,8 +70,8 @@ TEST(ValueNames, TheHeadersColumnsAreNamedAndValuedAlikeEverywhere) {
 
 TEST(ValueNames, FiguresOverManyReportsHaveOneShapeInEveryOutput) {
   const std::string a = FixturePath("boot_a.dat"), b = FixturePath("boot_b.dat"), empty = FixturePath("empty.dat");
-  const json summary = Document({"summary", "--json", a, b, empty});
-  const json boot = Document({"boot", "--json", a, b, empty});
+  const json summary = ToolJson({"summary", "--json", a, b, empty});
+  const json boot = ToolJson({"boot", "--json", a, b, empty});
   const json fleet = PageData(RunTool({"html", a, b, empty}).out);
   ASSERT_TRUE(fleet.is_object());
   // summary's images are the fleet page's.
@@ -100,7 +94,7 @@ TEST(ValueNames, FiguresOverManyReportsHaveOneShapeInEveryOutput) {
   // No output keeps a second name for a value named above.
   std::set<std::string> keys;
   for (const json* doc : {&summary, &boot, &fleet}) CollectKeys(*doc, keys);
-  CollectKeys(Document({"boot", "--json", a}), keys);
+  CollectKeys(ToolJson({"boot", "--json", a}), keys);
   for (const char* old : {"uptimeMs", "processes", "median", "failed", "missing", "startP50", "cpuP90", "uptime"})
     EXPECT_FALSE(keys.contains(old)) << old;
 }

@@ -75,6 +75,14 @@ async function open(file) {
   };
 }
 
+// The page of a committed fixture, opened as open does.
+async function openFixture(name) {
+  const file = join(process.env.PSP_TOOL_FIXTURES, name);
+  const html = join(work, `fixture-${name}.html`);
+  run('html', file, '-o', html);
+  return { file, ...(await open(html)) };
+}
+
 // A table's first rows go in once it is near the window: scrolls to it and
 // waits for them (or for a table that shows none).
 async function scrolledTo(page, table) {
@@ -164,10 +172,7 @@ describe('the page of one report', () => {
   });
 
   test('writes each figure as show and plot write it, never formatting one itself', async () => {
-    const file = join(process.env.PSP_TOOL_FIXTURES, 'boot_300.dat');
-    const html = join(work, 'figures.html');
-    run('html', file, '-o', html);
-    const { page, clean } = await open(html);
+    const { file, page, clean } = await openFixture('boot_300.dat');
     await scrolledTo(page, 0);
     const keys = await page.$$eval('#records th', (ths) => ths.map((th) => th.dataset.key));
     const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
@@ -197,10 +202,7 @@ describe('the page of one report', () => {
   });
 
   test('marks a cell by the kind the tool gives it, not by its text', async () => {
-    const file = join(process.env.PSP_TOOL_FIXTURES, 'stages.dat');
-    const html = join(work, 'kinds.html');
-    run('html', file, '-o', html);
-    const { page, clean } = await open(html);
+    const { file, page, clean } = await openFixture('stages.dat');
     await scrolledTo(page, 0);
     const marked = await page.$$eval('#records td', (tds) => tds.filter((td) => /\b(negative|failure)\b/.test(td.className))
       .map((td) => [td.className.split(' ').at(-1), td.textContent]));
