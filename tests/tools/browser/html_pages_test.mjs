@@ -201,6 +201,21 @@ describe('the page of one report', () => {
     await clean();
   });
 
+  test('labels the header\'s values as show does, and the fleet\'s columns too', async () => {
+    const { file, page, clean } = await openFixture('boot_a.dat');
+    // show's header: "collected at     2026-...", a label and its value per line.
+    const lines = run('show', file).split('\n\n')[0].split('\n');
+    const showLabels = (label) => lines.some((l) => l.startsWith(`${label} `));
+    const facts = await page.$$eval('#page > .facts > span', (ss) => ss.map((s) => s.firstChild.textContent.trim()));
+    assert.deepEqual(facts.filter((f) => !showLabels(f)), []);
+    assert.ok(facts.length >= 5, facts.join(', '));
+    await clean();
+    const fleet = await open(join(work, 'fleet.html'));
+    const headers = await fleet.page.$$eval('#reports th', (ths) => ths.map((th) => th.textContent.toLowerCase()));
+    for (const label of ['uptime then', 'collection error', 'booted at']) assert.ok(headers.includes(label) && showLabels(label), label);
+    await fleet.clean();
+  });
+
   test('marks a cell by the kind the tool gives it, not by its text', async () => {
     const { file, page, clean } = await openFixture('stages.dat');
     await scrolledTo(page, 0);
