@@ -17,9 +17,9 @@
 #include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/record_json.h"
-#include "tools/psp_report/text/value_text.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/parallel_reports.h"
-#include "tools/psp_report/render/comparison_json.h"
-#include "tools/psp_report/text/value_text.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/comparison_json.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
