@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/tools/fleet_reports.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/render/page_output.h"
 
@@ -158,10 +159,48 @@ TEST(HtmlCommand, TheFleetsPageCountsEveryFileAndLinksEachReportsOwnPage) {
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(want[i].second);
     EXPECT_EQ(page.data["reports"][i]["page"], want[i].second);
-    EXPECT_EQ(ReadText(dir / want[i].second), RunTool({"html", want[i].first}).out);
+    // The page of html FILE, with a way back to the fleet's.
+    const nlohmann::json own = Parts(ReadText(dir / want[i].second)).data;
+    nlohmann::json alone = Parts(RunTool({"html", want[i].first}).out).data;
+    EXPECT_TRUE(alone["fleetPage"].is_null());
+    alone["fleetPage"] = "../fleet.html";
+    EXPECT_EQ(own, alone);
   }
   // On standard output there is nowhere to put them.
   EXPECT_TRUE(Parts(RunTool({"html", a, b}).out).data["reports"][0]["page"].is_null());
+}
+
+// However many reports, no more pages than --report-pages, for the reports
+// SlowestReports names; none with 0.
+TEST(HtmlCommand, WritesThePagesOfTheSlowestReportsUpToTheirBound) {
+  TempDir dir;
+  FleetPlan plan;
+  plan.machines = 40;
+  plan.awkward = false;  // every report has its landmarks
+  WriteFleet(plan, dir / "fleet");
+  const struct {
+    const char* bound;
+    size_t pages;
+  } cases[] = {{nullptr, 40}, {"7", 7}, {"0", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bound ? c.bound : "default");
+    std::filesystem::remove_all(dir / "fleet_reports");
+    std::vector<std::string> args = {"html", dir / "fleet", "-o", dir / "fleet.html"};
+    if (c.bound) args.insert(args.end(), {"--report-pages", c.bound});
+    EXPECT_EQ(RunTool(args).exitCode, 0);
+    const nlohmann::json reports = Parts(ReadText(dir / "fleet.html")).data["reports"];
+    size_t linked = 0;
+    for (const auto& r : reports) {
+      if (r["page"].is_null()) continue;
+      ++linked;
+      EXPECT_TRUE(std::filesystem::exists(dir / r["page"].get<std::string>())) << r["page"];
+    }
+    EXPECT_EQ(linked, c.pages);
+    const size_t files = std::filesystem::exists(dir / "fleet_reports")
+        ? static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir / "fleet_reports"), {}))
+        : 0;
+    EXPECT_EQ(files, c.pages);
+  }
 }
 
 }  // namespace

@@ -557,11 +557,24 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
     await clean();
   });
 
-  test('keeps the landmark columns on screen at 1400 px, long names shortened, whole on hover', async () => {
+  test('ends each chart\'s axis at the largest value it counts', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    const { landmarkNames: names, landmarkColumns } = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent));
+    await tableRows(page, 'reports');
+    const ends = await page.$$eval('#landmarks svg.histogram text.tick.end', (ts) => ts.map((t) => t.textContent));
+    const largest = [];
+    for (let k = 0; k < names.length; ++k)
+      largest.push(Math.max(...(await reportColumn(page, landmarkColumns[k])).map(number).filter((v) => v !== null)));
+    assert.deepEqual(ends.map((t) => number(t.replace(/ ms$/, ''))), largest);
+    await clean();
+  });
+
+  test('keeps every column of the reports on screen at 1400 px, long names shortened, whole on hover', async () => {
     const { page, clean } = await open(join(work, 'fleet.html'));
     assert.equal(page.viewportSize().width, 1400);
-    const last = await page.locator('#reports th[data-key="lastStartMs"]').boundingBox();
-    assert.ok(last.x + last.width <= 1400, `last start ends at ${last.x + last.width} px`);
+    const wrap = await page.locator('#reports .table-wrap').boundingBox();
+    const last = await page.locator('#reports th:last-child').boundingBox();
+    assert.ok(last.x + last.width <= wrap.x + wrap.width, `the last column ends at ${last.x + last.width} px, its frame at ${wrap.x + wrap.width} px`);
     await tableRows(page, 'reports');
     const cells = await page.$$eval('#reports tbody td:first-child > *', (es) => es.map((e) => [e.textContent, e.title]));
     const upload = cells.find(([, whole]) => /proc_startup_perf_[0-9a-f]{40}_\d+\.dat$/.test(whole));
@@ -577,11 +590,15 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
     const link = page.locator('#reports tbody a', { hasText: name });
     const href = await link.getAttribute('href');
     const file = join(work, ...decodeURIComponent(href).split('/'));
-    assert.equal(readFileSync(file, 'utf8'), run('html', join(work, 'fleet', name)));
+    // The page of html FILE, with the way back to the fleet's.
+    const dataOf = (html) => JSON.parse(html.match(/<script type="application\/json" id="psp-data">(.*?)<\/script>/s)[1]);
+    assert.deepEqual(dataOf(readFileSync(file, 'utf8')),
+      { ...dataOf(run('html', join(work, 'fleet', name))), fleetPage: '../fleet.html' });
     await clean();
-    // Opened from the fleet's page, it loads clean too.
+    // Opened from the fleet's page, it loads clean too, and leads back to it.
     const own = await open(file);
     assert.ok((await own.page.textContent('h1')).endsWith(name));
+    assert.equal(await own.page.$eval('a.back', (a) => a.href), pathToFileURL(join(work, 'fleet.html')).href);
     await own.clean();
   });
 });

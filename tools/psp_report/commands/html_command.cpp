@@ -7,7 +7,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
@@ -18,6 +17,7 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/model/slowest_reports.h"
 #include "tools/psp_report/render/report_page_data.h"
 #include "tools/psp_report/render/page_output.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -65,10 +65,51 @@ std::string ReportPagesFolder(const std::string& fleetPage) {
 
 namespace {
 
+// Where a report of the fleet came from: its file, and its place (from 1)
+// among the files given, which names its page.
+struct InputPlace {
+  std::string path;
+  size_t position;
+};
+
+// The pages of the count reports a reader looks into first (SlowestReports),
+// in the folder beside the fleet's page, each with a link back to it; the
+// fleet's rows get links to them.
+int WriteReportPages(FleetPage& fleet, const std::vector<InputPlace>& places, const std::string& fleetPage, size_t count) {
+  const std::string folder = ReportPagesFolder(fleetPage);
+  std::error_code ec;
+  // Only the folder of pages: a missing folder above it is the output's fault, said once.
+  const bool made = std::filesystem::create_directory(PathOf(folder), ec);
+  if (!made && !ec && !std::filesystem::is_directory(PathOf(folder), ec))
+    ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) {
+    std::cerr << PrintableFromBytes(folder) << ": cannot be created: " << ec.message() << '\n';
+    return kExitOutputFailed;
+  }
+  const std::string linkFolder = Utf8Of(PathOf(folder).filename());
+  const std::string back = "../" + Utf8Of(PathOf(fleetPage).filename());
+  int code = kExitOk;
+  for (const size_t row : SlowestReports(fleet.reports(), [&](size_t i) -> const BootLandmarks& { return fleet.LandmarksOf(i); }, count)) {
+    const InputPlace& place = places[row];
+    // Read again: the first pass keeps none of the reports it has read.
+    const auto report = LoadReport(place.path, std::cerr);
+    if (!report) {
+      code = kExitBadReport;  // changed since
+      continue;
+    }
+    const std::string name = std::to_string(place.position) + ".html";
+    const int written = WriteOutput(folder + "/" + name, [&](std::ostream& out) { WriteReportPage(place.path, *report, out, back); });
+    if (written != kExitOk) return written;
+    fleet.SetPage(row, linkFolder + "/" + name);
+  }
+  return code;
+}
+
 struct HtmlCommandOptions {
   std::vector<std::string> files;
   std::string output;
   bool compare = false;
+  size_t reportPages = kReportPagesDefault;
   CompareOptions compareOptions;
 };
 
@@ -81,6 +122,10 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
                       "One report file (its own page), or folders and several files (the fleet's page)")
       ->required();
   command->add_option("-o,--output", options->output, "HTML file to write (default: standard output)");
+  command->add_option("--report-pages", options->reportPages,
+                      "With a fleet's page written to a file: how many reports get a page of their own beside it, "
+                      "those latest to reach each landmark in turn (0: none)")
+      ->capture_default_str();
   command->add_flag("--compare", options->compare,
                     "Two groups A B, as compare takes them: the page of their comparison");
   AddCompareOptions(*command, options->compareOptions);
@@ -109,46 +154,20 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
       return;
     }
     FleetPage fleet;
-    // A page written to a file gets each report's page beside it; one on
-    // standard output has nowhere to keep them.
-    const bool toFile = !options->output.empty() && options->output != "-";
-    const std::string folder = toFile ? ReportPagesFolder(options->output) : "";
-    int pagesWritten = kExitOk;
-    if (toFile) {
-      std::error_code ec;
-      // Only the folder of pages: a missing folder above it is the output's fault, said once.
-      const bool made = std::filesystem::create_directory(PathOf(folder), ec);
-      if (!made && !ec && !std::filesystem::is_directory(PathOf(folder), ec))
-        ec = std::make_error_code(std::errc::not_a_directory);
-      if (ec) {
-        std::cerr << PrintableFromBytes(folder) << ": cannot be created: " << ec.message() << '\n';
-        pagesWritten = kExitOutputFailed;
-      }
-    }
-    const std::string linkFolder = Utf8Of(PathOf(folder).filename());
-    // Workers read the reports and make their pages; the fleet's page takes
-    // them in file order, each page written under its place in that order.
+    // Workers read the reports; the fleet's page takes them in file order.
     struct Read {
       std::string path;
       std::optional<report::Report> report;
       std::optional<report::ReadError> error;
-      std::string page;
     };
     struct Part {
       std::vector<Read> files;
     };
+    std::vector<InputPlace> places;  // of each report added, by the order added
     size_t position = 0;
     const int read = ForEachReportInOrder<Part>(
         inputs, std::cerr, [] { return Part(); },
-        [&](Part& part, const std::string& path, const report::Report& r) {
-          Read file{path, r, std::nullopt, {}};
-          if (toFile) {
-            std::ostringstream page;
-            WriteReportPage(path, r, page);
-            file.page = std::move(page).str();
-          }
-          part.files.push_back(std::move(file));
-        },
+        [](Part& part, const std::string& path, const report::Report& r) { part.files.push_back({path, r, std::nullopt}); },
         [&](Part& part) {
           for (Read& file : part.files) {
             ++position;
@@ -156,18 +175,18 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
               fleet.AddUnreadable(file.path, *file.error);
               continue;
             }
-            const std::string name = std::to_string(position) + ".html";
-            std::string link;
-            if (toFile && pagesWritten == kExitOk) {
-              pagesWritten = WriteOutput(folder + "/" + name, [&](std::ostream& out) { out << file.page; });
-              if (pagesWritten == kExitOk) link = linkFolder + "/" + name;
-            }
-            fleet.Add(file.path, *file.report, link);
+            fleet.Add(file.path, *file.report);
+            places.push_back({file.path, position});
           }
         },
         [](Part& part, const std::string& path, const report::ReadError& e) {
-          part.files.push_back({path, std::nullopt, e, {}});
+          part.files.push_back({path, std::nullopt, e});
         });
+    // A page written to a file gets some reports' own pages beside it; one
+    // on standard output has nowhere to keep them.
+    const bool toFile = !options->output.empty() && options->output != "-";
+    const int pagesWritten =
+        toFile && options->reportPages > 0 ? WriteReportPages(fleet, places, options->output, options->reportPages) : kExitOk;
     const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
     exitCode = read != kExitOk ? read : written != kExitOk ? written : pagesWritten;
   });

@@ -178,9 +178,10 @@ json TimelineJson(const report::Report& report) {
 
 }  // namespace
 
-json ReportPageData(const std::string& file, const report::Report& report) {
+json ReportPageData(const std::string& file, const report::Report& report, const std::string& fleetPage) {
   return {
       {"header", HeaderJson(file, report)},
+      {"fleetPage", fleetPage.empty() ? json(nullptr) : json(fleetPage)},
       {"headline", HeadlineJson(report, FindBootHeadline(report, FindBootLandmarks(report)))},
       {"landmarks", LandmarksJson(report)},
       {"records", RecordsJson(report, FindParents(report))},
@@ -191,8 +192,9 @@ json ReportPageData(const std::string& file, const report::Report& report) {
   };
 }
 
-void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out) {
-  WritePage(kReportPage, ReportPageData(file, report), out);
+void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out,
+                     const std::string& fleetPage) {
+  WritePage(kReportPage, ReportPageData(file, report, fleetPage), out);
 }
 
 }  // namespace psp::tool

@@ -12,9 +12,11 @@
 
 namespace psp::tool {
 
-nlohmann::json ReportPageData(const std::string& file, const report::Report& report);
+// fleetPage: the link back to the fleet's page this one was written for ("": none).
+nlohmann::json ReportPageData(const std::string& file, const report::Report& report, const std::string& fleetPage = {});
 
 // The page of "html FILE": the report page with that data.
-void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out);
+void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out,
+                     const std::string& fleetPage = {});
 
 }  // namespace psp::tool

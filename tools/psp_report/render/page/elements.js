@@ -26,6 +26,9 @@ function svgEl(tag, attributes, ...children) {
 const NA = data.notAvailable;
 const isNA = (v) => v === null || v === undefined;
 
+// A link the tool wrote, as an href: each part of its path escaped.
+const pageHref = (link) => link.split('/').map(encodeURIComponent).join('/');
+
 function button(label, action) {
   const b = el('button', { type: 'button' }, label);
   b.addEventListener('click', action);

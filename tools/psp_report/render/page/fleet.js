@@ -30,10 +30,18 @@ const shortName = (r) => {
   return r.machineId ? name.replace(r.machineId, `${r.machineId.slice(0, 8)}\u2026`) : name;
 };
 const reportRows = data.reports.map((r) => ({ ...r, file: shortName(r), whole: r.file }));
-const pageHref = (link) => link.split('/').map(encodeURIComponent).join('/');
 const fileCell = (text, row) => (row.page
   ? el('a', { href: pageHref(row.page), title: row.whole }, text)
   : el('span', { title: row.whole }, text));
+
+// Only some reports have a page of their own beside this one (as many as
+// html --report-pages says): those latest to reach each landmark.
+function pagesNote(withPages) {
+  if (withPages === 0) return '';
+  if (withPages === reportCount) return el('p', { class: 'note' }, 'A file name opens its report\'s own page.');
+  return el('p', { class: 'note' }, `The names of the ${grouped(withPages)} reports latest to reach each landmark, in turn, open their own pages; `,
+    el('code', {}, 'psp-report html FILE'), ' writes the page of any other.');
+}
 
 // The fleet's shape: one histogram per landmark over the reports that have
 // it, with the median and 90th percentile marked. Dragging over bins of one
@@ -74,7 +82,8 @@ page.append(section('landmarks', 'Start-up landmarks',
   el('div', { class: 'distributions' }, ...cards)));
 
 page.append(section('reports', 'Reports',
-  shared ? el('p', { class: 'note' }, 'Files in ', el('b', {}, shared), reportRows.some((r) => r.page) ? '; a file name opens its report\'s own page' : '') : '',
+  shared ? el('p', { class: 'note' }, 'Files in ', el('b', {}, shared)) : '',
+  pagesNote(reportRows.filter((r) => r.page).length),
   el('div', { class: 'toolbar' }, choice, clearChoice),
   sortableTable([
   { key: 'file', label: 'File', cell: fileCell },

@@ -6,6 +6,8 @@ function headerPart() {
   document.title = `Start-up: ${header.file}`;
   const fact = (label, value, kind) => el('span', kind ? { class: kind } : {}, `${label} `, el('b', {}, value));
   return [
+    // A page written beside a fleet's page leads back to it.
+    data.fleetPage ? el('a', { class: 'back', href: pageHref(data.fleetPage) }, '\u2190 all reports of the fleet') : '',
     el('h1', {}, `Start-up: ${header.file}`),
     headlinePart(data.headline),
     el('div', { class: 'facts' },
