@@ -59,10 +59,10 @@ void FleetPage::Write(std::ostream& out) const {
   json images = json::array();
   for (const ImageSummary* s : summary_.Rows()) images.push_back(json(ImageSummaryJson(*s, FigureTexts::kWith)));
   // Each report's row as the exports' reports table has it, the texts of
-  // its uptime and boot time, and its page.
+  // its uptime and boot time, a failed collection's kind, and its page.
   json reports = json::array();
   report::Report headerOnly;
-  uint64_t records = 0;
+  uint64_t records = 0, withPages = 0;
   for (const ReportRow& r : reports_) {
     json row = json::object();
     JsonObjectColumns<json> w(row);
@@ -70,9 +70,12 @@ void FleetPage::Write(std::ostream& out) const {
     ReportColumns(w, r.facts, headerOnly);
     row["collectTickMsText"] = Uptime(r.header.collectTickMs);
     row["bootTimeUtcText"] = DateText(r.facts.bootTime);
-    row["collectErrorText"] = ErrorWithName(static_cast<uint32_t>(r.header.collectError));
+    // The error's code alone, as the reports table has it: its name would
+    // widen the table past a 1400 px window; the report's page names it.
+    if (r.header.collectError != 0) row["collectErrorKind"] = KindName(TextKind::kFailure);
     row["page"] = r.page.empty() ? json(nullptr) : json(r.page);
     records += r.header.recordCount;
+    withPages += r.page.empty() ? 0 : 1;
     reports.push_back(std::move(row));
   }
   // What the page says of the whole, word for word.
@@ -85,6 +88,12 @@ void FleetPage::Write(std::ostream& out) const {
       {"imageNames", std::to_string(summary_.images())},
       {"records", std::to_string(records)},
       {"unnamedRecords", std::to_string(summary_.unnamed())},
+      // Which reports have a page of their own: all, some (then how to get another's), or none.
+      {"pages", withPages == 0                ? std::string()
+                : withPages == reportCount ? std::string("A file name opens its report's own page.")
+                                           : "The names of the " + Counted(withPages, "report", "reports") +
+                                                 " latest to reach each landmark, in turn, open their own pages; "},
+      {"otherPages", withPages == 0 || withPages == reportCount ? "" : " writes the page of any other."},
   };
   json landmarkColumns = json::array();
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) landmarkColumns.push_back(LandmarkColumn(k));

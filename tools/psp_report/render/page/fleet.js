@@ -36,11 +36,10 @@ const fileCell = (text, row) => (row.page
 
 // Only some reports have a page of their own beside this one (as many as
 // html --report-pages says): those latest to reach each landmark.
-function pagesNote(withPages) {
-  if (withPages === 0) return '';
-  if (withPages === reportCount) return el('p', { class: 'note' }, 'A file name opens its report\'s own page.');
-  return el('p', { class: 'note' }, `The names of the ${grouped(withPages)} reports latest to reach each landmark, in turn, open their own pages; `,
-    el('code', {}, 'psp-report html FILE'), ' writes the page of any other.');
+function pagesNote() {
+  if (!texts.pages) return '';
+  if (!texts.otherPages) return el('p', { class: 'note' }, texts.pages);
+  return el('p', { class: 'note' }, texts.pages, el('code', {}, 'psp-report html FILE'), texts.otherPages);
 }
 
 // The fleet's shape: one histogram per landmark over the reports that have
@@ -83,14 +82,14 @@ page.append(section('landmarks', 'Start-up landmarks',
 
 page.append(section('reports', 'Reports',
   shared ? el('p', { class: 'note' }, 'Files in ', el('b', {}, shared)) : '',
-  pagesNote(reportRows.filter((r) => r.page).length),
+  pagesNote(),
   el('div', { class: 'toolbar' }, choice, clearChoice),
   sortableTable([
   { key: 'file', label: 'File', cell: fileCell },
   ...data.landmarkNames.map((name, k) => ({ key: landmarkKey(k), label: name.replace(/\.exe$/, ''), num: true })),
   { key: 'collectTickMs', label: 'Uptime then', num: true },
   { key: 'recordCount', label: 'Records', num: true },
-  { key: 'failedRecords', label: 'Failed records', num: true },
+  { key: 'failedRecords', label: 'Failed', num: true },
   { key: 'collectError', label: 'Collection error', num: true },
   // The widest text last: the figures before it stay on screen.
   { key: 'bootTimeUtc', label: 'Booted at' },
