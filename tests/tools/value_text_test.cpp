@@ -47,8 +47,8 @@ TEST(ValueText, ShiftsSharesPValuesAndFigures) {
   EXPECT_EQ(DurationText(6840), "6.8 s");
   EXPECT_EQ(SecondsText(1500, 2), "1.50 s");
   const std::pair<double, const char*> pValues[] = {
-      {1.0, "1.00"}, {0.5, "0.50"}, {0.043, "0.043"}, {0.00012, "0.00012"}, {0.000012, "0.000012"},
-      {1e-9, "< 1e-06"}, {0.0, "< 1e-06"}, {std::nan(""), "< 1e-06"}};
+      {1.0, "1"}, {0.5, "0.5"}, {0.043, "0.043"}, {0.0012, "0.0012"}, {0.00099, "< 0.001"},
+      {0.0, "< 0.001"}, {std::nan(""), "< 0.001"}};
   for (const auto& [p, text] : pValues) EXPECT_EQ(PValueText(p), text) << p;
 }
 

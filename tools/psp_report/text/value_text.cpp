@@ -1,6 +1,5 @@
 #include "tools/psp_report/text/value_text.h"
 
-#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -39,11 +38,9 @@ std::string ShareText(double share) {
 std::string SignedShareText(double share) { return (share > 0 ? "+" : "") + ShareText(share); }
 
 std::string PValueText(double p) {
-  if (!(p >= 1e-6)) return "< 1e-06";
+  if (!(p >= 0.001)) return "< 0.001";
   char buf[32];
-  // %.2g would write 1.2e-05; people read p-values as decimals.
-  const int decimals = std::max(2, 1 - static_cast<int>(std::floor(std::log10(p))));
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, p);
+  std::snprintf(buf, sizeof buf, "%.2g", p);
   return buf;
 }
 

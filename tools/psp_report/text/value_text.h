@@ -30,8 +30,9 @@ std::string IntervalText(const std::string& low, const std::string& high);
 // A share of 1 as a percentage, one decimal: "12.5%"; signed: "+3.1%".
 std::string ShareText(double share);
 std::string SignedShareText(double share);
-// A p-value to two significant digits: "0.043", "0.00012"; "< 1e-06" below
-// what a bootstrap or an exact test of these sizes can tell apart.
+// A p-value to two significant digits ("0.032", "0.5", "1"); below 0.001
+// only the bound, "< 0.001": past it the tests here say little more, and no
+// verdict at the rates used turns on it.
 std::string PValueText(double p);
 // A figure that may be binned: "1234", "~1234" when approximate, "n/a".
 std::string ApproximateText(const std::optional<int64_t>& v, bool approximate);
