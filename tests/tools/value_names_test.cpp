@@ -21,8 +21,8 @@ std::vector<std::string> CsvHeader(const std::vector<std::string>& args) {
   return names;
 }
 
-// The value without the texts for people a page carries beside it
-// ("p50Text" beside "p50") and without the keys named in also.
+// The value without the texts and kinds a page carries beside it ("p50Text"
+// beside "p50", "collectErrorKind") and without the keys named in also.
 json WithoutTexts(const json& v, const std::set<std::string>& also = {}) {
   if (v.is_array()) {
     json out = json::array();
@@ -32,7 +32,7 @@ json WithoutTexts(const json& v, const std::set<std::string>& also = {}) {
   if (!v.is_object()) return v;
   json out = json::object();
   for (const auto& [key, x] : v.items())
-    if (!key.ends_with("Text") && !also.contains(key)) out[key] = WithoutTexts(x, also);
+    if (!key.ends_with("Text") && !key.ends_with("Kind") && !also.contains(key)) out[key] = WithoutTexts(x, also);
   return out;
 }
 

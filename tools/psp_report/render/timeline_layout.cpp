@@ -21,8 +21,8 @@ double IndentPx(const TimelineRow& row) {
 }
 
 std::string CpuLabel(const TimelineRow& row) {
-  if (!row.cpuMs) return "n/a";
-  return std::to_string(*row.cpuMs) + (row.cpuUnknown ? "+n/a" : "");
+  if (!row.cpuMs) return std::string(kNotAvailable);
+  return std::to_string(*row.cpuMs) + (row.cpuUnknown ? "+" + std::string(kNotAvailable) : "");
 }
 
 TimelineColumns ColumnsFor(const Timeline& t, const std::vector<TimelineRowLabels>& labels) {

@@ -19,10 +19,19 @@ std::string DurationText(int64_t ms) {
   return buf;
 }
 
-std::string SecondsText(double ms, int decimals) {
+std::string SecondsFigure(double ms, int decimals) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f s", decimals, ms / 1000);
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, ms / 1000);
   return buf;
+}
+
+std::string SecondsText(double ms, int decimals) { return SecondsFigure(ms, decimals) + " s"; }
+
+std::string SecondsAsGiven(double seconds) {
+  std::string s = SecondsFigure(seconds * 1000, 3);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
 }
 
 std::string SignedText(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }

@@ -18,8 +18,13 @@ std::string NumberText(const std::optional<int64_t>& v);
 std::string MsText(const std::optional<int64_t>& ms);
 // A time span for people: "850 ms" below a second, else "6.8 s".
 std::string DurationText(int64_t ms);
-// Seconds with a given number of decimals: "15 s", "1.50 s" (axis ticks).
+// Milliseconds as seconds with a given number of decimals: "15 s", "1.50 s"
+// (axis ticks); the figure alone under a title in seconds: "4.012".
 std::string SecondsText(double ms, int decimals);
+std::string SecondsFigure(double ms, int decimals);
+// Seconds as a person gave them, to the millisecond without trailing zeros:
+// "3723.004", "10".
+std::string SecondsAsGiven(double seconds);
 // Milliseconds -> "1d 02:03:04.567" or "02:03:04.567".
 std::string Uptime(uint64_t ms);
 
