@@ -2,7 +2,8 @@
 // File calls that the Win32 layer of the oldest supported systems lacks,
 // through ntdll.dll's native functions (present on every NT version, looked
 // up when called): a file opened or created relative to a held directory,
-// renamed or deleted through its handle, and the reparse tag read from one.
+// renamed or deleted through its handle, its reparse tag, and the listing of
+// a held directory.
 #include <windows.h>
 #include <winternl.h>
 
@@ -126,10 +127,12 @@ inline bool RenameInDirectory(HANDLE file, HANDLE dir, const std::wstring& newNa
                            static_cast<DWORD>(nameOffset + nameBytes));
 }
 
-// The attributes and reparse tag of an open file (tag 0 unless the
-// attributes carry FILE_ATTRIBUTE_REPARSE_POINT). GetFileInformationByHandleEx
-// gives the same from 6.0 on; the native query has it on every version.
-inline bool QueryAttributesAndTag(HANDLE file, uint32_t& attributes, uint32_t& tag) {
+// The reparse tag of an open file whose attributes carry
+// FILE_ATTRIBUTE_REPARSE_POINT. GetFileInformationByHandleEx gives the same
+// from 6.0 on; the native query has it on every version. File systems
+// without reparse points (FAT, exFAT) refuse this class: ask it only of a
+// reparse point (see ReparseTagOf in locations/reparse_rules.h).
+inline bool QueryReparseTag(HANDLE file, uint32_t& tag) {
   using QueryFn = NTSTATUS(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
   const UniqueLibrary ntdll = HoldLoadedLibrary(L"ntdll.dll");
   const auto query = ExportOf<QueryFn>(ntdll, "NtQueryInformationFile");
@@ -143,9 +146,71 @@ inline bool QueryAttributesAndTag(HANDLE file, uint32_t& attributes, uint32_t& t
           ntdll, query(file, &io, &info, sizeof info,
                        static_cast<FILE_INFORMATION_CLASS>(nt_file::kFileAttributeTagInformation))))
     return false;
-  attributes = info.fileAttributes;
-  tag = (info.fileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info.reparseTag : 0;
+  tag = info.reparseTag;
   return true;
+}
+
+// Deletes an open file (opened with DELETE and FILE_WRITE_ATTRIBUTES)
+// through its handle, a read-only one too, since the system refuses to
+// delete a file that carries the attribute: it is cleared for the delete,
+// and given back when the delete is refused or the file keeps other names.
+inline bool DeleteByHandleReadOnlyToo(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info)) return false;
+  const DWORD attributes = info.dwFileAttributes;
+  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (readOnly) {
+    const DWORD cleared = attributes & ~FILE_ATTRIBUTE_READONLY;
+    SetAttributesByHandle(file, cleared ? cleared : FILE_ATTRIBUTE_NORMAL);
+  }
+  const bool deleted = DeleteByHandle(file);
+  if (readOnly && (!deleted || info.nNumberOfLinks > 1)) SetAttributesByHandle(file, attributes);
+  return deleted;
+}
+
+// The names of the entries that are no directories in the directory that
+// `dir` holds (opened with FILE_LIST_DIRECTORY), read through that handle,
+// wherever the directory is named by now. False when it cannot be listed.
+inline bool ListFileNames(HANDLE dir, std::vector<std::wstring>& out) {
+  using QueryDirectoryFn = NTSTATUS(NTAPI*)(HANDLE, HANDLE, void*, void*, IO_STATUS_BLOCK*, void*,
+                                            ULONG, FILE_INFORMATION_CLASS, BOOLEAN, UNICODE_STRING*,
+                                            BOOLEAN);
+  // FILE_DIRECTORY_INFORMATION, which every file system answers.
+  constexpr auto kFileDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(1);
+  constexpr size_t kNextOffset = 0, kAttributesOffset = 56, kNameLengthOffset = 60, kNameOffset = 64;
+  constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
+  const UniqueLibrary ntdll = HoldLoadedLibrary(L"ntdll.dll");
+  const auto query = ExportOf<QueryDirectoryFn>(ntdll, "NtQueryDirectoryFile");
+  if (!query) {
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return false;
+  }
+  out.clear();
+  std::vector<uint64_t> buffer(64 * 1024 / sizeof(uint64_t));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(buffer.data());
+  const auto field = [bytes](size_t at) {
+    ULONG value;
+    std::memcpy(&value, bytes + at, sizeof value);
+    return value;
+  };
+  for (BOOLEAN restart = TRUE;; restart = FALSE) {
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status =
+        query(dir, nullptr, nullptr, nullptr, &io, buffer.data(),
+              static_cast<ULONG>(buffer.size() * sizeof(uint64_t)), kFileDirectoryInformation,
+              FALSE, nullptr, restart);
+    if (status == kNoMoreFiles) return true;
+    if (!nt_file::NativeSucceeded(ntdll, status)) return false;
+    if (io.Information == 0) return true;
+    for (size_t entry = 0;;) {
+      if ((field(entry + kAttributesOffset) & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        out.emplace_back(reinterpret_cast<const wchar_t*>(bytes + entry + kNameOffset),
+                         field(entry + kNameLengthOffset) / sizeof(wchar_t));
+      const ULONG next = field(entry + kNextOffset);
+      if (next == 0) break;
+      entry += next;
+    }
+  }
 }
 
 }  // namespace psp

@@ -50,30 +50,42 @@ Status FileInDirectory(std::wstring& out, const std::wstring& dir, const wchar_t
 // The directory part of one of the cycle's file paths.
 std::wstring DirectoryOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 
+// What became of the upload copy's name.
+enum class CopyRemoval {
+  kDeleted,
+  kStillTheCopy,  // the copy is there and refused deletion (a reader holds it without sharing it)
+  kNotTheCopy,    // the name leads to another file by now, or the copy was never known
+};
+
 // Removes the upload copy's name from Temp once the uploader is done with
 // it, whatever another user did meanwhile to the copy's attributes: the
 // copy's own hold is let go, the name is opened again through the held Temp
-// for deletion, and when that still is the copy, its read-only attribute is
-// cleared and it is deleted through that handle. A name that leads to
-// another file by then is left alone. An uploader still running with the
-// copy open may keep it, and so does any other name linked to it.
-bool RemoveHeldCopy(HANDLE temp, const std::wstring& name, ReportFile& copy) {
+// for deletion, and when that still is the copy, it is deleted through that
+// handle, read-only or not. A name that leads to another file by then is
+// left alone. Any other name linked to the copy keeps it.
+CopyRemoval RemoveHeldCopy(HANDLE temp, const std::wstring& name, ReportFile& copy) {
   FileIdentity held;
   const bool known = copy.handle() && IdentityOf(copy.handle(), held);
   // The hold refuses deletion to everyone, this program included.
   copy.Close();
-  if (!known) return DeleteInDirectory(temp, name);
+  if (!known) return DeleteInDirectory(temp, name) ? CopyRemoval::kDeleted : CopyRemoval::kNotTheCopy;
+  const auto isTheCopy = [&held](HANDLE file) {
+    FileIdentity now;
+    return file && IdentityOf(file, now) && now == held;
+  };
   const UniqueHandle file(OpenInDirectory(
       temp, name, DELETE | FILE_WRITE_ATTRIBUTES,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, true));
-  BY_HANDLE_FILE_INFORMATION now{};
-  if (!file || !::GetFileInformationByHandle(file.get(), &now) || IdentityIn(now) != held)
-    return false;
-  if (now.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-    const DWORD cleared = now.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
-    SetAttributesByHandle(file.get(), cleared ? cleared : FILE_ATTRIBUTE_NORMAL);
+  if (file) {
+    if (!isTheCopy(file.get())) return CopyRemoval::kNotTheCopy;
+    return DeleteByHandleReadOnlyToo(file.get()) ? CopyRemoval::kDeleted : CopyRemoval::kStillTheCopy;
   }
-  return DeleteByHandle(file.get());
+  // A reader that does not share deletion keeps out a handle that may
+  // delete, but not one that reads attributes only.
+  const UniqueHandle seen(OpenInDirectory(temp, name, 0,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          OPEN_EXISTING, 0, true));
+  return isTheCopy(seen.get()) ? CopyRemoval::kStillTheCopy : CopyRemoval::kNotTheCopy;
 }
 
 std::wstring SeqNumFilePath() {
@@ -110,8 +122,11 @@ Status ZProcStartupPerfReporter::Run() {
     return kStatusFail;
   }
   if (Succeeded(LaunchUploader(copyPath))) WriteSeqNum(n + 1);
-  // Not consulted: a copy that the uploader still holds may survive.
-  RemoveHeldCopy(temp.get(), NameInDirectoryOf(copyPath), copy);
+  // A copy that a reader (the uploader still at work, a scanner) holds
+  // without sharing its deletion goes when the system next starts, as the
+  // local report does; the request is not consulted either.
+  if (RemoveHeldCopy(temp.get(), NameInDirectoryOf(copyPath), copy) == CopyRemoval::kStillTheCopy)
+    ::MoveFileExW(copyPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   return kStatusOk;
 }
 
@@ -129,6 +144,8 @@ Status ZProcStartupPerfReporter::WriteLocalReport(const Collection& collection) 
   // deleting it, so that a process still reading it cannot keep the name
   // taken, and a file already deleted while held could no longer be renamed.
   DeleteInDirectory(appData.get(), NameInDirectoryOf(merge));
+  // What a run killed between renaming the old report aside and deleting it left.
+  RemoveAsideNames(appData.get(), NameInDirectoryOf(local));
 
   ReportFile report;
   if (Failed(report.Write(local, collection, appData.get()))) {
@@ -170,23 +187,23 @@ int32_t ZProcStartupPerfReporter::ReadSeqNum() {
 
 Status ZProcStartupPerfReporter::WriteSeqNum(int32_t n) {
   const std::wstring path = SeqNumFilePath();
-  UniqueHandle cfg, counter;
   // Not through a Cfg that leads elsewhere, nor into a file that a link at
-  // the counter's name leads to: the file is checked and held across the
-  // write, which goes by name, so that nobody can put a link in its place
-  // meanwhile. A missing Cfg fails the write anyway.
-  // The write is not consulted: a counter that cannot be written keeps its old value.
-  if (path.empty() || Failed(HoldPlainDirectory(DirectoryOf(path), 0, cfg)) ||
-      Failed(HoldPlainFile(cfg.get(), DirectoryOf(path), NameInDirectoryOf(path), counter)))
-    return kStatusOk;
-  if (Failed(ProfileFile(path).WriteInt(kSettingsSection, L"seq_num", n))) {
-    // A profile writer that opens the file sharing nothing is kept out by
-    // the hold: the held file then gets the key through a handle of its own,
-    // and the profile functions forget what they cached of it.
-    WriteIniValueThroughHold(cfg.get(), NameInDirectoryOf(path), counter.get(),
-                             kSettingsSectionText, "seq_num", std::to_string(n));
-    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
-  }
+  // the counter's name leads to: the file is checked, held and written
+  // through the one handle, so that no name is opened twice and nobody can
+  // put a link in its place or write the file meanwhile. A missing Cfg
+  // fails the write. The write is not consulted: a counter that cannot be
+  // written keeps its old value.
+  const auto writeHeld = [&path, n] {
+    UniqueHandle cfg, counter;
+    return !path.empty() && Succeeded(HoldPlainDirectory(DirectoryOf(path), 0, cfg)) &&
+           Succeeded(HoldPlainFile(cfg.get(), DirectoryOf(path), NameInDirectoryOf(path), counter)) &&
+           Succeeded(WriteIniValueThroughHold(counter.get(), kSettingsSectionText, "seq_num",
+                                              std::to_string(n)));
+  };
+  // The profile functions of some systems (Wine) cache a file they have
+  // read: once the hold has ended, this asks them to forget it (it writes
+  // nothing), so that this process reads the new value.
+  if (writeHeld()) ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
   return kStatusOk;
 }
 

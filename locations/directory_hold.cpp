@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "common/file_identity.h"
 #include "common/handles.h"
 #include "common/nt_file.h"
 #include "common/win_status.h"
@@ -16,16 +15,19 @@ struct EntryFacts {
   uint32_t attributes = kInvalidAttributes;
   uint32_t tag = 0;
   uint32_t links = 0;
-  FileIdentity identity;
 };
+
+ReparseTagQuery tagQuery = QueryReparseTag;
 
 // What an open handle shows of its file.
 bool FactsOf(HANDLE handle, EntryFacts& out) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return false;
-  if (!QueryAttributesAndTag(handle, out.attributes, out.tag)) return false;
+  if (!::GetFileInformationByHandle(handle, &info) ||
+      !ReparseTagOf(info.dwFileAttributes, [handle](uint32_t& tag) { return tagQuery(handle, tag); },
+                    out.tag))
+    return false;
+  out.attributes = info.dwFileAttributes;
   out.links = info.nNumberOfLinks;
-  out.identity = IdentityIn(info);
   return true;
 }
 
@@ -56,49 +58,39 @@ Status HoldPlainDirectory(const std::wstring& dir, DWORD access, UniqueHandle& o
   return kNotAPlainDirectory;
 }
 
+void SetReparseTagQuery(ReparseTagQuery query) { tagQuery = query; }
+ReparseTagQuery DefaultReparseTagQuery() { return QueryReparseTag; }
+
 Status HoldPlainFile(HANDLE dir, const std::wstring& dirPath, const std::wstring& name,
                      UniqueHandle& out) {
-  out.reset(OpenInDirectory(dir, name, FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  out.reset(OpenInDirectory(dir, name, FILE_READ_DATA | FILE_WRITE_DATA, FILE_SHARE_READ,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, true));
   if (!out) return LastErrorFailure();
-  const std::wstring path = dirPath + L"\\" + name;
-  EntryFacts held, named;
-  // The path leads to the held file (asked once the name can no longer
-  // change), and the listing shows no link there either.
-  const UniqueHandle byName(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                                          nullptr));
-  if (FactsOf(out.get(), held) && IsOwnFile(held.attributes, held.tag, held.links) && byName &&
-      FactsOf(byName.get(), named) && named.identity == held.identity &&
-      ListedOwnEntry(path, false))
+  EntryFacts held;
+  if (FactsOf(out.get(), held) && IsOwnFile(held.attributes, held.tag, held.links) &&
+      ListedOwnEntry(dirPath + L"\\" + name, false))
     return kStatusOk;
   out.reset();
   return kNotAPlainFile;
 }
 
-Status WriteIniValueThroughHold(HANDLE dir, const std::wstring& name, HANDLE held,
-                                const char* section, const char* key, const std::string& value) {
-  const UniqueHandle file(OpenInDirectory(dir, name, GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0, true));
-  FileIdentity heldIdentity, fileIdentity;
-  if (!file || !IdentityOf(held, heldIdentity) || !IdentityOf(file.get(), fileIdentity) ||
-      heldIdentity != fileIdentity)
-    return kNotAPlainFile;
+Status WriteIniValueThroughHold(HANDLE held, const char* section, const char* key,
+                                const std::string& value) {
   LARGE_INTEGER size{};
   constexpr LONGLONG kLargestSettingsFile = 16 << 20;
-  if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > kLargestSettingsFile) return kStatusFail;
+  if (!::GetFileSizeEx(held, &size) || size.QuadPart > kLargestSettingsFile) return kStatusFail;
   std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+  LARGE_INTEGER start{};
   DWORD done = 0;
-  if (!bytes.empty() &&
-      (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) ||
-       done != bytes.size()))
+  if (!::SetFilePointerEx(held, start, nullptr, FILE_BEGIN) ||
+      (!bytes.empty() &&
+       (!::ReadFile(held, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) ||
+        done != bytes.size())))
     return LastErrorFailure();
   const std::string text = SetIniValue(bytes, section, key, value);
-  LARGE_INTEGER start{};
-  if (!::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-      !::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &done, nullptr) ||
-      done != text.size() || !::SetEndOfFile(file.get()))
+  if (!::SetFilePointerEx(held, start, nullptr, FILE_BEGIN) ||
+      !::WriteFile(held, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) ||
+      done != text.size() || !::SetEndOfFile(held))
     return LastErrorFailure();
   return kStatusOk;
 }

@@ -7,6 +7,7 @@
 // somebody renames it meanwhile.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/handles.h"
@@ -27,27 +28,32 @@ inline constexpr Status kNotAPlainDirectory = FailureFromWin32(ERROR_DIRECTORY);
 // the handle (OpenInDirectory).
 Status HoldPlainDirectory(const std::wstring& dir, DWORD access, UniqueHandle& out);
 
-// What a file to be written by name that is not a plain file yields.
+// What a settings file that is not a plain file of its own yields.
 inline constexpr Status kNotAPlainFile = FailureFromWin32(ERROR_ACCESS_DENIED);
 
-// For a file that a platform function then writes by name (the profile
-// functions): opens `name` inside the held directory `dir`, whose path is
-// dirPath, making it empty when it is missing, and holds it in out until the
-// write is done. 0 when it is a file of its own with that one name and
-// dirPath + "\" + name still leads to it; a failure, and out empty, when it
-// cannot be opened or made, or is a directory, a name surrogate, a file with
-// other names too (a hard link there would lead the write into someone
-// else's file), or another file than the path names. The hold reads and
-// shares reading and writing but not deletion: the writer gets in, and the
-// name can be neither deleted nor renamed, so no link can take its place.
+// For a settings file that the program rewrites (WriteIniValueThroughHold):
+// opens `name` inside the held directory `dir`, whose path is dirPath, for
+// reading and writing, making it empty when it is missing, and holds it in
+// out. 0 when it is a file of its own with that one name; a failure, and out
+// empty, when it cannot be opened or made, or is a directory, a name
+// surrogate, or a file with other names too (a hard link there would lead
+// the write into someone else's file). The hold shares reading only: the
+// name can be neither deleted nor renamed, nor the file written by anyone
+// else (the profile functions included), until the hold ends.
 Status HoldPlainFile(HANDLE dir, const std::wstring& dirPath, const std::wstring& name,
                      UniqueHandle& out);
 
-// For when the profile writer refuses a file held by HoldPlainFile (one that
-// would open it sharing nothing): sets section/key (ASCII) to value in the
-// held file itself, through a second handle opened inside the held
-// directory `dir` that must reach the same file as `held`. 0 when written.
-Status WriteIniValueThroughHold(HANDLE dir, const std::wstring& name, HANDLE held,
-                                const char* section, const char* key, const std::string& value);
+// Sets section/key (ASCII) to value in the file that `held` holds
+// (HoldPlainFile), through that handle alone, laid out as the platform's
+// profile writer lays it out (SetIniValue). 0 when written.
+Status WriteIniValueThroughHold(HANDLE held, const char* section, const char* key,
+                                const std::string& value);
+
+// Reads the reparse tag of an open reparse point; false with the thread's
+// last error set when it cannot. The one place the program asks for a tag.
+using ReparseTagQuery = bool (*)(HANDLE file, uint32_t& tag);
+// Tests replace the query (to answer as a FAT volume does); the program never does.
+void SetReparseTagQuery(ReparseTagQuery query);
+ReparseTagQuery DefaultReparseTagQuery();
 
 }  // namespace psp

@@ -27,6 +27,21 @@ constexpr bool LeadsElsewhere(uint32_t attributes, uint32_t tag) {
   return (attributes & kAttributeReparsePoint) != 0 && IsNameSurrogateTag(tag);
 }
 
+// The reparse tag to judge an entry by, from its attributes (read by handle,
+// which every file system answers) and, only when they carry the reparse
+// point, from query(tag), a call that reads the tag and returns false when
+// it fails. FAT and exFAT know no reparse points and refuse the tag query
+// with "invalid parameter": it is never put to an entry without the
+// attribute. False (tag 0) when the tag was needed and not read.
+template <class TagQuery>
+constexpr bool ReparseTagOf(uint32_t attributes, TagQuery&& query, uint32_t& tag) {
+  tag = 0;
+  if ((attributes & kAttributeReparsePoint) == 0) return true;
+  if (query(tag)) return true;
+  tag = 0;
+  return false;
+}
+
 // A directory of its own: it exists, is a directory and no other name.
 constexpr bool IsOwnDirectory(uint32_t attributes, uint32_t tag) {
   return attributes != kInvalidAttributes && (attributes & kAttributeDirectory) != 0 &&

@@ -1,12 +1,13 @@
 #include "report/report_file.h"
 
 #include <cstring>
-#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "common/byte_order.h"
 #include "common/file_identity.h"
 #include "common/nt_file.h"
+#include "report/aside_name.h"
 #include "format/report_format.h"
 
 namespace psp {
@@ -53,10 +54,8 @@ bool DeleteName(const std::wstring& path, HANDLE directory) {
 // A name beside path that no other file has: this process's id, the tick
 // count and a count of the calls so far.
 std::wstring AsideName(const std::wstring& path) {
-  static unsigned calls = 0;
-  wchar_t suffix[64];
-  ::swprintf(suffix, 64, L".%lx-%lx-%x.old", ::GetCurrentProcessId(), ::GetTickCount(), ++calls);
-  return path + suffix;
+  static uint32_t calls = 0;
+  return AsideNameOf(path, ::GetCurrentProcessId(), ::GetTickCount(), ++calls);
 }
 
 // Frees the name for a file that does not exist yet. A deleted file that
@@ -82,15 +81,15 @@ void FreeNameByPath(const std::wstring& path) {
 
 // FreeName through a held directory: the file at the name is opened for
 // deletion (a folder is not), renamed aside within the directory and
-// deleted through that handle, or named again as before when the delete
-// is refused.
+// deleted through that handle, read-only or not, or named again as before
+// when the delete is refused.
 void FreeNameInDirectory(HANDLE directory, const std::wstring& name) {
-  const UniqueHandle file(OpenInDirectory(directory, name, DELETE,
+  const UniqueHandle file(OpenInDirectory(directory, name, DELETE | FILE_WRITE_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           OPEN_EXISTING, 0, true));
   if (file) {
     if (RenameInDirectory(file.get(), directory, AsideName(name))) {
-      if (!DeleteByHandle(file.get())) RenameInDirectory(file.get(), directory, name);
+      if (!DeleteByHandleReadOnlyToo(file.get())) RenameInDirectory(file.get(), directory, name);
       return;
     }
   }
@@ -218,5 +217,18 @@ Status ReportFile::WriteRecord(const ProcStartupRecord& r) {
 }
 
 void ReportFile::Close() { file_.reset(); }
+
+void RemoveAsideNames(HANDLE directory, const std::wstring& name) {
+  std::vector<std::wstring> names;
+  if (!ListFileNames(directory, names)) return;
+  for (const std::wstring& entry : names) {
+    if (!IsAsideNameOf(entry, name)) continue;
+    // A link at the name is opened itself: the link goes, not what it leads to.
+    const UniqueHandle file(OpenInDirectory(directory, entry, DELETE | FILE_WRITE_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            OPEN_EXISTING, 0, true));
+    if (file) DeleteByHandleReadOnlyToo(file.get());
+  }
+}
 
 }  // namespace psp

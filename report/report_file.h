@@ -69,4 +69,11 @@ class ReportFile {
   UniqueHandle file_;
 };
 
+// Removes what a run killed while it freed the report's name left behind:
+// the files in the held directory whose names are aside names of `name`
+// (a report file's name in it), read-only ones too, links at such names
+// themselves and not what they lead to. Best effort: what cannot be removed
+// stays for a later run.
+void RemoveAsideNames(HANDLE directory, const std::wstring& name);
+
 }  // namespace psp

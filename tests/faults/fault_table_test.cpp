@@ -29,6 +29,7 @@
 #include "common/handles.h"
 #include "driver/zproc_startup_perf_reporter.h"
 #include "identity/machine_id.h"
+#include "locations/directory_hold.h"
 #include "locations/zlocker_event.h"
 #include "report/report_reader.h"
 #include "tests/faults/leftovers.h"
@@ -79,6 +80,9 @@ struct FaultRow {
   bool uploads = false;
   int32_t counter = kNoCounter;
   bool uploaderOutlivesWait = false;  // left running past the wait, as the cycle does
+  // Cycle rows: the copy could not be deleted and stays, scheduled for
+  // deletion at restart.
+  bool copyAtRestart = false;
   Step check = nullptr;               // what else must hold
   // Program rows whose stand-in must catch the program's reader inside the
   // table (snapshot_service --hold-guard-ms / --keep-guard).
@@ -115,6 +119,8 @@ struct Scene {
   std::unique_ptr<class LinkPlanter> planter;
   std::unique_ptr<test::ChildProcess> swapper;  // swaps a name with a hard link
   std::unique_ptr<test::ChildProcess> dirHolder;  // holds a folder open with delete access
+  std::unique_ptr<class TagQueryAsOnFat> fatVolume;
+  std::vector<std::wstring> copiesLeft;  // upload copies a copyAtRestart row left in Temp
   std::unique_ptr<test::DirectoryLink> link;  // last: goes before the folders it joins
 
   std::wstring operator/(const std::wstring& rel) const { return installDir + L"\\" + rel; }
@@ -200,6 +206,21 @@ class LinkPlanter {
   std::wstring link_, target_;
   volatile LONG done_ = 0;
   UniqueHandle threads_[4];
+};
+
+// Every tag query of the cycle is refused as FAT and exFAT volumes refuse
+// it, with "invalid parameter", while the object lives.
+class TagQueryAsOnFat {
+ public:
+  TagQueryAsOnFat() {
+    SetReparseTagQuery([](HANDLE, uint32_t&) {
+      ::SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    });
+  }
+  ~TagQueryAsOnFat() { SetReparseTagQuery(DefaultReparseTagQuery()); }
+  TagQueryAsOnFat(const TagQueryAsOnFat&) = delete;
+  TagQueryAsOnFat& operator=(const TagQueryAsOnFat&) = delete;
 };
 
 void PutDir(Scene& s, const std::wstring& rel) {
@@ -379,6 +400,39 @@ const FaultRow kRows[] = {
      .boundMs = 30000, .local = Local::Enumerated,
      .check = [](Scene& s) {
        EXPECT_EQ(test::EntriesOf(s / L"AppData"), std::set<std::wstring>{L"proc_startup_perf.dat"});
+     }},
+    // The old report is read-only: it goes all the same, and the new one
+    // takes its name.
+    {.name = "ReadOnlyFileAtTheLocalReportsName", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       PutDir(s, L"AppData");
+       PutFile(s, L"AppData\\proc_startup_perf.dat", "an old report, read-only");
+       ASSERT_TRUE(::SetFileAttributesW(s.reportPath.c_str(), FILE_ATTRIBUTE_READONLY));
+     },
+     .boundMs = 30000, .local = Local::Enumerated,
+     .check = [](Scene& s) {
+       EXPECT_EQ(test::EntriesOf(s / L"AppData"), std::set<std::wstring>{L"proc_startup_perf.dat"});
+     }},
+    // Runs killed between renaming the old report aside and deleting it left
+    // aside names (one read-only, one a hard link to someone else's file):
+    // they go, the linked file keeps its bytes, and every other name stays.
+    {.name = "AsideNamesLeftByKilledRuns", .kind = Kind::Program,
+     .make = [](Scene& s) {
+       PutDir(s, L"AppData");
+       PutFile(s, L"AppData\\proc_startup_perf.dat.1f4-2a3b-1.old", "an old report");
+       PutFile(s, L"AppData\\proc_startup_perf.dat.2c-ffff0000-7.old", "an old report, read-only");
+       ASSERT_TRUE(::SetFileAttributesW((s / L"AppData\\proc_startup_perf.dat.2c-ffff0000-7.old").c_str(),
+                                        FILE_ATTRIBUTE_READONLY));
+       PlantHardLink(s, L"AppData\\proc_startup_perf.dat.3-4-5.old");
+       PutDir(s, L"AppData\\proc_startup_perf.dat.6-7-8.old");
+       PutFile(s, L"AppData\\proc_startup_perf.dat.old", "not an aside name");
+       PutFile(s, L"AppData\\notes.1-2-3.old", "not the report's");
+     },
+     .boundMs = 30000, .local = Local::Enumerated,
+     .check = [](Scene& s) {
+       EXPECT_EQ(test::EntriesOf(s / L"AppData"),
+                 (std::set<std::wstring>{L"proc_startup_perf.dat", L"proc_startup_perf.dat.6-7-8.old",
+                                         L"proc_startup_perf.dat.old", L"notes.1-2-3.old"}));
      }},
     {.name = "HardLinkAtTheLocalReportsName", .kind = Kind::Program,
      .make = [](Scene& s) {
@@ -596,6 +650,20 @@ const FaultRow kRows[] = {
        ::SetFileAttributesW(link.c_str(), FILE_ATTRIBUTE_NORMAL);
        ::DeleteFileW(link.c_str());
      }},
+    // A scanner that shares no deletion holds the copy when the uploader is
+    // done: the copy goes at the next restart.
+    {.name = "UploadCopyHeldByAScannerThatSharesNoDeletion", .kind = Kind::Cycle,
+     .make = [](Scene& s) { test::SetUploaderScanner(s.installDir); },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1,
+     .copyAtRestart = true},
+    // Every tag query refused, as on FAT and exFAT: the plain working
+    // directories and files are held all the same.
+    {.name = "TagQueryRefusedAsOnFatVolumes", .kind = Kind::Cycle,
+     .make = [](Scene& s) {
+       PutFile(s, L"Cfg\\tvntray.ini", "[proc_startup_perf]\r\nseq_num=0\r\n");
+       s.fatVolume = std::make_unique<TagQueryAsOnFat>();
+     },
+     .boundMs = 20000, .local = Local::Written, .uploads = true, .counter = 1},
     {.name = "TempIsALinkToAnotherFolder", .kind = Kind::Cycle,
      .make = [](Scene& s) {
        RemoveDir(s, L"Temp");
@@ -822,10 +890,28 @@ int32_t Counter(const Scene& s) {
                                                       (s / L"Cfg\\tvntray.ini").c_str()));
 }
 
-void ExpectNoUploadCopy(const Scene& s) {
+void ExpectNoUploadCopy(Scene& s) {
   for (const std::wstring& name : test::EntriesOf(s / L"Temp")) {
-    EXPECT_NE(name.rfind(L"proc_startup_perf", 0), 0u)
-        << "upload copy left: " << test::Utf8(name);
+    if (name.rfind(L"proc_startup_perf", 0) != 0) continue;
+    if (s.row.copyAtRestart) {
+      s.copiesLeft.push_back(s / (L"Temp\\" + name));
+    } else {
+      ADD_FAILURE() << "upload copy left: " << test::Utf8(name);
+    }
+  }
+  if (s.row.copyAtRestart) {
+    EXPECT_EQ(s.copiesLeft.size(), 1u) << "no copy held by the scanner";
+  }
+}
+
+// What a copyAtRestart row left: on the restart list (read once the real
+// registry is in view), then removed by the test.
+void ExpectCopiesGoAtRestart(const Scene& s) {
+  const std::vector<std::wstring> pending = test::PendingDeletions();
+  for (const std::wstring& copy : s.copiesLeft) {
+    EXPECT_NE(std::find(pending.begin(), pending.end(), copy), pending.end())
+        << "not scheduled for deletion at restart: " << test::Utf8(copy);
+    EXPECT_TRUE(::DeleteFileW(copy.c_str())) << test::Utf8(copy);
   }
 }
 
@@ -900,6 +986,8 @@ void RunScene(const FaultRow& row, bool& caught) {
   }
 
   s.held.reset();  // the holder lets go, so the kept bytes can be read
+  s.fatVolume.reset();
+  if (row.kind == Kind::Cycle) test::EndUploaderScanner(s.installDir);
   s.planter.reset();
   s.swapper.reset();
   s.dirHolder.reset();
@@ -927,6 +1015,7 @@ void RunScene(const FaultRow& row, bool& caught) {
   // private registry says: take it back once the real registry is in view.
   if (row.kind == Kind::Cycle) {
     s.registry.reset();
+    ExpectCopiesGoAtRestart(s);
     test::ForgetPendingDeletions(s.installDir);
   }
 }

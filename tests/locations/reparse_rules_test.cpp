@@ -51,5 +51,52 @@ TEST(ReparseRules, WhatIsNoDirectoryOrFileOfItsOwn) {
   EXPECT_FALSE(IsOwnFile(kArchive, 0, 0));
 }
 
+// The tag is asked for only when the attributes (read by handle, which FAT
+// and exFAT answer) carry the reparse point; those volumes refuse the tag
+// query with ERROR_INVALID_PARAMETER (87), and their entries never carry it.
+TEST(ReparseRules, TheTagIsAskedOfReparsePointsOnly) {
+  constexpr uint32_t kJunction = 0xA0000003, kDeduplicated = 0x80000013;
+  enum class Answer { Tag, Refused87, RefusedOtherwise };
+  const struct {
+    const char* name;
+    uint32_t attributes;
+    Answer answer;
+    uint32_t answeredTag;
+    bool asked, known, ownDirectory;
+  } cases[] = {
+      {"plain folder, query answers", kDirectory, Answer::Tag, 0, false, true, true},
+      {"plain folder, query refused as on FAT", kDirectory, Answer::Refused87, 0, false, true, true},
+      {"plain folder, query refused otherwise", kDirectory, Answer::RefusedOtherwise, 0, false, true, true},
+      {"junction, query answers", kDirectory | kReparse, Answer::Tag, kJunction, true, true, false},
+      {"deduplicated folder, query answers", kDirectory | kReparse, Answer::Tag, kDeduplicated, true, true,
+       true},
+      {"reparse point, query refused with 87", kDirectory | kReparse, Answer::Refused87, 0, true, false,
+       false},
+      {"reparse point, query refused otherwise", kDirectory | kReparse, Answer::RefusedOtherwise, 0, true,
+       false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool asked = false;
+    uint32_t error = 0;
+    const auto query = [&](uint32_t& tag) {
+      asked = true;
+      tag = 0xDEADBEEF;  // what a failed query may leave behind
+      if (c.answer == Answer::Refused87) error = 87;
+      if (c.answer == Answer::RefusedOtherwise) error = 5;
+      if (c.answer != Answer::Tag) return false;
+      tag = c.answeredTag;
+      return true;
+    };
+    uint32_t tag = 1;
+    const bool known = ReparseTagOf(c.attributes, query, tag);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(known, c.known);
+    EXPECT_EQ(tag, c.known ? c.answeredTag : 0u);
+    // An entry whose tag could not be read is held as no directory of its own.
+    EXPECT_EQ(known && IsOwnDirectory(c.attributes, tag), c.ownDirectory);
+  }
+}
+
 }  // namespace
 }  // namespace psp

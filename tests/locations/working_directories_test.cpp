@@ -221,6 +221,30 @@ TEST(HoldPlainDirectory, HoldsPlainDirectoriesOnly) {
   }
 }
 
+// A volume that refuses the reparse tag query, as FAT and exFAT do ("invalid
+// parameter"): its plain directories and files are held all the same, since
+// the tag is asked only of a reparse point.
+int refusedTagQueries = 0;
+bool RefuseTagQueryAsFat(HANDLE, uint32_t&) {
+  ++refusedTagQueries;
+  ::SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
+TEST(HoldPlainDirectory, AVolumeThatRefusesTheTagQueryStillHoldsPlainEntries) {
+  test::TempDir tmp;
+  ASSERT_TRUE(::CreateDirectoryW((tmp / L"AppData").c_str(), nullptr));
+  SetReparseTagQuery(RefuseTagQueryAsFat);
+  refusedTagQueries = 0;
+  UniqueHandle dir, file;
+  EXPECT_EQ(HoldPlainDirectory(tmp / L"AppData", 0, dir), kStatusOk);
+  if (dir) {
+    EXPECT_EQ(HoldPlainFile(dir.get(), tmp / L"AppData", L"tvntray.ini", file), kStatusOk);
+  }
+  SetReparseTagQuery(DefaultReparseTagQuery());
+  EXPECT_EQ(refusedTagQueries, 0);
+}
+
 // Another program has the directory open with delete access (an indexer, a
 // scanner): the hold stands beside it. Renamed during the hold, the
 // directory keeps getting what is made through the hold, and a directory
@@ -275,8 +299,8 @@ TEST(HoldPlainFile, HoldsFilesOfOneNameOnly) {
 }
 
 // While held, the file's name can be neither deleted nor renamed, so no link
-// can take its place; the profile writer still gets in.
-TEST(HoldPlainFile, AHeldFileKeepsItsNameAndTakesTheProfileWrite) {
+// can take its place, and nobody writes the file by its name meanwhile.
+TEST(HoldPlainFile, AHeldFileKeepsItsNameAndTakesNoWriteByName) {
   test::TempDir tmp;
   const std::wstring path = tmp / L"tvntray.ini";
   UniqueHandle dir, held;
@@ -284,37 +308,59 @@ TEST(HoldPlainFile, AHeldFileKeepsItsNameAndTakesTheProfileWrite) {
   ASSERT_EQ(HoldPlainFile(dir.get(), tmp.path(), L"tvntray.ini", held), kStatusOk);
   EXPECT_FALSE(::DeleteFileW(path.c_str()));
   EXPECT_FALSE(::MoveFileW(path.c_str(), (tmp / L"moved.ini").c_str()));
-  EXPECT_TRUE(::WritePrivateProfileStringW(L"proc_startup_perf", L"seq_num", L"1", path.c_str()));
+  EXPECT_FALSE(::WritePrivateProfileStringW(L"proc_startup_perf", L"seq_num", L"1", path.c_str()));
+  EXPECT_EQ(WriteIniValueThroughHold(held.get(), "proc_startup_perf", "seq_num", "2"), kStatusOk);
   held.reset();
-  EXPECT_EQ(::GetPrivateProfileIntW(L"proc_startup_perf", L"seq_num", -1, path.c_str()), 1u);
+  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
+  EXPECT_EQ(::GetPrivateProfileIntW(L"proc_startup_perf", L"seq_num", -1, path.c_str()), 2u);
   EXPECT_TRUE(::DeleteFileW(path.c_str()));
 }
 
-// The way round a profile writer that the hold keeps out: the held file
-// itself gets the key, and the profile functions read it back.
-TEST(HoldPlainFile, TheHeldFileTakesTheKeyThroughItsOwnHandle) {
-  test::TempDir tmp;
-  const std::wstring path = tmp / L"tvntray.ini";
-  const std::string before = "[other]\r\nkept=1\r\n[proc_startup_perf]\r\nseq_num=0\r\n";
-  ASSERT_TRUE(test::WriteWholeFile(path, before.data(), before.size()));
-  ASSERT_TRUE(test::WriteWholeFile(tmp / L"someone_elses.ini", before.data(), before.size()));
-  UniqueHandle dir, held;
-  ASSERT_EQ(HoldPlainDirectory(tmp.path(), 0, dir), kStatusOk);
-  ASSERT_EQ(HoldPlainFile(dir.get(), tmp.path(), L"tvntray.ini", held), kStatusOk);
-  EXPECT_EQ(WriteIniValueThroughHold(dir.get(), L"tvntray.ini", held.get(), "proc_startup_perf",
-                                     "seq_num", "1"),
-            kStatusOk);
-  // Another file at another name is not the held one.
-  EXPECT_EQ(WriteIniValueThroughHold(dir.get(), L"someone_elses.ini", held.get(), "proc_startup_perf",
-                                     "seq_num", "1"),
-            kNotAPlainFile);
-  held.reset();
-  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
-  EXPECT_EQ(::GetPrivateProfileIntW(L"proc_startup_perf", L"seq_num", -1, path.c_str()), 1u);
-  EXPECT_EQ(::GetPrivateProfileIntW(L"other", L"kept", -1, path.c_str()), 1u);
-  std::vector<uint8_t> bytes;
-  ASSERT_TRUE(test::ReadWholeFile(tmp / L"someone_elses.ini", bytes));
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before);
+std::string Utf16File(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+// The key written through the held file's own handle gives the bytes that
+// the platform's profile writer gives the same file.
+TEST(HoldPlainFile, TheHeldFileGetsTheKeyAsTheProfileWriterWritesIt) {
+  const struct {
+    const char* name;
+    std::string before;
+    bool missing;
+  } cases[] = {
+      {"no file yet", "", true},
+      {"with the key", "[other]\r\nkept=1\r\n[proc_startup_perf]\r\nseq_num=0\r\n", false},
+      {"without the key", "[proc_startup_perf]\r\nother=x\r\n[next]\r\ny=2\r\n", false},
+      {"without the section", "[other]\r\nkept=1\r\n", false},
+      {"UTF-16 with a byte order mark",
+       Utf16File(u"[\u00e9t\u00e9]\r\nk=\u4e2d\r\n[proc_startup_perf]\r\nseq_num=0\r\n"), false},
+      {"UTF-16 with a byte order mark, without the section", Utf16File(u"[other]\r\nkept=1\r\n"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    const std::wstring byProfile = tmp / L"profile.ini", byHold = tmp / L"tvntray.ini";
+    if (!c.missing) {
+      ASSERT_TRUE(test::WriteWholeFile(byProfile, c.before.data(), c.before.size()));
+      ASSERT_TRUE(test::WriteWholeFile(byHold, c.before.data(), c.before.size()));
+    }
+    ASSERT_TRUE(::WritePrivateProfileStringW(L"proc_startup_perf", L"seq_num", L"1", byProfile.c_str()));
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, byProfile.c_str());
+    UniqueHandle dir, held;
+    ASSERT_EQ(HoldPlainDirectory(tmp.path(), 0, dir), kStatusOk);
+    ASSERT_EQ(HoldPlainFile(dir.get(), tmp.path(), L"tvntray.ini", held), kStatusOk);
+    EXPECT_EQ(WriteIniValueThroughHold(held.get(), "proc_startup_perf", "seq_num", "1"), kStatusOk);
+    held.reset();
+    std::vector<uint8_t> expected, written;
+    ASSERT_TRUE(test::ReadWholeFile(byProfile, expected));
+    ASSERT_TRUE(test::ReadWholeFile(byHold, written));
+    EXPECT_EQ(std::string(written.begin(), written.end()), std::string(expected.begin(), expected.end()));
+  }
 }
 
 }  // namespace

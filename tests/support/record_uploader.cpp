@@ -9,6 +9,9 @@
 //                                    file at path, then makes it read-only
 //                                    [uploader] crash=1: dies of an access violation
 //                                    once it has recorded and lingered
+//                                    [uploader] scanner=<hold_file.exe>: leaves the
+//                                    file held by a scanner that shares no deletion
+//   <own dir>\uploader_scanner.txt   the scanner's process id
 #include <windows.h>
 #include <shellapi.h>
 
@@ -32,6 +35,25 @@ bool WriteText(const std::wstring& path, const std::wstring& text) {
   const auto size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
   DWORD written = 0;
   return ::WriteFile(file.get(), text.data(), size, &written, nullptr) && written == size;
+}
+
+// Starts hold_file.exe as a scanner on the report and waits until it holds
+// it; the scanner outlives this process, and the test ends it.
+void LeaveHeldByAScanner(const std::wstring& dir, const std::wstring& holder, const wchar_t* report) {
+  const std::wstring event = L"psp_uploader_scanner-" + std::to_wstring(::GetCurrentProcessId());
+  const psp::UniqueHandle opened(::CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
+  std::wstring commandLine =
+      L"\"" + holder + L"\" \"" + report + L"\" 60000 --scanner " + event;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!opened || !::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &started))
+    return;
+  const psp::UniqueHandle process(started.hProcess), thread(started.hThread);
+  const HANDLE either[] = {opened.get(), process.get()};
+  if (::WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0)
+    WriteText(dir + L"\\uploader_scanner.txt", std::to_wstring(started.dwProcessId));
 }
 
 }  // namespace
@@ -59,6 +81,10 @@ int wmain() {
                                  (dir + L"\\uploader_test.ini").c_str());
       if (link[0] && ::CreateHardLinkW(link, argv[i], nullptr))
         ::SetFileAttributesW(argv[i], FILE_ATTRIBUTE_READONLY);
+      wchar_t scanner[MAX_PATH] = {};
+      ::GetPrivateProfileStringW(L"uploader", L"scanner", L"", scanner, MAX_PATH,
+                                 (dir + L"\\uploader_test.ini").c_str());
+      if (scanner[0]) LeaveHeldByAScanner(dir, scanner, argv[i]);
     }
   }
 

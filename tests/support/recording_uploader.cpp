@@ -24,6 +24,22 @@ void SetUploaderTamper(const std::wstring& installDir, const std::wstring& linkP
                                (installDir + L"\\uploader_test.ini").c_str());
 }
 
+void SetUploaderScanner(const std::wstring& installDir) {
+  ::WritePrivateProfileStringW(L"uploader", L"scanner", (BinDir() + L"\\hold_file.exe").c_str(),
+                               (installDir + L"\\uploader_test.ini").c_str());
+}
+
+bool EndUploaderScanner(const std::wstring& installDir) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(installDir + L"\\uploader_scanner.txt", bytes)) return false;
+  const std::wstring pid(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+  const UniqueHandle scanner(
+      ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(std::stoul(pid))));
+  if (!scanner) return false;
+  ::TerminateProcess(scanner.get(), 0);
+  return ::WaitForSingleObject(scanner.get(), 30000) == WAIT_OBJECT_0;
+}
+
 bool ReadUploaderRecord(const std::wstring& installDir, UploaderRecord& out) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(installDir + L"\\uploader_record.txt", bytes)) return false;

@@ -27,6 +27,13 @@ void SetUploaderCrash(const std::wstring& installDir);
 // what another user may: link it at linkPath and make it read-only.
 void SetUploaderTamper(const std::wstring& installDir, const std::wstring& linkPath);
 
+// Makes the installed stand-in leave the copy it was handed held by a
+// scanner (hold_file.exe) that shares reading only, not deletion.
+void SetUploaderScanner(const std::wstring& installDir);
+// Ends that scanner once the test is done with the held copy; false when
+// the stand-in recorded none.
+bool EndUploaderScanner(const std::wstring& installDir);
+
 // False when the stand-in in installDir has not recorded a start.
 bool ReadUploaderRecord(const std::wstring& installDir, UploaderRecord& out);
 

@@ -41,14 +41,14 @@ TEST(BootCommand, OneReportsLandmarksWithTheGapsBetweenThem) {
       "userinit.exe                    n/a",
       "last start (explorer.exe)     15000          2000",
       "",
-      "9 processes, 0 records with a failure stage",
+      "9 records, 0 with a failure stage",
   };
   EXPECT_EQ(Lines(out.str()), want);
 
   std::ostringstream stages;
   PrintBoot("stages.dat", LoadFixture("stages.dat"), 0, stages);
   EXPECT_NE(stages.str().find("last start (later.exe)      9500          995\n"), std::string::npos) << stages.str();
-  EXPECT_NE(stages.str().find("13 processes, 5 records with a failure stage\n"), std::string::npos);
+  EXPECT_NE(stages.str().find("13 records, 5 with a failure stage\n"), std::string::npos);
 }
 
 TEST(BootCommand, OneReportAsJson) {

@@ -75,7 +75,9 @@ TEST(Colour, TextsThatLookLikeAKindAreNotColouredAsIt) {
     const test::ToolRun run = test::RunTool({command, "--color=always", path, "--width", "0"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const std::string& line : test::Lines(run.out))
-      if (line.find("tool.exe") != std::string::npos) EXPECT_EQ(line.find("\x1b["), std::string::npos) << line;
+      if (line.find("tool.exe") != std::string::npos) {
+        EXPECT_EQ(line.find("\x1b["), std::string::npos) << line;
+      }
   }
 }
 

@@ -64,17 +64,6 @@ struct PageParts {
   size_t scripts = 0;
 };
 
-// A table of the pages' data, {keys, rows}, as one object per row.
-nlohmann::json Objects(const nlohmann::json& table) {
-  nlohmann::json objects = nlohmann::json::array();
-  for (const auto& row : table["rows"]) {
-    nlohmann::json o = nlohmann::json::object();
-    for (size_t i = 0; i < table["keys"].size(); ++i) o[table["keys"][i].get<std::string>()] = row[i];
-    objects.push_back(std::move(o));
-  }
-  return objects;
-}
-
 PageParts Parts(const std::string& page) {
   const std::string open = "<script type=\"application/json\" id=\"psp-data\">";
   const size_t begin = page.find(open);
@@ -98,7 +87,7 @@ TEST(HtmlCommand, OneFileGetsItsPageAndFoldersOrSeveralTheFleets) {
     const PageParts page = Parts(run.out);
     EXPECT_EQ(page.scripts, 2u);
     // Each record as the JSON Lines export writes it, and what the page shows of it.
-    const nlohmann::json records = Objects(page.data["records"]);
+    const nlohmann::json records = RowObjects(page.data["records"]);
     const std::vector<std::string> lines = Lines(RunTool({"json", FixturePath("stages.dat")}).out);
     ASSERT_EQ(records.size(), lines.size());
     ASSERT_EQ(records.size(), LoadFixture("stages.dat").records.size());
@@ -179,7 +168,7 @@ TEST(HtmlCommand, FaultsAreNamedAndTheValidReportsStillShown) {
     EXPECT_NE(run.err.find("taken_reports: cannot be created"), std::string::npos) << run.err;
     const PageParts page = Parts(ReadText(dir / "taken.html"));
     ASSERT_EQ(page.data["reports"]["rows"].size(), 2u);
-    EXPECT_TRUE(Objects(page.data["reports"])[0]["page"].is_null());
+    EXPECT_TRUE(RowObjects(page.data["reports"])[0]["page"].is_null());
   }
 }
 
@@ -202,7 +191,7 @@ TEST(HtmlCommand, TheFleetsPageCountsEveryFileAndLinksEachReportsOwnPage) {
   ASSERT_EQ(page.data["reports"]["rows"].size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(want[i].second);
-    EXPECT_EQ(Objects(page.data["reports"])[i]["page"], want[i].second);
+    EXPECT_EQ(RowObjects(page.data["reports"])[i]["page"], want[i].second);
     // The page of html FILE, with a way back to the fleet's.
     const nlohmann::json own = Parts(ReadText(dir / want[i].second)).data;
     nlohmann::json alone = Parts(RunTool({"html", want[i].first}).out).data;
@@ -211,7 +200,7 @@ TEST(HtmlCommand, TheFleetsPageCountsEveryFileAndLinksEachReportsOwnPage) {
     EXPECT_EQ(own, alone);
   }
   // On standard output there is nowhere to put them.
-  EXPECT_TRUE(Objects(Parts(RunTool({"html", a, b}).out).data["reports"])[0]["page"].is_null());
+  EXPECT_TRUE(RowObjects(Parts(RunTool({"html", a, b}).out).data["reports"])[0]["page"].is_null());
 }
 
 // However many reports, no more pages than --report-pages, for the reports
@@ -232,7 +221,7 @@ TEST(HtmlCommand, WritesThePagesOfTheSlowestReportsUpToTheirBound) {
     std::vector<std::string> args = {"html", dir / "fleet", "-o", dir / "fleet.html"};
     if (c.bound) args.insert(args.end(), {"--report-pages", c.bound});
     EXPECT_EQ(RunTool(args).exitCode, 0);
-    const nlohmann::json reports = Objects(Parts(ReadText(dir / "fleet.html")).data["reports"]);
+    const nlohmann::json reports = RowObjects(Parts(ReadText(dir / "fleet.html")).data["reports"]);
     size_t linked = 0;
     for (const auto& r : reports) {
       if (r["page"].is_null()) continue;

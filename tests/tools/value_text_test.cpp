@@ -46,9 +46,12 @@ TEST(ValueText, ShiftsSharesPValuesAndFigures) {
   EXPECT_EQ(DurationText(850), "850 ms");
   EXPECT_EQ(DurationText(6840), "6.8 s");
   EXPECT_EQ(SecondsText(1500, 2), "1.50 s");
+  EXPECT_EQ(SecondsFigure(4012, 3), "4.012");
+  EXPECT_EQ(SecondsAsGiven(3723.004), "3723.004");
+  EXPECT_EQ(SecondsAsGiven(10), "10");
   const std::pair<double, const char*> pValues[] = {
-      {1.0, "1.00"}, {0.5, "0.50"}, {0.043, "0.043"}, {0.00012, "0.00012"}, {0.000012, "0.000012"},
-      {1e-9, "< 1e-06"}, {0.0, "< 1e-06"}, {std::nan(""), "< 1e-06"}};
+      {1.0, "1"}, {0.5, "0.5"}, {0.043, "0.043"}, {0.0012, "0.0012"}, {0.00099, "< 0.001"},
+      {0.0, "< 0.001"}, {std::nan(""), "< 0.001"}};
   for (const auto& [p, text] : pValues) EXPECT_EQ(PValueText(p), text) << p;
 }
 

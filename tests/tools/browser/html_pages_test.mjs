@@ -75,6 +75,14 @@ async function open(file) {
   };
 }
 
+// The page of a committed fixture, opened as open does.
+async function openFixture(name) {
+  const file = join(process.env.PSP_TOOL_FIXTURES, name);
+  const html = join(work, `fixture-${name}.html`);
+  run('html', file, '-o', html);
+  return { file, ...(await open(html)) };
+}
+
 // A table's first rows go in once it is near the window: scrolls to it and
 // waits for them (or for a table that shows none).
 async function scrolledTo(page, table) {
@@ -156,15 +164,73 @@ describe('the page of one report', () => {
         assert.deepEqual([...svg.matchAll(/<g class="mark">.*?>([a-z]+)<\/text><\/g>/g)].map((m) => m[1]), labels, name);
         assert.deepEqual(await pageLegend(page), svgLegend(svg), name);
       }
-      if (want.collectError !== 0) assert.equal(await page.locator('#headline p.bad').count(), 1, name);
+      if (want.collectError !== 0) assert.equal(await page.locator('#headline p.failure').count(), 1, name);
+      // Each line of the kind boot gives it, not one guessed from its words.
+      assert.deepEqual(await page.$$eval('#headline p', (ps) => ps.map((p) => p.className)), want.lineKinds, name);
       await clean();
     }
+  });
+
+  test('writes each figure as show and plot write it, never formatting one itself', async () => {
+    const { file, page, clean } = await openFixture('boot_300.dat');
+    await scrolledTo(page, 0);
+    const keys = await page.$$eval('#records th', (ths) => ths.map((th) => th.dataset.key));
+    const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    // Process ids are reused: a process is its id and its start.
+    const byProcess = new Map(cells.map((c) => [`${c[keys.indexOf('processId')]} ${c[keys.indexOf('startTickMs')]}`, c]));
+    // show's rows: START ms, IMAGE, PID, PPID, CPU ms, READ ops, READ, WRITE ops, WRITE.
+    const rows = run('show', file, '--width', '0').split('\n').filter((l) => /^\s+-?\d+  /.test(l)).map((l) => l.trim().split(/ {2,}/));
+    let compared = 0;
+    for (const [start, , pid, , cpu, readOps, read, writeOps, written] of rows) {
+      const cell = byProcess.get(`${pid} ${start} ms`);
+      if (!cell) continue;
+      const at = (key) => cell[keys.indexOf(key)];
+      assert.deepEqual([at('startTickMs'), at('cpuTimeMs'), at('readOperations'), at('readBytes'), at('writeOperations'), at('writeBytes')],
+        [`${start} ms`, `${cpu} ms`, readOps, read, writeOps, written], `pid ${pid}`);
+      ++compared;
+    }
+    assert.ok(compared >= 50, `${compared} rows compared`);
+    assert.ok(rows.some((r) => /k$/.test(r[5])), 'read operations in thousands, as show writes them');
+    // The tree says a start as the SVG's titles do.
+    await page.locator('#tree').scrollIntoViewIfNeeded();
+    await page.waitForFunction(() => document.querySelectorAll('#tree .node').length > 0);
+    const tree = await page.locator('#tree .node .facts-inline').allTextContents();
+    const svgStarts = [...run('plot', file).matchAll(/\npid (\d+) {2}parent \d+\n(start \d+ ms)/g)].map((m) => `pid ${m[1]} · ${m[2]}`);
+    assert.ok(svgStarts.length > 100);
+    for (const start of svgStarts) assert.ok(tree.some((t) => t.startsWith(start)), start);
+    await clean();
+  });
+
+  test('labels the header\'s values as show does, and the fleet\'s columns too', async () => {
+    const { file, page, clean } = await openFixture('boot_a.dat');
+    // show's header: "collected at     2026-...", a label and its value per line.
+    const lines = run('show', file).split('\n\n')[0].split('\n');
+    const showLabels = (label) => lines.some((l) => l.startsWith(`${label} `));
+    const facts = await page.$$eval('#page > .facts > span', (ss) => ss.map((s) => s.firstChild.textContent.trim()));
+    assert.deepEqual(facts.filter((f) => !showLabels(f)), []);
+    assert.ok(facts.length >= 5, facts.join(', '));
+    await clean();
+    const fleet = await open(join(work, 'fleet.html'));
+    const headers = await fleet.page.$$eval('#reports th', (ths) => ths.map((th) => th.textContent.toLowerCase()));
+    for (const label of ['uptime then', 'collection error', 'booted at']) assert.ok(headers.includes(label) && showLabels(label), label);
+    await fleet.clean();
+  });
+
+  test('marks a cell by the kind the tool gives it, not by its text', async () => {
+    const { file, page, clean } = await openFixture('stages.dat');
+    await scrolledTo(page, 0);
+    const marked = await page.$$eval('#records td', (tds) => tds.filter((td) => /\b(negative|failure)\b/.test(td.className))
+      .map((td) => [td.className.split(' ').at(-1), td.textContent]));
+    const json = run('json', file).trim().split('\n').map((line) => JSON.parse(line));
+    assert.deepEqual(marked.filter(([kind]) => kind === 'negative'), json.filter((r) => r.startTickMs < 0).map((r) => ['negative', `${r.startTickMs} ms !`]));
+    assert.equal(marked.filter(([kind]) => kind === 'failure').length, json.filter((r) => r.failureStage !== 0).length);
+    await clean();
   });
 
   test('sorts by CPU largest first, n/a last, and back', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const cpus = records.map((r) => r.cpuTimeMs).filter((v) => v !== null);
-    const shown = (texts) => texts.map((t) => (t === 'n/a' ? null : Number(t.replace(/,/g, ''))));
+    const shown = (texts) => texts.map((t) => (t === 'n/a' ? null : Number(t.replace(/ ms$/, ''))));
     await sortBy(page, 'cpuTimeMs');
     let column = shown(await cellTexts(page, 0, 'cpuTimeMs'));
     assert.equal(column[0], Math.max(...cpus));
@@ -255,7 +321,7 @@ describe('the page of one report', () => {
     assert.equal(await visible(), records.length);
     const hostileNode = records.find((r) => text(r.commandLine).includes('data block'));
     const texts = await nodes.allTextContents();
-    assert.ok(texts.some((t) => t.includes(hostileNode.commandLine) && t.includes(`start ${hostileNode.startTickMs.toLocaleString('en-US')} ms`)));
+    assert.ok(texts.some((t) => t.includes(hostileNode.commandLine) && t.includes(`start ${hostileNode.startTickMs} ms`)));
     await clean();
   });
 
@@ -374,7 +440,7 @@ describe('the page of one report', () => {
     assert.equal(await tableRows(page, 'records'), 100);
     await sortBy(page, 'cpuTimeMs');
     const first = (await cellTexts(page, 0, 'cpuTimeMs'))[0];
-    assert.equal(Number(first.replace(/,/g, '')), Math.max(...cpus), 'sorted over every row, not the ones shown');
+    assert.equal(first, `${Math.max(...cpus)} ms`, 'sorted over every row, not the ones shown');
     for (const want of [600, 1100, cpus.length]) {
       await page.$eval('#records .table-wrap', (w) => { w.scrollTop = w.scrollHeight; });
       await page.waitForFunction((n) => document.querySelectorAll('#records tbody tr').length === n, want);
@@ -425,8 +491,8 @@ describe('the page of a fleet', () => {
     await page.click('#reports th[data-key="recordCount"] button');
     const counts = (await cellTexts(page, 0, 'recordCount')).map((t) => Number(t.replace(/,/g, '')));
     assert.deepEqual(counts, [...counts].sort((a, b) => b - a));
-    await page.click('#images th[data-key="cpuP90"] button');
-    const p90 = (await cellTexts(page, 1, 'cpuP90')).filter((t) => t !== 'n/a').map((t) => Number(t.replace(/[~,]/g, '')));
+    await page.click('#images th[data-key="cpuTimeMs.p90"] button');
+    const p90 = (await cellTexts(page, 1, 'cpuTimeMs.p90')).filter((t) => t !== 'n/a').map((t) => Number(t.replace(/~/g, '')));
     assert.deepEqual(p90, [...p90].sort((a, b) => b - a));
     await page.fill('#images input[type=search]', 'svchost');
     assert.equal(await tableRows(page, 'images'), 1);
@@ -552,13 +618,21 @@ describe('the page of two fleets', () => {
     const markup = `<img src=x onerror="window.pwned='appeared'">.exe`;
     assert.ok(expected.appeared.some((s) => s.name === markup), 'the image named with markup is found');
     const { page, clean } = await open(join(work, 'compare.html'));
+    // The page's data is compare --json with the texts for people beside the values.
     const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).comparison);
-    assert.deepEqual(shown, expected);
+    const withoutTexts = (v) => (Array.isArray(v) ? v.map(withoutTexts) : v && typeof v === 'object'
+      ? Object.fromEntries(Object.entries(v).filter(([k]) => !k.endsWith('Text')).map(([k, x]) => [k, withoutTexts(x)])) : v);
+    assert.deepEqual(withoutTexts(shown), expected);
     const cards = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
       [f.querySelector('.name').textContent, f.querySelector('.shift').textContent]));
-    const signed = (v) => (v > 0 ? '+' : '') + v.toLocaleString('en-US');
-    assert.deepEqual(cards, expected.changes.map((c) =>
-      [`${c.name} ${c.measure}, ${c.statistic}`, `${signed(c.shift)} [${signed(c.low)}, ${signed(c.high)}]${c.unit ? ` ${c.unit}` : ''}`]));
+    // Each shift as compare writes it on the terminal: "+1924 ms [+1733, +2105]".
+    const terminal = spawnSync(tool, ['compare', ...groups], { encoding: 'utf8' }).stdout.split('\n');
+    for (const [name, shift] of cards) {
+      const [value, interval] = shift.split(' [');
+      assert.ok(terminal.some((line) => line.endsWith(`  ${name}`) && line.trimStart().startsWith(value)
+        && line.includes(`[${interval}`)), `${name}: ${shift}`);
+    }
+    assert.deepEqual(cards.map(([name]) => name), expected.changes.map((c) => `${c.name} ${c.measure}, ${c.statistic}`));
     for (const list of ['appeared', 'vanished', 'shares']) {
       if (await page.locator(`#${list} table.data`).count()) await tableRows(page, list);
       const images = await page.$$eval(`#${list} tbody tr`, (trs) => trs.map((tr) => tr.children[0].textContent));

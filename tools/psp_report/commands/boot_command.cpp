@@ -17,9 +17,9 @@
 #include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/record_json.h"
-#include "tools/psp_report/text/value_text.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -67,8 +67,7 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
   if (b.collector.record) apart("collector", b.collector);
   table.Print(out, width);
   out << '\n';
-  line(Counted(b.processes, "process", "processes") + ", " +
-       Counted(b.failedRecords, "record", "records") + " with a failure stage");
+  line(Counted(b.processes, "record", "records") + ", " + std::to_string(b.failedRecords) + " with a failure stage");
 }
 
 void PrintBootJson(const std::string& path, const report::Report& report, std::ostream& out) {

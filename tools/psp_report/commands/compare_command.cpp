@@ -8,10 +8,10 @@
 
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/parallel_reports.h"
-#include "tools/psp_report/render/comparison_json.h"
-#include "tools/psp_report/text/value_text.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/comparison_json.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -26,7 +26,7 @@ void PrintShares(const std::string& title, const std::vector<ShareFinding>& list
   for (const ShareFinding& s : list) {
     const ShareShift& e = s.estimate;
     out << Right(ShareText(e.aShare), 9) << Right(ShareText(e.bShare), 9) << Right(SignedShareText(e.shift), 9)
-        << Right("[" + SignedShareText(e.interval.low) + ", " + SignedShareText(e.interval.high) + "]", 20)
+        << Right(IntervalText(SignedShareText(e.interval.low), SignedShareText(e.interval.high)), 20)
         << Right(std::to_string(e.aHave), 7) << Right(std::to_string(e.bHave), 7) << "  " << s.name << '\n';
   }
 }
@@ -51,7 +51,7 @@ void PrintComparison(const Comparison& c, const CompareOptions& options, std::os
     for (const QuantileFinding& r : c.changes) {
       const std::string unit = r.unit.empty() ? "" : " " + r.unit;
       out << Right(SignedText(r.estimate.shift) + unit, 9)
-          << Right("[" + SignedText(r.estimate.low) + ", " + SignedText(r.estimate.high) + "]", 20)
+          << Right(IntervalText(SignedText(r.estimate.low), SignedText(r.estimate.high)), 20)
           << Right(std::to_string(r.estimate.a), 10) << Right(std::to_string(r.estimate.b), 10)
           << Right(std::to_string(r.aReports), 7) << Right(std::to_string(r.bReports), 7) << "  " << r.name << ' '
           << r.item.measure << ", " << r.statistic << '\n';

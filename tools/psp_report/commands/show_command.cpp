@@ -8,16 +8,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/image_names.h"
-#include "tools/psp_report/render/record_json.h"
-#include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
-#include "tools/psp_report/text/value_text.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {

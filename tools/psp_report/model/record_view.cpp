@@ -51,6 +51,13 @@ KindedText StartText(const report::ReportRecord& r) {
 
 KindedText CpuText(const report::ReportRecord& r) { return NumberOrNotAvailable(CpuMs(r)); }
 
+KindedText StartMsText(const report::ReportRecord& r) {
+  const auto start = StartMs(r);
+  if (!start) return NumberOrNotAvailable(start);
+  if (HasNegativeStart(r)) return {MsText(start) + " !", TextKind::kNegative};
+  return {MsText(start)};
+}
+
 std::string StageName(uint32_t stage) {
   if (stage == StageNone) return "";
   const char* name = report::FailureStageName(stage);

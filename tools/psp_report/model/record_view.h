@@ -36,6 +36,9 @@ inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTick
 // when negative, each of its kind; and the CPU time in ms, or "n/a".
 KindedText StartText(const report::ReportRecord& r);
 KindedText CpuText(const report::ReportRecord& r);
+// The same in ms with the unit, as the pages and the SVG say them: "1234 ms",
+// "-250 ms !", "n/a".
+KindedText StartMsText(const report::ReportRecord& r);
 
 // "OpenProcess", "IoCounters", ...; "" for no failure, "stage N" for codes
 // this tool does not know.

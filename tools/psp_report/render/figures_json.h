@@ -12,7 +12,8 @@
 
 namespace psp::tool {
 
-enum class FigureTexts { kWithout, kWith };
+// Without texts (--json), with them ("~1234"), or with them in ms ("~1234 ms").
+enum class FigureTexts { kWithout, kWith, kWithMs };
 
 nlohmann::ordered_json QuantilesJson(const Quantiles& q, FigureTexts texts = FigureTexts::kWithout);
 nlohmann::ordered_json SpreadJson(const BootStatistics::Spread& s, FigureTexts texts = FigureTexts::kWithout);

@@ -5,6 +5,7 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/figures_json.h"
+#include "tools/psp_report/render/histogram_json.h"
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/page_output.h"
 #include "tools/psp_report/render/record_json.h"
@@ -42,8 +43,14 @@ void FleetPage::Write(std::ostream& out) const {
   json landmarks = json::array();
   for (size_t k = 0; k < names.size(); ++k) {
     const BootStatistics::Spread& s = k < kLandmarkImages.size() ? boot_.landmarks()[k] : boot_.lastStart();
-    json landmark = SpreadJson(s, FigureTexts::kWith);
+    json landmark = SpreadJson(s, FigureTexts::kWithMs);
     landmark["name"] = names[k];
+    HistogramGroup values;
+    for (const ReportRow& r : reports_) {
+      const Landmark& mark = k < kLandmarkImages.size() ? r.facts.landmarks.landmarks[k] : r.facts.landmarks.lastStart;
+      if (mark.startMs) values.values.push_back(*mark.startMs);
+    }
+    landmark["histogram"] = HistogramJson({values}, "ms");
     landmark["valuesText"] = s.values.count() == 0 ? std::string("in no report")
                                                    : "in " + std::to_string(s.values.count()) + " of " +
                                                          Counted(reportCount, "report", "reports");
@@ -55,16 +62,19 @@ void FleetPage::Write(std::ostream& out) const {
   // its uptime and boot time, and its page; as rows under one list of keys.
   JsonRowTable<json> reports;
   report::Report headerOnly;
-  uint64_t records = 0;
+  uint64_t records = 0, withPages = 0;
   for (const ReportRow& r : reports_) {
     reports.Row();
     headerOnly.header = r.header;
     ReportColumns(reports, r.facts, headerOnly);
     reports.Put("collectTickMsText", Uptime(r.header.collectTickMs));
     reports.Put("bootTimeUtcText", DateText(r.facts.bootTime));
-    reports.Put("collectErrorText", ErrorWithName(static_cast<uint32_t>(r.header.collectError)));
+    // The error's code alone, as the reports table has it: its name would
+    // widen the table past a 1400 px window; the report's page names it.
+    reports.Put("collectErrorKind", r.header.collectError != 0 ? json(KindName(TextKind::kFailure)) : json(nullptr));
     reports.Put("page", r.page.empty() ? json(nullptr) : json(r.page));
     records += r.header.recordCount;
+    withPages += r.page.empty() ? 0 : 1;
   }
   // What the page says of the whole, word for word.
   const json texts{
@@ -76,6 +86,12 @@ void FleetPage::Write(std::ostream& out) const {
       {"imageNames", std::to_string(summary_.images())},
       {"records", std::to_string(records)},
       {"unnamedRecords", std::to_string(summary_.unnamed())},
+      // Which reports have a page of their own: all, some (then how to get another's), or none.
+      {"pages", withPages == 0                ? std::string()
+                : withPages == reportCount ? std::string("A file name opens its report's own page.")
+                                           : "The names of the " + Counted(withPages, "report", "reports") +
+                                                 " latest to reach each landmark, in turn, open their own pages; "},
+      {"otherPages", withPages == 0 || withPages == reportCount ? "" : " writes the page of any other."},
   };
   json landmarkColumns = json::array();
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) landmarkColumns.push_back(LandmarkColumn(k));
@@ -83,7 +99,7 @@ void FleetPage::Write(std::ostream& out) const {
   json unreadable = json::array();
   for (const Unreadable& u : unreadable_) unreadable.push_back({{"file", u.file}, {"reason", u.reason}});
   WritePage(kFleetPage,
-            json{{"files", files}, {"texts", texts}, {"landmarkNames", names},
+            json{{"files", files}, {"texts", texts}, {"notAvailable", kNotAvailable}, {"landmarkNames", names},
                  {"landmarkColumns", std::move(landmarkColumns)}, {"landmarks", std::move(landmarks)},
                  {"reports", reports.Take()}, {"unreadable", std::move(unreadable)}, {"images", std::move(images)},
              {"unnamedRecords", summary_.unnamed()}},

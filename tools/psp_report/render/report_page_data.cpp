@@ -24,21 +24,24 @@ namespace {
 
 using nlohmann::json;
 
+// The header as both export tables have it, and its texts for people.
 json HeaderJson(const std::string& file, const report::Report& report) {
   const report::ReportHeader& h = report.header;
-  return {
-      {"file", PrintableFromBytes(file)},
-      {"formatVersion", h.formatVersion},
-      {"recordCount", h.recordCount},
-      {"collectError", h.collectError},
-      {"collectErrorText", ErrorWithName(static_cast<uint32_t>(h.collectError))},
-      {"collectTickMs", h.collectTickMs},
-      {"uptime", Uptime(h.collectTickMs)},
-      {"collectTimeUtc", DateText(CollectTime(h))},
-  };
+  const ReportFacts facts = FactsOf(file, report, ExportTable::kRecords);
+  json header = json::object();
+  JsonObjectColumns<json> w(header);
+  HeaderColumns(w, facts, h);
+  header["collectErrorText"] = ErrorWithName(static_cast<uint32_t>(h.collectError));
+  header["collectErrorKind"] = KindName(h.collectError != 0 ? TextKind::kFailure : TextKind::kPlain);
+  header["collectTickMsText"] = Uptime(h.collectTickMs);
+  header["collectTimeUtcText"] = DateText(CollectTime(h));
+  return header;
 }
 
-json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(HumanBytes(*bytes)) : json(nullptr); }
+// A text for people, or null where the value is (the page shows n/a).
+json TextOrNull(const std::optional<uint64_t>& v, std::string (*format)(uint64_t)) {
+  return v ? json(format(*v)) : json(nullptr);
+}
 
 // The records as rows under one list of keys, one row at a time: the
 // exports' columns, then what the page shows of them.
@@ -53,10 +56,18 @@ void WriteRecords(PageDataWriter& data, const report::Report& report, const std:
     table.Row();
     RecordColumns(table, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     table.Put("parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i]));
-    table.Put("negativeStart", HasNegativeStart(r));
-    table.Put("failure", StageWithError(r));
-    table.Put("readBytesText", BytesText(ReadBytes(r)));
-    table.Put("writeBytesText", BytesText(WriteBytes(r)));
+    const KindedText start = StartMsText(r);
+    table.Put("startTickMsText", start.text);
+    table.Put("startTickMsKind", KindName(start.kind));
+    table.Put("cpuTimeMsText", MsText(CpuMs(r)));
+    table.Put("readOperationsText", TextOrNull(ReadOps(r), HumanCount));
+    table.Put("writeOperationsText", TextOrNull(WriteOps(r), HumanCount));
+    table.Put("readBytesText", TextOrNull(ReadBytes(r), HumanBytes));
+    table.Put("writeBytesText", TextOrNull(WriteBytes(r), HumanBytes));
+    const KindedText failure = FailureText(r);
+    table.Put("failure", failure.text);
+    // Every row has every key: null where there is no failure.
+    table.Put("failureKind", failure.text.empty() ? json(nullptr) : json(KindName(failure.kind)));
     data.Row(table.TakeRow());
   }
   data.EndRows(table.keys());
@@ -71,7 +82,7 @@ json LandmarksJson(const report::Report& report) {
     const Landmark& mark = k < kLandmarkImages.size() ? b.landmarks[k] : b.lastStart;
     json item = {{"name", k < kLandmarkImages.size() ? std::string(kLandmarkImages[k]) + " first started"
                                                      : std::string(kLastStartName)},
-                 {"ms", JsonOrNull(mark.startMs)}};
+                 {"text", MsText(mark.startMs)}};
     if (mark.record) {
       const report::ReportRecord& r = report.records[*mark.record];
       item["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
@@ -124,7 +135,7 @@ json TimelineJson(const report::Report& report) {
     rows.Put("firstStartMs", row.firstStartMs);
     rows.Put("lastStartMs", row.lastStartMs);
     rows.Put("cpuMs", JsonOrNull(row.cpuMs));
-    rows.Put("cpuUnknown", row.cpuUnknown);
+    rows.Put("cpuTotalText", RowCpuTotalText(row));
     rows.Put("members", std::move(members));
   }
   auto order = [&](const Timeline& t, const TimelineLayout& layout) {
@@ -163,6 +174,7 @@ json TimelineJson(const report::Report& report) {
       // The same in both orders: the window is.
       {"marks", std::move(marks)},
       {"apart", std::move(apart)},
+      {"apartHeading", ApartHeading(byStart.apart.size())},
   };
 }
 
@@ -177,6 +189,7 @@ void WriteReportPage(const std::string& file, const report::Report& report, std:
   data.Member("landmarks", LandmarksJson(report));
   WriteRecords(data, report, FindParents(report));
   data.Member("noImageName", json(kNoImageName));
+  data.Member("notAvailable", json(kNotAvailable));
   data.Member("tree", TreeJson(report));
   data.Member("timeline", TimelineJson(report));
   data.Finish();

@@ -72,9 +72,7 @@ std::string RowTitle(const report::Report& report, const TimelineRow& row) {
     return s + "\n" + ToPrintableUtf8(first.imagePath) + "\n" + ToPrintableUtf8(first.commandLine);
   }
   s += " under parent " + std::to_string(first.parentProcessId);
-  s += "\nstarts " + row.startText + "  cpu " +
-       (row.cpuMs ? MsText(row.cpuMs) + " in all" : std::string(kNotAvailable));
-  if (row.cpuMs && row.cpuUnknown) s += " (" + std::to_string(row.cpuUnknown) + " not measured)";
+  s += "\nstarts " + row.startText + "  cpu " + RowCpuTotalText(row);
   s += "\n" + ToPrintableUtf8(first.imagePath);
   for (size_t k = 0; k < row.members.size() && k < kMembersInTitle; ++k)
     s += "\n" + MemberLine(report, row.members[k]);
@@ -235,9 +233,7 @@ constexpr size_t kApartColumns = 2;
 
 void WriteApart(const std::vector<ApartLine>& lines, size_t records, double y, std::ostream& out) {
   out << "<g class=\"apart\" fill=\"" << kInk << "\">\n<text x=\"" << Num(kLeft) << "\" y=\"" << Num(y + 12)
-      << "\" font-weight=\"bold\" font-family=\"sans-serif\">Not drawn: "
-      << Counted(records, "process", "processes") << " without a start time that can be placed on the axis"
-      << "</text>\n";
+      << "\" font-weight=\"bold\" font-family=\"sans-serif\">" << ApartHeading(records) << "</text>\n";
   const double columnWidth = (kWidth - 2 * kLeft) / kApartColumns;
   const size_t perColumn = (lines.size() + kApartColumns - 1) / kApartColumns;
   for (size_t k = 0; k < lines.size(); ++k) {

@@ -1,6 +1,5 @@
 #include "tools/psp_report/text/value_text.h"
 
-#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -20,13 +19,24 @@ std::string DurationText(int64_t ms) {
   return buf;
 }
 
-std::string SecondsText(double ms, int decimals) {
+std::string SecondsFigure(double ms, int decimals) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f s", decimals, ms / 1000);
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, ms / 1000);
   return buf;
 }
 
+std::string SecondsText(double ms, int decimals) { return SecondsFigure(ms, decimals) + " s"; }
+
+std::string SecondsAsGiven(double seconds) {
+  std::string s = SecondsFigure(seconds * 1000, 3);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
 std::string SignedText(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
+
+std::string IntervalText(const std::string& low, const std::string& high) { return "[" + low + ", " + high + "]"; }
 
 std::string ShareText(double share) {
   char buf[32];
@@ -37,11 +47,9 @@ std::string ShareText(double share) {
 std::string SignedShareText(double share) { return (share > 0 ? "+" : "") + ShareText(share); }
 
 std::string PValueText(double p) {
-  if (!(p >= 1e-6)) return "< 1e-06";
+  if (!(p >= 0.001)) return "< 0.001";
   char buf[32];
-  // %.2g would write 1.2e-05; people read p-values as decimals.
-  const int decimals = std::max(2, 1 - static_cast<int>(std::floor(std::log10(p))));
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, p);
+  std::snprintf(buf, sizeof buf, "%.2g", p);
   return buf;
 }
 

@@ -18,18 +18,26 @@ std::string NumberText(const std::optional<int64_t>& v);
 std::string MsText(const std::optional<int64_t>& ms);
 // A time span for people: "850 ms" below a second, else "6.8 s".
 std::string DurationText(int64_t ms);
-// Seconds with a given number of decimals: "15 s", "1.50 s" (axis ticks).
+// Milliseconds as seconds with a given number of decimals: "15 s", "1.50 s"
+// (axis ticks); the figure alone under a title in seconds: "4.012".
 std::string SecondsText(double ms, int decimals);
+std::string SecondsFigure(double ms, int decimals);
+// Seconds as a person gave them, to the millisecond without trailing zeros:
+// "3723.004", "10".
+std::string SecondsAsGiven(double seconds);
 // Milliseconds -> "1d 02:03:04.567" or "02:03:04.567".
 std::string Uptime(uint64_t ms);
 
 // A shift with its sign: "+1924", "-5", "0".
 std::string SignedText(int64_t v);
+// An interval of two texts: "[+1733, +2105]".
+std::string IntervalText(const std::string& low, const std::string& high);
 // A share of 1 as a percentage, one decimal: "12.5%"; signed: "+3.1%".
 std::string ShareText(double share);
 std::string SignedShareText(double share);
-// A p-value to two significant digits: "0.043", "0.00012"; "< 1e-06" below
-// what a bootstrap or an exact test of these sizes can tell apart.
+// A p-value to two significant digits ("0.032", "0.5", "1"); below 0.001
+// only the bound, "< 0.001": past it the tests here say little more, and no
+// verdict at the rates used turns on it.
 std::string PValueText(double p);
 // A figure that may be binned: "1234", "~1234" when approximate, "n/a".
 std::string ApproximateText(const std::optional<int64_t>& v, bool approximate);

@@ -29,10 +29,10 @@ function describeRow(row) {
   return [
     el('b', {}, `${row.name} under parent ${parents.join(', ')}`),
     el('dl', {}, el('dt', {}, 'starts'), el('dd', {}, row.startText),
-      el('dt', {}, 'CPU'), el('dd', {}, isNA(row.cpuMs) ? NA : `${ms(row.cpuMs)} in all` + (row.cpuUnknown ? ` (${row.cpuUnknown} not measured)` : '')),
+      el('dt', {}, 'CPU'), el('dd', {}, row.cpuTotalText),
       el('dt', {}, 'image path'), el('dd', {}, shownText(first.imagePath))),
     el('ul', { class: 'members' }, ...shown.map((m) => el('li', {},
-      `pid ${records[memberRecord(m)].processId} · start ${ms(memberStart(m))} · CPU ${ms(memberCpu(m))} · `,
+      `pid ${records[memberRecord(m)].processId} · start ${records[memberRecord(m)].startTickMsText} · CPU ${records[memberRecord(m)].cpuTimeMsText} · `,
       el('span', { class: 'command' }, records[memberRecord(m)].commandLine ?? '')))),
     row.members.length > shown.length ? el('div', { class: 'note' }, `... and ${row.members.length - shown.length} more`) : '',
   ];
@@ -265,7 +265,7 @@ function timelineLegend(t) {
 function notDrawnList(t) {
   if (t.apart.length === 0) return [];
   return [
-    el('h3', {}, `Not drawn: ${t.apart.length} ${t.apart.length === 1 ? 'process' : 'processes'} without a start time that can be placed on the axis`),
+    el('h3', {}, t.apartHeading),
     el('ul', { class: 'apart' }, ...t.apart.map((a) => el('li', {}, `${a.name} · ${a.why} · pid ${records[a.record].processId}`))),
   ];
 }

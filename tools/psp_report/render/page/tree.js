@@ -8,7 +8,7 @@ function treePart() {
       const r = records[index];
       const node = el('span', { class: 'node' },
         el('span', { class: 'name' }, nameOf(r)),
-        el('span', { class: 'facts-inline' }, `pid ${r.processId} · start ${ms(r.startTickMs)}${r.negativeStart ? ' !' : ''} · CPU ${ms(r.cpuTimeMs)}`
+        el('span', { class: 'facts-inline' }, `pid ${r.processId} · start ${r.startTickMsText} · CPU ${r.cpuTimeMsText}`
           + (r.failure ? ` · ${r.failure}` : '')),
         el('span', { class: 'command' }, r.commandLine ?? ''));
       open.length = depth + 1;
