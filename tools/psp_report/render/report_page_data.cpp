@@ -56,7 +56,7 @@ json RecordsJson(const report::Report& report, const std::vector<size_t>& parent
     row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
     const KindedText start = StartMsText(r);
     row["startTickMsText"] = start.text;
-    row["startTickMsKind"] = KindName(start.kind);
+    if (start.kind != TextKind::kPlain) row["startTickMsKind"] = KindName(start.kind);
     row["cpuTimeMsText"] = MsText(CpuMs(r));
     row["readOperationsText"] = TextOrNull(ReadOps(r), HumanCount);
     row["writeOperationsText"] = TextOrNull(WriteOps(r), HumanCount);
