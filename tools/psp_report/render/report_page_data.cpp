@@ -58,7 +58,8 @@ void WriteRecords(PageDataWriter& data, const report::Report& report, const std:
     table.Put("parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i]));
     const KindedText start = StartMsText(r);
     table.Put("startTickMsText", start.text);
-    table.Put("startTickMsKind", KindName(start.kind));
+    // Every row has every key: null where the start is plain.
+    table.Put("startTickMsKind", start.kind != TextKind::kPlain ? json(KindName(start.kind)) : json(nullptr));
     table.Put("cpuTimeMsText", MsText(CpuMs(r)));
     table.Put("readOperationsText", TextOrNull(ReadOps(r), HumanCount));
     table.Put("writeOperationsText", TextOrNull(WriteOps(r), HumanCount));

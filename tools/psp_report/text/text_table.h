@@ -32,10 +32,12 @@ struct TableColumn {
 struct TableCell {
   std::vector<KindedText> parts;
 
+  // A text, plain or of its kind, is a cell of one part: implicitly, so that
+  // a row reads as the list of its texts.
   TableCell() = default;
-  TableCell(std::string text) : parts{{std::move(text)}} {}  // NOLINT: plain text is a cell
-  TableCell(const char* text) : TableCell(std::string(text)) {}  // NOLINT
-  TableCell(KindedText part) : parts{std::move(part)} {}      // NOLINT
+  TableCell(std::string text) : parts{{std::move(text)}} {}
+  TableCell(const char* text) : TableCell(std::string(text)) {}
+  TableCell(KindedText part) : parts{std::move(part)} {}
   TableCell(std::initializer_list<KindedText> list) : parts(list) {}
 
   std::string Text() const;
