@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
@@ -91,10 +92,14 @@ int WriteReportPages(FleetPage& fleet, const std::vector<InputPlace>& places, co
   int code = kExitOk;
   for (const size_t row : SlowestReports(fleet.reports(), [&](size_t i) -> const BootLandmarks& { return fleet.LandmarksOf(i); }, count)) {
     const InputPlace& place = places[row];
-    // Read again: the first pass keeps none of the reports it has read.
-    const auto report = LoadReport(place.path, std::cerr);
-    if (!report) {
-      code = kExitBadReport;  // changed since
+    // Read again (the first pass keeps none of the reports it has read), as
+    // far as it was read then: a fault it met was said then.
+    std::ostringstream faults;
+    int fault = kExitOk;
+    const auto report = LoadReportUpToFault(place.path, faults, fault);
+    if (!report) {  // changed since
+      std::cerr << faults.str();
+      code = kExitBadReport;
       continue;
     }
     const std::string name = std::to_string(place.position) + ".html";
