@@ -31,6 +31,11 @@ json HeaderJson(const std::string& file, const report::Report& report) {
   json header = json::object();
   JsonObjectColumns<json> w(header);
   HeaderColumns(w, facts, h);
+  header["recordsRead"] = report.records.size();
+  if (report.records.size() < h.recordCount) {
+    header["recordCountText"] = std::to_string(report.records.size()) + " of " + std::to_string(h.recordCount) + " read";
+    header["recordCountKind"] = KindName(TextKind::kFailure);
+  }
   header["collectErrorText"] = ErrorWithName(static_cast<uint32_t>(h.collectError));
   header["collectErrorKind"] = KindName(h.collectError != 0 ? TextKind::kFailure : TextKind::kPlain);
   header["collectTickMsText"] = Uptime(h.collectTickMs);
@@ -41,6 +46,14 @@ json HeaderJson(const std::string& file, const report::Report& report) {
 // A text for people, or null where the value is (the page shows n/a).
 json TextOrNull(const std::optional<uint64_t>& v, std::string (*format)(uint64_t)) {
   return v ? json(format(*v)) : json(nullptr);
+}
+
+json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+
+// A measure's text and, where it is not plain, its kind.
+void AddFigure(json& row, const std::string& column, const KindedText& figure) {
+  row[column + "Text"] = figure.text;
+  if (figure.kind != TextKind::kPlain) row[column + "Kind"] = KindName(figure.kind);
 }
 
 json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
@@ -54,10 +67,10 @@ json RecordsJson(const report::Report& report, const std::vector<size_t>& parent
     JsonObjectColumns<json> w(row);
     RecordColumns(w, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
-    const KindedText start = StartMsText(r);
-    row["startTickMsText"] = start.text;
-    if (start.kind != TextKind::kPlain) row["startTickMsKind"] = KindName(start.kind);
-    row["cpuTimeMsText"] = MsText(CpuMs(r));
+    AddFigure(row, "startTickMs", StartMsText(r, report.header.collectTickMs));
+    AddFigure(row, "cpuTimeMs", CpuMsText(r));
+    row["startCannotBeRight"] = TextOrNull(StartCannotBeRight(r, report.header.collectTickMs));
+    row["cpuCannotBeRight"] = TextOrNull(CpuCannotBeRight(r));
     row["readOperationsText"] = TextOrNull(ReadOps(r), HumanCount);
     row["writeOperationsText"] = TextOrNull(WriteOps(r), HumanCount);
     row["readBytesText"] = TextOrNull(ReadBytes(r), HumanBytes);
