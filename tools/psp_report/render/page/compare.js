@@ -43,7 +43,7 @@ const shareColumns = [
   { key: 'name', label: 'Image' },
   { key: 'aShare', label: 'A share', num: true },
   { key: 'bShare', label: 'B share', num: true },
-  { key: 'estimate', label: 'Shift', num: true },
+  { key: 'estimate', label: 'Shift', num: true, text: 'movedText' },
   { key: 'aHave', label: 'A n', num: true },
   { key: 'bHave', label: 'B n', num: true },
   { key: 'p', label: 'p', num: true },
