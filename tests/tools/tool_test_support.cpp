@@ -82,4 +82,15 @@ nlohmann::json PageData(const std::string& page) {
   return nlohmann::json::parse(page.substr(begin, page.find("</script>", begin) - begin));
 }
 
+nlohmann::json RowObjects(const nlohmann::json& table) {
+  nlohmann::json objects = nlohmann::json::array();
+  for (const auto& row : table.at("rows")) {
+    EXPECT_EQ(row.size(), table.at("keys").size());
+    nlohmann::json o = nlohmann::json::object();
+    for (size_t i = 0; i < table["keys"].size() && i < row.size(); ++i) o[table["keys"][i].get<std::string>()] = row[i];
+    objects.push_back(std::move(o));
+  }
+  return objects;
+}
+
 }  // namespace psp::test

@@ -39,6 +39,10 @@ nlohmann::json ToolJson(const std::vector<std::string>& args);
 // The data a page of "html" carries in its data block, as JSON.
 nlohmann::json PageData(const std::string& page);
 
+// A table of a page's data, {"keys": [...], "rows": [[...], ...]}, as one
+// object per row.
+nlohmann::json RowObjects(const nlohmann::json& table);
+
 // Whether xmllint accepts the file as well-formed XML.
 bool IsWellFormedXml(const std::string& path);
 

@@ -72,7 +72,11 @@ TEST(ValueNames, FiguresOverManyReportsHaveOneShapeInEveryOutput) {
   const std::string a = FixturePath("boot_a.dat"), b = FixturePath("boot_b.dat"), empty = FixturePath("empty.dat");
   const json summary = ToolJson({"summary", "--json", a, b, empty});
   const json boot = ToolJson({"boot", "--json", a, b, empty});
-  const json fleet = PageData(RunTool({"html", a, b, empty}).out);
+  const json fleet = [&] {
+    json data = PageData(RunTool({"html", a, b, empty}).out);
+    if (data.is_object()) data["reports"] = RowObjects(data["reports"]);
+    return data;
+  }();
   ASSERT_TRUE(fleet.is_object());
   // summary's images are the fleet page's.
   ASSERT_EQ(fleet["images"].size(), summary["images"].size());

@@ -83,6 +83,26 @@ async function openFixture(name) {
   return { file, ...(await open(html)) };
 }
 
+// Every line of the tree, unfolded or not, by its place in tree order: only
+// those on screen exist, so it is scrolled through from top to bottom.
+async function treeLines(page) {
+  await page.locator('#tree').scrollIntoViewIfNeeded();
+  return page.evaluate(async () => {
+    const tree = document.querySelector('#tree .tree');
+    const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const seen = new Map();
+    for (let top = 0; ; top += tree.clientHeight) {
+      tree.scrollTop = top;
+      await frames();
+      for (const n of tree.querySelectorAll('.node'))
+        seen.set(Number(n.dataset.entry), { text: n.textContent, facts: n.querySelector('.facts-inline').textContent });
+      if (top + tree.clientHeight >= tree.scrollHeight) break;
+    }
+    tree.scrollTop = 0;
+    return [...seen].sort(([a], [b]) => a - b).map(([entry, line]) => ({ entry, ...line }));
+  });
+}
+
 // A table's first rows go in once it is near the window: scrolls to it and
 // waits for them (or for a table that shows none).
 async function scrolledTo(page, table) {
@@ -192,9 +212,7 @@ describe('the page of one report', () => {
     assert.ok(compared >= 50, `${compared} rows compared`);
     assert.ok(rows.some((r) => /k$/.test(r[5])), 'read operations in thousands, as show writes them');
     // The tree says a start as the SVG's titles do.
-    await page.locator('#tree').scrollIntoViewIfNeeded();
-    await page.waitForFunction(() => document.querySelectorAll('#tree .node').length > 0);
-    const tree = await page.locator('#tree .node .facts-inline').allTextContents();
+    const tree = (await treeLines(page)).map((line) => line.facts);
     const svgStarts = [...run('plot', file).matchAll(/\npid (\d+) {2}parent \d+\n(start \d+ ms)/g)].map((m) => `pid ${m[1]} · ${m[2]}`);
     assert.ok(svgStarts.length > 100);
     for (const start of svgStarts) assert.ok(tree.some((t) => t.startsWith(start)), start);
@@ -306,33 +324,52 @@ describe('the page of one report', () => {
     await clean();
   });
 
-  test('holds the tree of every process, foldable, made when it comes into view', async () => {
+  test('holds the tree of every process, foldable', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
-    const nodes = page.locator('#tree .node');
-    assert.equal(await nodes.count(), 0, 'not made before it is in view');
-    await page.locator('#tree').scrollIntoViewIfNeeded();
-    await page.waitForFunction((n) => document.querySelectorAll('#tree .node').length === n, records.length);
-    assert.equal(await nodes.count(), records.length);
+    const count = () => page.textContent('#tree .count');
+    const lines = await treeLines(page);
+    assert.deepEqual(lines.map((l) => l.entry), records.map((_, i) => i));
+    assert.equal(await count(), `${records.length} of ${records.length} processes shown`);
     // Roots in the tree command's text: no branch glyph where the PROCESS column starts.
-    const [heading, ...lines] = run('tree', hostile, '--width', '0').split('\n').filter(Boolean);
+    const [heading, ...rows] = run('tree', hostile, '--width', '0').split('\n').filter(Boolean);
     const column = heading.indexOf('PROCESS');
-    const roots = lines.filter((l) => !/[│├└ ]/.test(l[column])).length;
+    const roots = rows.filter((l) => !/[│├└ ]/.test(l[column])).length;
     assert.ok(roots > 0);
-    const visible = () => page.$$eval('#tree .node', (ns) => ns.filter((n) => n.checkVisibility()).length);
     await page.click('#tree button:text-is("Fold all")');
-    assert.equal(await visible(), roots);
+    assert.equal((await treeLines(page)).length, roots);
+    assert.equal(await count(), `${roots} of ${records.length} processes shown`);
     await page.click('#tree button:text-is("Unfold all")');
-    assert.equal(await visible(), records.length);
+    assert.equal((await treeLines(page)).length, records.length);
+    // One fold: the first process and those after it that are deeper, the
+    // ones it launched, are what unfolding it brings back.
+    await page.click('#tree button.fold >> nth=0');
+    const folded = (await treeLines(page)).length;
+    assert.ok(folded < records.length && folded >= roots, `${folded} lines`);
+    await page.click('#tree button.fold >> nth=0');
+    assert.equal((await treeLines(page)).length, records.length);
     const hostileNode = records.find((r) => text(r.commandLine).includes('data block'));
-    const texts = await nodes.allTextContents();
-    assert.ok(texts.some((t) => t.includes(hostileNode.commandLine) && t.includes(`start ${hostileNode.startTickMs} ms`)));
+    assert.ok(lines.some((l) => l.text.includes(hostileNode.commandLine) && l.text.includes(`start ${hostileNode.startTickMs} ms`)));
+    await clean();
+  });
+
+  test('makes only the tree\'s lines on screen, however many processes', async () => {
+    run('html', join(work, 'large.dat'), '-o', join(work, 'large_tree.html'));
+    const { page, clean } = await open(join(work, 'large_tree.html'));
+    await page.locator('#tree').scrollIntoViewIfNeeded();
+    assert.equal(await page.textContent('#tree .count'), '1200 of 1200 processes shown');
+    const made = await page.locator('#tree .node').count();
+    assert.ok(made > 0 && made <= 100, `${made} lines made`);
+    assert.equal((await treeLines(page)).length, 1200);
     await clean();
   });
 
   test('draws the timeline of plot, with details, zoom and pan', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const target = records.find((r) => text(r.commandLine).includes('onerror'));
-    const timeline = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timeline);
+    const timeline = await page.evaluate(() => {
+      const t = JSON.parse(document.getElementById('psp-data').textContent).timeline;
+      return { ...t, rows: rowObjects(t.rows) };
+    });
     // Every record is drawn in a row or listed as not drawable, once; the
     // rows are in the data once, each order a sequence of them.
     const placed = timeline.rows.flatMap((row) => row.members.map((m) => m[0])).concat(timeline.apart.map((a) => a.record));

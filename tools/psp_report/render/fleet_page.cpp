@@ -59,24 +59,22 @@ void FleetPage::Write(std::ostream& out) const {
   json images = json::array();
   for (const ImageSummary* s : summary_.Rows()) images.push_back(json(ImageSummaryJson(*s, FigureTexts::kWith)));
   // Each report's row as the exports' reports table has it, the texts of
-  // its uptime and boot time, a failed collection's kind, and its page.
-  json reports = json::array();
+  // its uptime and boot time, and its page; as rows under one list of keys.
+  JsonRowTable<json> reports;
   report::Report headerOnly;
   uint64_t records = 0, withPages = 0;
   for (const ReportRow& r : reports_) {
-    json row = json::object();
-    JsonObjectColumns<json> w(row);
+    reports.Row();
     headerOnly.header = r.header;
-    ReportColumns(w, r.facts, headerOnly);
-    row["collectTickMsText"] = Uptime(r.header.collectTickMs);
-    row["bootTimeUtcText"] = DateText(r.facts.bootTime);
+    ReportColumns(reports, r.facts, headerOnly);
+    reports.Put("collectTickMsText", Uptime(r.header.collectTickMs));
+    reports.Put("bootTimeUtcText", DateText(r.facts.bootTime));
     // The error's code alone, as the reports table has it: its name would
     // widen the table past a 1400 px window; the report's page names it.
-    if (r.header.collectError != 0) row["collectErrorKind"] = KindName(TextKind::kFailure);
-    row["page"] = r.page.empty() ? json(nullptr) : json(r.page);
+    reports.Put("collectErrorKind", r.header.collectError != 0 ? json(KindName(TextKind::kFailure)) : json(nullptr));
+    reports.Put("page", r.page.empty() ? json(nullptr) : json(r.page));
     records += r.header.recordCount;
     withPages += r.page.empty() ? 0 : 1;
-    reports.push_back(std::move(row));
   }
   // What the page says of the whole, word for word.
   const json texts{
@@ -102,8 +100,8 @@ void FleetPage::Write(std::ostream& out) const {
   for (const Unreadable& u : unreadable_) unreadable.push_back({{"file", u.file}, {"reason", u.reason}});
   WritePage(kFleetPage,
             json{{"files", files}, {"texts", texts}, {"notAvailable", kNotAvailable}, {"landmarkNames", names},
-                 {"landmarkColumns", landmarkColumns}, {"landmarks", landmarks},
-             {"reports", reports}, {"unreadable", unreadable}, {"images", images},
+                 {"landmarkColumns", std::move(landmarkColumns)}, {"landmarks", std::move(landmarks)},
+                 {"reports", reports.Take()}, {"unreadable", std::move(unreadable)}, {"images", std::move(images)},
              {"unnamedRecords", summary_.unnamed()}},
             out);
 }

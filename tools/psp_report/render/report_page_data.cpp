@@ -50,37 +50,39 @@ json TextOrNull(const std::optional<uint64_t>& v, std::string (*format)(uint64_t
 
 json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
-// A measure's text and, where it is not plain, its kind.
-void AddFigure(json& row, const std::string& column, const KindedText& figure) {
-  row[column + "Text"] = figure.text;
-  if (figure.kind != TextKind::kPlain) row[column + "Kind"] = KindName(figure.kind);
-}
-
-json RecordsJson(const report::Report& report, const std::vector<size_t>& parents) {
-  json records = json::array();
+// The records as rows under one list of keys, one row at a time: the
+// exports' columns, then what the page shows of them.
+void WriteRecords(PageDataWriter& data, const report::Report& report, const std::vector<size_t>& parents) {
+  JsonRowTable<json> table;
   ImageNameCache names(/*printable=*/true);
   std::string stageName;
+  data.BeginRows("records");
   for (size_t i = 0; i < report.records.size(); ++i) {
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
-    json row = json::object();
-    JsonObjectColumns<json> w(row);
-    RecordColumns(w, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
-    row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
-    AddFigure(row, "startTickMs", StartMsText(r, report.header.collectTickMs));
-    AddFigure(row, "cpuTimeMs", CpuMsText(r));
-    row["startCannotBeRight"] = TextOrNull(StartCannotBeRight(r, report.header.collectTickMs));
-    row["cpuCannotBeRight"] = TextOrNull(CpuCannotBeRight(r));
-    row["readOperationsText"] = TextOrNull(ReadOps(r), HumanCount);
-    row["writeOperationsText"] = TextOrNull(WriteOps(r), HumanCount);
-    row["readBytesText"] = TextOrNull(ReadBytes(r), HumanBytes);
-    row["writeBytesText"] = TextOrNull(WriteBytes(r), HumanBytes);
+    table.Row();
+    RecordColumns(table, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
+    table.Put("parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i]));
+    // Every row has every key: a kind is null where the text is plain.
+    auto figure = [&](const std::string& column, const KindedText& text) {
+      table.Put((column + "Text").c_str(), text.text);
+      table.Put((column + "Kind").c_str(), text.kind != TextKind::kPlain ? json(KindName(text.kind)) : json(nullptr));
+    };
+    figure("startTickMs", StartMsText(r, report.header.collectTickMs));
+    figure("cpuTimeMs", CpuMsText(r));
+    table.Put("startCannotBeRight", TextOrNull(StartCannotBeRight(r, report.header.collectTickMs)));
+    table.Put("cpuCannotBeRight", TextOrNull(CpuCannotBeRight(r)));
+    table.Put("readOperationsText", TextOrNull(ReadOps(r), HumanCount));
+    table.Put("writeOperationsText", TextOrNull(WriteOps(r), HumanCount));
+    table.Put("readBytesText", TextOrNull(ReadBytes(r), HumanBytes));
+    table.Put("writeBytesText", TextOrNull(WriteBytes(r), HumanBytes));
     const KindedText failure = FailureText(r);
-    row["failure"] = failure.text;
-    if (!failure.text.empty()) row["failureKind"] = KindName(failure.kind);
-    records.push_back(std::move(row));
+    table.Put("failure", failure.text);
+    // Every row has every key: null where there is no failure.
+    table.Put("failureKind", failure.text.empty() ? json(nullptr) : json(KindName(failure.kind)));
+    data.Row(table.TakeRow());
   }
-  return records;
+  data.EndRows(table.keys());
 }
 
 json LandmarksJson(const report::Report& report) {
@@ -129,7 +131,7 @@ json TimelineJson(const report::Report& report) {
   const TimelineLayout treeLayout = LayOutTimeline(asTree, landmarks);
 
   std::vector<size_t> rowOfRecord(report.records.size());
-  json rows = json::array();
+  JsonRowTable<json> rows;
   for (size_t k = 0; k < byStart.rows.size(); ++k) {
     const TimelineRow& row = byStart.rows[k];
     json members = json::array();
@@ -137,17 +139,16 @@ json TimelineJson(const report::Report& report) {
       members.push_back({m.record, m.startMs, JsonOrNull(m.cpuMs)});
       rowOfRecord[m.record] = k;
     }
-    rows.push_back({
-        {"name", row.name},
-        {"startText", row.startText},
-        {"cpuText", startLayout.rows[k].cpu},
-        {"context", row.context},
-        {"firstStartMs", row.firstStartMs},
-        {"lastStartMs", row.lastStartMs},
-        {"cpuMs", JsonOrNull(row.cpuMs)},
-        {"cpuTotalText", RowCpuTotalText(row)},
-        {"members", std::move(members)},
-    });
+    rows.Row();
+    rows.Put("name", row.name);
+    rows.Put("startText", row.startText);
+    rows.Put("cpuText", startLayout.rows[k].cpu);
+    rows.Put("context", row.context);
+    rows.Put("firstStartMs", row.firstStartMs);
+    rows.Put("lastStartMs", row.lastStartMs);
+    rows.Put("cpuMs", JsonOrNull(row.cpuMs));
+    rows.Put("cpuTotalText", RowCpuTotalText(row));
+    rows.Put("members", std::move(members));
   }
   auto order = [&](const Timeline& t, const TimelineLayout& layout) {
     json sequence = json::array();
@@ -179,7 +180,7 @@ json TimelineJson(const report::Report& report) {
         {"maxTicks", kTimelineMaxTicks},
         {"decimals", {TickDecimals(1), TickDecimals(10), TickDecimals(100), TickDecimals(1000)}}}},
       {"titles", {kTimelineNameTitle, kTimelineStartTitle, kTimelineCpuTitle, kTimelineDistinctTitle}},
-      {"rows", std::move(rows)},
+      {"rows", rows.Take()},
       {"orders", {{"start", order(byStart, startLayout)}, {"tree", order(asTree, treeLayout)}}},
       {"legend", std::move(legend)},
       // The same in both orders: the window is.
@@ -191,23 +192,19 @@ json TimelineJson(const report::Report& report) {
 
 }  // namespace
 
-json ReportPageData(const std::string& file, const report::Report& report, const std::string& fleetPage) {
-  return {
-      {"header", HeaderJson(file, report)},
-      {"fleetPage", fleetPage.empty() ? json(nullptr) : json(fleetPage)},
-      {"headline", HeadlineJson(report, FindBootHeadline(report, FindBootLandmarks(report)))},
-      {"landmarks", LandmarksJson(report)},
-      {"records", RecordsJson(report, FindParents(report))},
-      {"noImageName", kNoImageName},
-      {"notAvailable", kNotAvailable},
-      {"tree", TreeJson(report)},
-      {"timeline", TimelineJson(report)},
-  };
-}
-
 void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out,
                      const std::string& fleetPage) {
-  WritePage(kReportPage, ReportPageData(file, report, fleetPage), out);
+  PageDataWriter data(kReportPage, out);
+  data.Member("header", HeaderJson(file, report));
+  data.Member("fleetPage", fleetPage.empty() ? json(nullptr) : json(fleetPage));
+  data.Member("headline", HeadlineJson(report, FindBootHeadline(report, FindBootLandmarks(report))));
+  data.Member("landmarks", LandmarksJson(report));
+  WriteRecords(data, report, FindParents(report));
+  data.Member("noImageName", json(kNoImageName));
+  data.Member("notAvailable", json(kNotAvailable));
+  data.Member("tree", TreeJson(report));
+  data.Member("timeline", TimelineJson(report));
+  data.Finish();
 }
 
 }  // namespace psp::tool

@@ -6,16 +6,12 @@
 #include <ostream>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "report/report_reader.h"
 
 namespace psp::tool {
 
-// fleetPage: the link back to the fleet's page this one was written for ("": none).
-nlohmann::json ReportPageData(const std::string& file, const report::Report& report, const std::string& fleetPage = {});
-
-// The page of "html FILE": the report page with that data.
+// The page of "html FILE", its data written part by part. fleetPage: the
+// link back to the fleet's page it was written for ("": none).
 void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out,
                      const std::string& fleetPage = {});
 

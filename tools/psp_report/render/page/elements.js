@@ -26,6 +26,15 @@ function svgEl(tag, attributes, ...children) {
 const NA = data.notAvailable;
 const isNA = (v) => v === null || v === undefined;
 
+// A table as the tool sends it, {keys, rows}: each row an object of those keys.
+function rowObjects({ keys, rows }) {
+  return rows.map((row) => {
+    const o = {};
+    for (let i = 0; i < keys.length; ++i) o[keys[i]] = row[i];
+    return o;
+  });
+}
+
 // A link the tool wrote, as an href: each part of its path escaped.
 const pageHref = (link) => link.split('/').map(encodeURIComponent).join('/');
 

@@ -1,4 +1,5 @@
 // The page of many reports: the fleet's landmarks, each report, each image.
+const reports = rowObjects(data.reports);
 // The reports' rows are the exports' reports table: each landmark has its column.
 const landmarkKey = (k) => data.landmarkColumns[k];
 const texts = data.texts;
@@ -17,11 +18,11 @@ page.append(
 // The folder all files share is said once; each report's landmarks are
 // columns of their own, first.
 const folderOf = (f) => f.slice(0, Math.max(f.lastIndexOf('/'), f.lastIndexOf('\\')) + 1);
-const commonPrefix = data.reports.map((r) => r.file).reduce((a, f) => {
+const commonPrefix = reports.map((r) => r.file).reduce((a, f) => {
   let n = 0;
   while (n < a.length && a[n] === f[n]) ++n;
   return a.slice(0, n);
-}, data.reports.length ? folderOf(data.reports[0].file) : '');
+}, reports.length ? folderOf(reports[0].file) : '');
 const shared = folderOf(commonPrefix);
 // An upload copy's machine identifier is cut to its first 8 digits on screen;
 // the whole name is on hover.
@@ -29,7 +30,7 @@ const shortName = (r) => {
   const name = r.file.slice(shared.length);
   return r.machineId ? name.replace(r.machineId, `${r.machineId.slice(0, 8)}\u2026`) : name;
 };
-const reportRows = data.reports.map((r) => ({ ...r, file: shortName(r), whole: r.file }));
+const reportRows = reports.map((r) => ({ ...r, file: shortName(r), whole: r.file }));
 const fileCell = (text, row) => (row.page
   ? el('a', { href: pageHref(row.page), title: row.whole }, text)
   : el('span', { title: row.whole }, text));

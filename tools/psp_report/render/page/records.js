@@ -2,7 +2,7 @@
 // process is for the timeline's details. Each figure's text comes in the
 // data beside it (startTickMsText, readBytesText, ...), as the terminal
 // commands and the SVG write it.
-const records = data.records;
+const records = rowObjects(data.records);
 const nameOf = (r) => r.imageName || data.noImageName;
 // A text that was read may be empty; one that was not is n/a.
 const shownText = (v) => (isNA(v) ? NA : v || '(empty)');

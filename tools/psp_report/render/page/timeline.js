@@ -66,7 +66,9 @@ function timelineState(order) {
 }
 
 const timelineAxisHeight = 20, timelineOverscan = 12;
-const timelineRow = (tl, k) => tl.t.rows[tl.laid.rows[k][0]];
+// The rows once, by start; each order's rows say which of them they are.
+const timelineRows = rowObjects(data.timeline.rows);
+const timelineRow = (tl, k) => timelineRows[tl.laid.rows[k][0]];
 
 // Where a time goes across the chart at its present width, and back.
 function timelineScale(tl) {
