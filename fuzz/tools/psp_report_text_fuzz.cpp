@@ -104,14 +104,13 @@ void CheckCommands(const psp::report::Report& r) {
   s.Add(r);
   PrintSummary(s, {}, summary);
   // A report against itself: nothing moved.
-  FleetFigures a;
-  a.Add(r);
+  CompareGroup a{"fuzz"};
+  a.figures.Add("fuzz.dat", r);
   CompareOptions compare;
-  compare.minReports = 1;
-  compare.resamples = 100;
-  const Comparison c = CompareFleets(a, a, compare);
-  Check(c.changes.empty() && c.shares.empty() && c.appeared.empty() && c.vanished.empty());
-  PrintComparison(c, compare, comparison);
+  compare.minMachines = 1;
+  const Comparison c = CompareFleets(a.figures, a.figures, compare);
+  Check(c.Listed() == 0);
+  PrintComparison(c, a, a, compare, comparison);
   // Outputs for people escape every control character; the CSV tables carry
   // texts as stored, inside their quotes.
   for (const std::ostringstream* text :

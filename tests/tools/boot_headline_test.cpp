@@ -35,7 +35,8 @@ TEST(BootHeadline, AnswersFirstOnTheGeneratedBootAndTheRealRuns) {
         "heaviest CPU: notifier38.exe 4.8 s, agent38.exe 4.6 s, launcher13.exe 4.5 s"}},
       // The enumeration path lists the collector last: settled is the start before it.
       {"real enumeration", test::LoadFixture("real_runs/enumeration.dat"),
-       {"desktop at 3275.4 s: explorer.exe (pid 64) first started",
+       {"does not cover the boot: the first start is at 3275.3 s after boot, with no start-up program before it",
+        "desktop at 3275.4 s: explorer.exe (pid 64) first started",
         "settled at 3275.7 s: the last start, rpcss.exe (pid 216), longest wait services.exe → rpcss.exe +438 ms",
         "path to the desktop: explorer.exe",
         "largest gaps: none",

@@ -24,6 +24,10 @@ TEST(CommandLine, EveryMistakeIsNamedWithItsReason) {
   const CommandLineCase cases[] = {
       {"nothing", {}, 1, "", "a command is required: show, boot, tree, chain, diff, plot"},
       {"unknown command", {"frobnicate"}, 1, "", "psp-report: unknown command \"frobnicate\"; the commands are: show,"},
+      {"unknown command after an option", {"--threads", "4", "bogus"}, 1, "",
+       "psp-report: unknown command \"bogus\"; the commands are: show,"},
+      {"unknown command after options", {"--color", "never", "--threads=2", "bogus"}, 1, "",
+       "psp-report: unknown command \"bogus\""},
       {"help", {"help"}, 0, "Usage: psp-report [OPTIONS] SUBCOMMAND", ""},
       {"help of a command", {"help", "show"}, 0, "Usage: psp-report show [OPTIONS] FILE", ""},
       {"help of no command", {"help", "frobnicate"}, 1, "", "unknown command \"frobnicate\""},

@@ -1,4 +1,5 @@
-// compare on generated fleets with shifts planted in known images.
+// compare on generated fleets of both generators, with changes planted in
+// known images and with none, and on the command line end to end.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "tests/tools/fleet_reports.h"
+#include "tests/tools/shaped_fleet.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/model/fleet_comparison.h"
 #include "tools/psp_report/model/report_inputs.h"
@@ -16,17 +18,37 @@
 namespace psp::tool {
 namespace {
 
-FleetFigures Figures(const test::FleetPlan& plan) {
+FleetFigures FiguresOf(const std::vector<test::FleetReport>& fleet) {
   FleetFigures f;
-  for (const auto& r : test::MakeFleet(plan)) f.Add(r.report);
+  for (const auto& r : fleet) f.Add(r.fileName, r.report);
   return f;
 }
 
-test::FleetPlan Plan(uint64_t seed) {
+FleetFigures Figures(const test::FleetPlan& plan) { return FiguresOf(test::MakeFleet(plan)); }
+FleetFigures Figures(const test::ShapedFleetPlan& plan) { return FiguresOf(test::MakeShapedFleet(plan)); }
+
+test::FleetPlan Plan(uint64_t seed, uint32_t machines = 200) {
   test::FleetPlan plan;
   plan.seed = seed;
-  plan.machines = 200;
+  plan.machines = machines;
   return plan;
+}
+
+test::ShapedFleetPlan Shaped(uint64_t seed, uint32_t machines = 200) {
+  test::ShapedFleetPlan plan;
+  plan.seed = seed;
+  plan.machines = machines;
+  return plan;
+}
+
+std::set<std::string> Listed(const Comparison& c) {
+  std::set<std::string> out;
+  for (const TestedFigure& r : c.changes) out.insert(r.item.key + " " + r.item.measure + " " + r.kind);
+  for (const TestedFigure& r : c.shares) out.insert(r.item.key + " share");
+  for (const TestedFigure& r : c.appeared) out.insert(r.item.key + " appeared");
+  for (const TestedFigure& r : c.vanished) out.insert(r.item.key + " vanished");
+  if (c.failedCollections && c.failedCollections->listed) out.insert("failed collections");
+  return out;
 }
 
 TEST(CompareStatistics, NearestRankIsTheSmallestValueWithQAtOrBelow) {
@@ -44,33 +66,7 @@ TEST(CompareStatistics, NearestRankIsTheSmallestValueWithQAtOrBelow) {
   }
 }
 
-TEST(CompareStatistics, ConstantGroupsGiveAnExactShiftAndResamplingIsRepeatable) {
-  const std::vector<int64_t> a(30, 100), b(40, 250);
-  const QuantileShift e = BootstrapShift(a, b, 500, 7).median;
-  EXPECT_EQ(e.shift, 150);
-  EXPECT_EQ(e.low, 150);
-  EXPECT_EQ(e.high, 150);
-  EXPECT_EQ(e.p, 0);  // every resample moved by 150: no chance of none
-  std::vector<int64_t> noisyA, noisyB;
-  for (int i = 0; i < 50; ++i) noisyA.push_back(i * 37 % 101), noisyB.push_back(i * 53 % 97 + 3);
-  const QuantileShift one = BootstrapShift(noisyA, noisyB, 1000, 42).median;
-  const QuantileShift two = BootstrapShift(noisyA, noisyB, 1000, 42).median;
-  EXPECT_EQ(one.low, two.low);
-  EXPECT_EQ(one.high, two.high);
-  EXPECT_LE(one.low, one.shift);
-  EXPECT_GE(one.high, one.shift);
-  EXPECT_FALSE(one.ExcludesZero());  // two samples of about the same spread
-  EXPECT_GT(one.p, 0.05);
-}
-
 TEST(CompareStatistics, ShiftsOfExtremeValuesStopAtTheEndsOfTheRange) {
-  const std::vector<int64_t> low = {INT64_MIN, INT64_MIN + 1}, high = {INT64_MAX, INT64_MAX - 1};
-  const QuantileShift up = BootstrapShift(low, high, 200, 1).median;
-  EXPECT_EQ(up.shift, INT64_MAX);
-  EXPECT_EQ(up.low, INT64_MAX);
-  const QuantileShift down = BootstrapShift(high, low, 200, 1).median;
-  EXPECT_EQ(down.shift, INT64_MIN);
-  EXPECT_TRUE(down.ExcludesZero());
   // CPU times of one image add up without overflowing, and compare lists the change.
   report::Report a, b;
   for (report::Report* r : {&a, &b}) {
@@ -82,23 +78,12 @@ TEST(CompareStatistics, ShiftsOfExtremeValuesStopAtTheEndsOfTheRange) {
     }
   }
   FleetFigures fa, fb;
-  for (int i = 0; i < 5; ++i) fa.Add(a), fb.Add(b);
+  for (int i = 0; i < 8; ++i) fa.Add("a" + std::to_string(i), a), fb.Add("b" + std::to_string(i), b);
   const Comparison c = CompareFleets(fa, fb, CompareOptions{});
-  ASSERT_EQ(c.changes.size(), 2u);
-  for (const QuantileFinding& f : c.changes) {
-    EXPECT_EQ(f.item.measure, "cpu total");
-    EXPECT_EQ(f.estimate.b, INT64_MAX);
-    EXPECT_EQ(f.estimate.shift, INT64_MAX - 2);
-  }
-}
-
-std::set<std::string> Listed(const Comparison& c) {
-  std::set<std::string> out;
-  for (const QuantileFinding& r : c.changes) out.insert(r.item.key + " " + r.item.measure + " " + r.statistic);
-  for (const ShareFinding& r : c.shares) out.insert(r.key + " share");
-  for (const ShareFinding& r : c.appeared) out.insert(r.key + " appeared");
-  for (const ShareFinding& r : c.vanished) out.insert(r.key + " vanished");
-  return out;
+  ASSERT_EQ(Listed(c), (std::set<std::string>{"x.exe cpu total shift"}));
+  EXPECT_EQ(c.changes[0].bMedian, INT64_MAX);
+  EXPECT_EQ(c.changes[0].location.estimate, INT64_MAX - 2);
+  EXPECT_NEAR(c.changes[0].p, 2.0 / 12870, 1e-12);  // 8 against 8, exact: 2 / C(16, 8)
 }
 
 TEST(CompareCommand, FindsThePlantedShiftsAndListsNothingElse) {
@@ -110,112 +95,169 @@ TEST(CompareCommand, FindsThePlantedShiftsAndListsNothingElse) {
   CompareOptions options;
   options.minDelta = 150;
   const Comparison c = CompareFleets(Figures(Plan(11)), Figures(after), options);
-  EXPECT_EQ(c.aReports, 200u);
-  EXPECT_GT(c.quantilesTested, 60u);
+  EXPECT_EQ(c.a.machines, 200u);
+  EXPECT_GT(c.figures.size(), 60u);
   std::map<std::string, int64_t> planted = {{"services.exe first start", 400}, {"onedrive.exe first start", 2000},
                                             {"explorer.exe cpu total", 1500}};
-  for (const QuantileFinding& r : c.changes) {
+  for (const TestedFigure& r : c.changes) {
     const std::string what = r.item.key + " " + r.item.measure;
     SCOPED_TRACE(what);
     ASSERT_TRUE(planted.count(what));
+    if (r.kind != kShiftTest) continue;
     const int64_t shift = planted[what];
-    EXPECT_GT(r.estimate.low, 0);
-    EXPECT_LE(r.estimate.p, c.largestP);
-    EXPECT_GT(r.estimate.shift, shift / 2);
-    EXPECT_LT(r.estimate.shift, shift * 3 / 2);
+    EXPECT_GT(r.location.low, 0);
+    EXPECT_GT(r.location.estimate, shift * 3 / 4);
+    EXPECT_LT(r.location.estimate, shift * 5 / 4);
   }
-  // Each planted shift moves the median and the 90th percentile alike.
-  EXPECT_EQ(Listed(c), (std::set<std::string>{"services.exe first start median", "services.exe first start p90",
-                                              "onedrive.exe first start median", "onedrive.exe first start p90",
-                                              "explorer.exe cpu total median", "explorer.exe cpu total p90"}));
-  // Largest first.
+  // Each planted shift moves the location and the slowest tenth alike.
+  EXPECT_EQ(Listed(c), (std::set<std::string>{"services.exe first start shift", "services.exe first start tail",
+                                              "onedrive.exe first start shift", "onedrive.exe first start tail",
+                                              "explorer.exe cpu total shift", "explorer.exe cpu total tail"}));
   ASSERT_FALSE(c.changes.empty());
   EXPECT_EQ(c.changes[0].name, "OneDrive.exe");
   EXPECT_EQ(c.changes[0].unit, "ms");
 }
 
 TEST(CompareCommand, FleetsWithNothingChangedGiveNoFindings) {
-  // Pairs of fleets made alike with different seeds, and one fleet split in
-  // two halves: every figure's difference is chance, so nothing is listed.
+  // Pairs of fleets made alike with different seeds, by both generators and
+  // at several sizes, small groups among them; one fleet split in two
+  // halves; machines of five boots each against machines of one; a fleet
+  // against itself.
   struct Case {
     std::string name;
     FleetFigures a, b;
   };
   std::vector<Case> cases;
-  for (uint64_t seed = 101; seed < 115; seed += 2)
-    cases.push_back({"seeds " + std::to_string(seed) + ", " + std::to_string(seed + 1), Figures(Plan(seed)),
-                     Figures(Plan(seed + 1))});
+  for (uint64_t seed = 101; seed < 107; seed += 2) {
+    const std::string seeds = std::to_string(seed) + ", " + std::to_string(seed + 1);
+    cases.push_back({"seeds " + seeds, Figures(Plan(seed)), Figures(Plan(seed + 1))});
+    cases.push_back({"shaped, seeds " + seeds, Figures(Shaped(seed)), Figures(Shaped(seed + 1))});
+  }
+  for (uint64_t seed = 201; seed < 209; seed += 2) {
+    const std::string seeds = std::to_string(seed) + ", " + std::to_string(seed + 1);
+    cases.push_back({"30 machines, seeds " + seeds, Figures(Plan(seed, 30)), Figures(Plan(seed + 1, 30))});
+    cases.push_back({"30 shaped machines, seeds " + seeds, Figures(Shaped(seed, 30)), Figures(Shaped(seed + 1, 30))});
+  }
   Case split{"one fleet split 100/100", {}, {}};
   const auto fleet = test::MakeFleet(Plan(11));
-  for (size_t i = 0; i < fleet.size(); ++i) (i < fleet.size() / 2 ? split.a : split.b).Add(fleet[i].report);
+  for (size_t i = 0; i < fleet.size(); ++i) (i < fleet.size() / 2 ? split.a : split.b).Add(fleet[i].fileName, fleet[i].report);
   cases.push_back(std::move(split));
+  for (const uint64_t seed : {41, 91}) {
+    test::ShapedFleetPlan clustered = Shaped(seed, 20);
+    clustered.boots = 5;
+    cases.push_back({"20 machines of 5 boots, 100 of 1, seed " + std::to_string(seed), Figures(clustered),
+                     Figures(Shaped(seed + 1, 100))});
+  }
   cases.push_back({"a fleet against itself", Figures(Plan(11)), Figures(Plan(11))});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Comparison result = CompareFleets(c.a, c.b, CompareOptions{});
-    EXPECT_GT(result.quantilesTested + result.sharesTested, 80u);
+    EXPECT_GT(result.figures.size(), 40u);
     EXPECT_EQ(Listed(result), std::set<std::string>{});
   }
 }
 
-TEST(CompareCommand, ALaterTailIsListedAsTheNinetiethPercentile) {
-  // A fifth of the machines start explorer 5 s later.
-  test::FleetPlan after = Plan(12);
-  after.tailShiftMs = {{"explorer.exe", {20, 5000}}};
-  CompareOptions options;
-  options.minDelta = 150;
-  const Comparison c = CompareFleets(Figures(Plan(11)), Figures(after), options);
-  EXPECT_EQ(Listed(c), std::set<std::string>{"explorer.exe first start p90"});
-  ASSERT_EQ(c.changes.size(), 1u);
-  EXPECT_GT(c.changes[0].estimate.shift, 4000);
+TEST(CompareCommand, ALaterTailIsListedAsTheTail) {
+  // A tenth of the machines start explorer 5 s later.
+  for (const uint32_t machines : {200u, 1000u}) {
+    SCOPED_TRACE(machines);
+    test::ShapedFleetPlan after = Shaped(12, machines);
+    after.tailShiftMs = {{"explorer.exe", {10, 5000}}};
+    CompareOptions options;
+    options.minDelta = 150;
+    const Comparison c = CompareFleets(Figures(Shaped(11, machines)), Figures(after), options);
+    EXPECT_TRUE(Listed(c).count("explorer.exe first start tail"));
+    for (const TestedFigure& f : c.changes) EXPECT_EQ(f.item.key, "explorer.exe");
+  }
 }
 
-TEST(CompareCommand, AnImageThatOnlyOneGroupHasIsNamed) {
+TEST(CompareCommand, TheSameMachinesBeforeAndAfterArePaired) {
+  // 1000 machines booted twice, explorer 300 ms later on the second boot:
+  // each machine against itself finds it, and says so.
+  test::ShapedFleetPlan first = Shaped(5, 1000), second = first;
+  second.firstBoot = 1;
+  second.laterBootShiftMs = {{"explorer.exe", 300}};
+  const FleetFigures a = Figures(first), b = Figures(second);
+  const Comparison paired = CompareFleets(a, b, CompareOptions{});
+  EXPECT_TRUE(paired.paired);
+  EXPECT_EQ(paired.machinesInBoth, 1000u);
+  EXPECT_EQ(Listed(paired), (std::set<std::string>{"explorer.exe first start shift"}));
+  EXPECT_EQ(paired.changes[0].test, "signed-rank");
+  EXPECT_NEAR(static_cast<double>(paired.changes[0].location.estimate), 300, 30);
+  CompareOptions unpaired;
+  unpaired.unpaired = true;
+  const Comparison apart = CompareFleets(a, b, unpaired);
+  EXPECT_FALSE(apart.paired);
+  for (const TestedFigure& f : apart.figures) EXPECT_NE(f.test, "signed-rank");
+}
+
+TEST(CompareCommand, ABootThatCameAgainCountsOnce) {
+  // Three copies of one boot (upload numbers 1, 5, 6) and two boots of another machine.
+  test::ShapedFleetPlan plan = Shaped(3, 2);
+  plan.duplicatePercent = 0;
+  plan.failedPercent = 0;
+  plan.boots = 2;
+  const auto fleet = test::MakeShapedFleet(plan);
+  ASSERT_EQ(fleet.size(), 4u);
+  std::vector<test::FleetReport> uploads = {fleet[0], fleet[0], fleet[0], fleet[2], fleet[3]};
+  const std::string id = fleet[0].fileName.substr(18, 40);
+  for (const auto& [i, n] : {std::pair{0, 1}, {1, 5}, {2, 6}})
+    uploads[static_cast<size_t>(i)].fileName = "proc_startup_perf_" + id + "_" + std::to_string(n) + ".dat";
+  FleetFigures f = FiguresOf(uploads);
+  EXPECT_EQ(f.reports(), 5u);
+  EXPECT_EQ(f.duplicates(), 2u);
+  const FleetFigures::Machines m = f.ByMachine();
+  EXPECT_EQ(m.ids.size(), 2u);
+  EXPECT_EQ(m.boots, 3u);
+  EXPECT_EQ(m.values.at({"explorer.exe", kFirstStart}).size(), 2u);  // one value per machine
+}
+
+TEST(CompareCommand, SharesAreOfMachinesWithRecordsAndFailedCollectionsAFigureOfTheirOwn) {
+  // An agent on every machine; 60 machines more whose collection failed,
+  // which moves no share of the machines with records.
   test::FleetPlan with = Plan(12);
   with.addedImages = {{"agent.exe", 2500}};
-  CompareOptions options;
-  options.minDelta = 150;
-  const Comparison c = CompareFleets(Figures(Plan(11)), Figures(with), options);
-  EXPECT_EQ(Listed(c), std::set<std::string>{"agent.exe appeared"});
-  ASSERT_EQ(c.appeared.size(), 1u);
-  const ShareShift& e = c.appeared[0].estimate;
-  EXPECT_EQ(e.aHave, 0u);
-  EXPECT_EQ(e.bHave, 194u);  // every machine whose collection did not fail
-  EXPECT_LT(e.bInterval.low, e.bShare);
-  EXPECT_GT(e.bInterval.high, e.bShare);
-  EXPECT_LT(e.p, 1e-9);
-  // The other way round it vanished.
-  const Comparison back = CompareFleets(Figures(with), Figures(Plan(11)), options);
-  EXPECT_EQ(Listed(back), std::set<std::string>{"agent.exe vanished"});
+  const Comparison c = CompareFleets(Figures(Plan(11)), Figures(with), CompareOptions{});
+  // One process more in every boot, too.
+  ASSERT_EQ(Listed(c), (std::set<std::string>{"agent.exe appeared", "boot processes shift"}));
+  EXPECT_EQ(c.appeared[0].share.bHave, c.b.withRecords);
+  EXPECT_EQ(c.appeared[0].share.bShare, 1.0);
+  test::ShapedFleetPlan failing = Shaped(14);
+  failing.failedPercent = 0;
+  failing.extraFailed = 60;
+  test::ShapedFleetPlan plain = Shaped(13);
+  plain.failedPercent = 0;
+  const Comparison f = CompareFleets(Figures(plain), Figures(failing), CompareOptions{});
+  EXPECT_EQ(Listed(f), std::set<std::string>{"failed collections"});
+  ASSERT_TRUE(f.failedCollections);
+  EXPECT_EQ(f.failedCollections->share.aHave, 0u);
+  EXPECT_EQ(f.failedCollections->share.bHave, 60u);
+  EXPECT_EQ(f.b.failedCollections, 60u);
 }
 
-TEST(CompareCommand, AnImageOnMoreMachinesIsAShareThatMoved) {
-  test::FleetPlan more = Plan(12);
-  more.percentOfMachines = {{"Teams.exe", 80}};  // from 50
-  CompareOptions options;
-  options.minDelta = 150;
-  const Comparison c = CompareFleets(Figures(Plan(11)), Figures(more), options);
-  EXPECT_EQ(Listed(c), std::set<std::string>{"teams.exe share"});
-  ASSERT_EQ(c.shares.size(), 1u);
-  const ShareShift& e = c.shares[0].estimate;
-  EXPECT_GT(e.shift, 0.2);
-  EXPECT_LT(e.shift, 0.4);
-  EXPECT_GT(e.interval.low, 0);
-  EXPECT_LT(e.interval.low, e.shift);
-  EXPECT_GT(e.interval.high, e.shift);
-  EXPECT_LT(e.p, 1e-6);
-}
-
-TEST(CompareCommand, ABootThatEndsLaterIsAChangeOfTheBoot) {
-  // Teams.exe moved past the one-off programs that end most boots.
-  test::FleetPlan after = Plan(32);
-  after.startShiftMs = {{"Teams.exe", 12000}};
-  CompareOptions options;
-  options.minDelta = 300;
-  const Comparison c = CompareFleets(Figures(Plan(31)), Figures(after), options);
-  EXPECT_EQ(Listed(c), (std::set<std::string>{"teams.exe first start median", "teams.exe first start p90",
-                                              "boot last start median", "boot last start p90"}));
-  for (const QuantileFinding& r : c.changes) EXPECT_EQ(r.unit, "ms");
+TEST(CompareCommand, WhatOneGroupLacksIsListedOnlyWhenTested) {
+  // An image on 4% of B's machines that A's 30 lack, and one failed report
+  // against 300: neither is evidence of anything appearing (that one
+  // collection failed may be).
+  test::FleetPlan rare = Plan(32, 300);
+  rare.percentOfMachines = {{"Teams.exe", 4}};
+  test::FleetPlan none = Plan(31, 30);
+  none.percentOfMachines = {{"Teams.exe", 0}};
+  report::Report failed;
+  failed.header.collectError = 24;
+  FleetFigures one;
+  one.Add("failed.dat", failed);
+  struct Case {
+    const char* name;
+    FleetFigures a, b;
+  } cases[] = {{"30 against 300", Figures(none), Figures(rare)}, {"one failed report", std::move(one), Figures(Plan(33, 300))}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Comparison result = CompareFleets(c.a, c.b, CompareOptions{});
+    std::set<std::string> listed = Listed(result);
+    listed.erase("failed collections");
+    EXPECT_EQ(listed, std::set<std::string>{});
+  }
 }
 
 TEST(CompareCommand, MinDeltaIsTheSmallestShiftListed) {
@@ -226,16 +268,18 @@ TEST(CompareCommand, MinDeltaIsTheSmallestShiftListed) {
   rb = ra;
   rb.records[0].startTickMs = 250;
   FleetFigures fa, fb;
-  for (int i = 0; i < 20; ++i) fa.Add(ra), fb.Add(rb);
+  for (int i = 0; i < 20; ++i) fa.Add("a" + std::to_string(i), ra), fb.Add("b" + std::to_string(i), rb);
   for (const int64_t minDelta : {149, 150, 151}) {
     SCOPED_TRACE(minDelta);
     CompareOptions options;
     options.minDelta = minDelta;
-    EXPECT_EQ(CompareFleets(fa, fb, options).changes.size(), minDelta <= 150 ? 4u : 0u);
+    // The shifts of x.exe's first start and of the boot's last start; no
+    // tail, since every value of B is B's 90th percentile.
+    EXPECT_EQ(CompareFleets(fa, fb, options).changes.size(), minDelta <= 150 ? 2u : 0u);
   }
 }
 
-TEST(CompareCommand, TheCommandLineGivesTheSameChangesEveryRun) {
+TEST(CompareCommand, TheCommandLineGivesTheSameFiguresEveryRun) {
   test::TempDir dir;
   test::FleetPlan after = Plan(22);
   after.startShiftMs = {{"lsass.exe", 500}};
@@ -253,14 +297,48 @@ TEST(CompareCommand, TheCommandLineGivesTheSameChangesEveryRun) {
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(first.out, second.out);
   const auto doc = nlohmann::json::parse(first.out);
-  EXPECT_EQ(doc["bReports"], 200);
+  EXPECT_EQ(doc["b"]["reports"], 200);
   ASSERT_EQ(doc["changes"].size(), 2u) << first.out;
   EXPECT_EQ(doc["changes"][0]["name"], "lsass.exe");
   EXPECT_EQ(doc["changes"][0]["measure"], "first start");
   EXPECT_GT(doc["changes"][0]["low"], 0);
+  // Every figure tested is there, with its test and verdict.
+  size_t listed = 0;
+  for (const auto& f : doc["figures"]) {
+    for (const char* field : {"statistic", "estimate", "low", "high", "p", "pText", "adjustedP", "listed"})
+      EXPECT_TRUE(f.contains(field)) << field;
+    EXPECT_GE(f["adjustedP"].get<double>(), f["p"].get<double>());
+    listed += f["listed"].get<bool>();
+  }
+  EXPECT_EQ(listed, doc["listed"]);
+  EXPECT_TRUE(doc["failedCollections"].contains("adjustedP"));
   const auto text = test::RunTool({"compare", dir / "before", dir / "after", "--min-delta", "150"});
-  EXPECT_NE(text.out.find("2 changes of at least 150"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find(" lsass.exe first start, median\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("1 shift of at least 150"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("< 0.001  lsass.exe first start\n"), std::string::npos) << text.out;
+  // --exit-code: 3 when something is listed, 0 when nothing is.
+  EXPECT_EQ(test::RunTool({"compare", dir / "before", dir / "after", "--exit-code"}).exitCode, kExitListed);
+  EXPECT_EQ(test::RunTool({"compare", dir / "before", dir / "before", "--exit-code"}).exitCode, kExitOk);
+}
+
+TEST(CompareCommand, AGroupWithoutReadableReportsIsAnError) {
+  test::TempDir dir;
+  test::WriteFleet(Plan(41, 20), dir / "fleet");
+  std::filesystem::create_directories(dir / "empty");
+  std::filesystem::create_directories(dir / "broken");
+  std::ofstream(dir / "broken/a.dat") << "not a report";
+  std::ofstream(dir / "broken/b.dat") << "nor this";
+  for (const char* group : {"empty", "broken"}) {
+    SCOPED_TRACE(group);
+    const std::string path = dir / group;
+    const auto run = test::RunTool({"compare", dir / "fleet", path});
+    EXPECT_EQ(run.exitCode, kExitBadReport);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("B: " + path + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing compared"), std::string::npos) << run.err;
+    const std::string page = dir / (std::string(group) + ".html");
+    EXPECT_EQ(test::RunTool({"html", "--compare", path, dir / "fleet", "-o", page}).exitCode, kExitBadReport);
+    EXPECT_FALSE(std::filesystem::exists(page));
+  }
 }
 
 TEST(CompareCommand, AListLongerThanAnyListIsReportedAsOneFile) {
@@ -274,7 +352,6 @@ TEST(CompareCommand, AListLongerThanAnyListIsReportedAsOneFile) {
   EXPECT_EQ(run.exitCode, kExitBadReport);
   ASSERT_LT(run.err.size(), 1000u);
   EXPECT_EQ(run.err.rfind(huge + ": ", 0), 0u) << run.err;
-  EXPECT_NE(run.out.find("B: 0 reports"), std::string::npos) << run.out;
 }
 
 }  // namespace

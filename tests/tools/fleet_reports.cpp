@@ -274,9 +274,11 @@ std::vector<uint8_t> EncodeReport(const report::Report& r) {
   return b.bytes();
 }
 
-void WriteFleet(const FleetPlan& plan, const std::string& dir) {
+void WriteFleet(const FleetPlan& plan, const std::string& dir) { WriteReports(MakeFleet(plan), dir); }
+
+void WriteReports(const std::vector<FleetReport>& reports, const std::string& dir) {
   std::filesystem::create_directories(dir);
-  for (const FleetReport& f : MakeFleet(plan)) {
+  for (const FleetReport& f : reports) {
     const auto bytes = EncodeReport(f.report);
     std::ofstream((std::filesystem::path(dir) / f.fileName).string(), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -57,4 +57,7 @@ std::vector<uint8_t> EncodeReport(const report::Report& report);
 // Writes every report of the fleet into dir (created if needed).
 void WriteFleet(const FleetPlan& plan, const std::string& dir);
 
+// Writes each report under its file name into dir (created if needed).
+void WriteReports(const std::vector<FleetReport>& reports, const std::string& dir);
+
 }  // namespace psp::test

@@ -57,7 +57,8 @@ TEST(Plot, EverySvgParsesAndDrawsEveryProcessWithAStart) {
       const Timeline t = BuildTimeline(r, options);
       EXPECT_EQ(Count(svg, "<g><title>"), t.rows.size());
       size_t drawable = 0;
-      for (const auto& rec : r.records) drawable += StartMs(rec) && !HasNegativeStart(rec) ? 1 : 0;
+      for (const auto& rec : r.records)
+        drawable += StartMs(rec) && StartCannotBeRight(rec, r.header.collectTickMs).empty() ? 1 : 0;
       EXPECT_EQ(t.shown, drawable);
       if (options.expand) {
         EXPECT_EQ(t.rows.size(), drawable);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -13,6 +14,65 @@ std::wstring Fixture(const wchar_t* name) { return std::wstring(PSP_TOOL_FIXTURE
 
 ProcessResult Tool(const std::wstring& args) {
   return RunProcess(Quote(BinDir() + L"\\psp-report.exe") + L" " + args);
+}
+
+constexpr DWORD kPiece = 32 * 1024;
+
+// What a run wrote into a pipe of messages, which keeps each write apart.
+struct Writes {
+  bool finished = false;
+  DWORD exitCode = 0;
+  size_t count = 0;
+  size_t largerThanAPiece = 0;  // writes that did not fit in 32 KiB
+  std::string joined;
+};
+
+// Runs psp-report.exe with standard output and standard error on the client
+// end of a message pipe and reads each message into a buffer of 32 KiB, for
+// at most a minute.
+Writes ToolIntoMessages(const std::wstring& args) {
+  Writes result;
+  const std::wstring name = L"\\\\.\\pipe\\" + UniqueName(L"psp-report-writes-");
+  const UniqueHandle server(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                                               PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0,
+                                               1 << 20, 0, nullptr));
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  UniqueHandle client(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr));
+  if (!server || !client) return result;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = client.get();
+  startup.hStdError = client.get();
+  PROCESS_INFORMATION info{};
+  std::wstring commandLine = Quote(BinDir() + L"\\psp-report.exe") + L" " + args;
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+    return result;
+  const UniqueHandle process(info.hProcess), thread(info.hThread);
+  client.reset();
+  std::vector<char> piece(kPiece);
+  bool inLargeWrite = false;
+  auto drain = [&] {
+    DWORD available = 0;
+    while (::PeekNamedPipe(server.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      DWORD got = 0;
+      const BOOL whole = ::ReadFile(server.get(), piece.data(), kPiece, &got, nullptr);
+      if (!whole && ::GetLastError() != ERROR_MORE_DATA) break;
+      result.joined.append(piece.data(), got);
+      if (!whole && !inLargeWrite) ++result.largerThanAPiece;  // its rest comes with the next reads
+      inLargeWrite = !whole;
+      if (whole) ++result.count;
+    }
+  };
+  const DWORD begin = ::GetTickCount();
+  while (!result.finished && ::GetTickCount() - begin < 60000) {
+    drain();
+    result.finished = ::WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0;
+  }
+  if (!result.finished) ::TerminateProcess(process.get(), 0xDEAD);
+  drain();
+  ::GetExitCodeProcess(process.get(), &result.exitCode);
+  return result;
 }
 
 TEST(PspReportOnWindows, ShowsAReport) {
@@ -90,6 +150,48 @@ TEST(PspReportOnWindows, EveryCoreGivesWhatOneCoreGives) {
     EXPECT_EQ(many.exitCode, one.exitCode);
     EXPECT_GT(one.output.size(), 1000u);
     EXPECT_TRUE(many.output == one.output) << "the outputs differ";
+  }
+}
+
+// Wine fails a write to a pipe whose request to its server is cut, and older
+// consoles refuse large writes: every write is at most 32 KiB, also when a
+// command gathers much more in memory first.
+TEST(PspReportOnWindows, WritesInPiecesOfAtMost32KiB) {
+  const std::wstring big = Quote(Fixture(L"boot_300.dat"));
+  const std::pair<const char*, std::wstring> cases[] = {
+      {"csv on four cores", L"--threads 4 csv " + big + L" " + big + L" " + big},
+      {"show --json", L"show " + big + L" --json"},
+      {"html", L"html " + big},
+  };
+  for (const auto& [what, args] : cases) {
+    SCOPED_TRACE(what);
+    const Writes writes = ToolIntoMessages(args);
+    ASSERT_TRUE(writes.finished);
+    EXPECT_EQ(writes.exitCode, 0u);
+    EXPECT_EQ(writes.largerThanAPiece, 0u);
+    EXPECT_GT(writes.count, 2u);
+    const ProcessResult whole = Tool(args);
+    EXPECT_TRUE(writes.joined == whole.output) << "not what an ordinary pipe receives";
+  }
+}
+
+// The file column has "/" between its parts, as the host build writes it, so
+// that exports made on either system join: here for a folder given with
+// backslashes and the names listed in it.
+TEST(PspReportOnWindows, WritesTheFileColumnWithSlashes) {
+  for (const wchar_t* table : {L"records", L"reports"}) {
+    const ProcessResult r = Tool(std::wstring(L"json --table ") + table + L" " + Quote(PSP_TOOL_FIXTURES_W));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0u) << r.output.substr(0, 400);
+    size_t files = 0;
+    for (size_t at = r.output.find("{\"file\":\""); at != std::string::npos; at = r.output.find("{\"file\":\"", at + 1)) {
+      const size_t begin = at + 9, end = r.output.find('"', begin);
+      const std::string file = r.output.substr(begin, end - begin);
+      EXPECT_EQ(file.find('\\'), std::string::npos) << file;
+      EXPECT_NE(file.find("/fixtures/"), std::string::npos) << file;
+      ++files;
+    }
+    EXPECT_GT(files, 5u);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -114,6 +115,55 @@ TEST(ShowCommand, AServiceRecordWhoseProcessRefusedTheOpenHasNoMeasures) {
             (std::vector<std::string>{"4000", "csrss.exe", "1000", "600", "n/a", "n/a", "n/a", "n/a", "n/a",
                                       "ServiceOpenProcess", "(5", "access", "denied)",
                                       "C:\\Windows\\System32\\csrss.exe", "ObjectDirectory=\\Windows"}));
+}
+
+// A start later than the collection's own uptime and a negative CPU time
+// cannot be right either: flagged as a negative start is, and none of those
+// starts is taken for a landmark.
+TEST(ShowCommand, FlagsEveryMeasureThatCannotBeRight) {
+  report::Report report;
+  report.header.formatVersion = report::kFormatVersion;
+  report.header.magic = report::kMagic;
+  report.header.collectTickMs = 60000;
+  struct Row {
+    uint32_t pid;
+    int64_t startMs;
+    int64_t cpuMs;
+    const char16_t* image;
+    std::vector<std::string> shown;  // the row's words up to the CPU time
+  };
+  const Row rows[] = {
+      {104, -250, 5, u"C:\\early.exe", {"-250", "!", "early.exe", "104", "0", "5"}},
+      {100, 2000, 30, u"C:\\Windows\\System32\\smss.exe", {"2000", "smss.exe", "100", "0", "30"}},
+      {116, 7000, -1, u"C:\\Windows\\explorer.exe", {"7000", "explorer.exe", "116", "0", "-1", "!"}},
+      {112, 60000, -5, u"C:\\late.exe", {"60000", "late.exe", "112", "0", "-5", "!"}},
+      {108, 61000, 12, u"C:\\Windows\\explorer.exe", {"61000", "!", "explorer.exe", "108", "0", "12"}},
+  };
+  for (const Row& row : rows) {
+    report::ReportRecord r;
+    r.processId = row.pid;
+    r.startTickMs = row.startMs;
+    r.cpuTimeMs = row.cpuMs;
+    r.imagePath = row.image;
+    report.records.push_back(r);
+  }
+  report.header.recordCount = static_cast<uint32_t>(report.records.size());
+  const std::string text = ShowText(report);
+  const auto table = Table(text);
+  ASSERT_EQ(table.size(), std::size(rows) + 1);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].pid);
+    const auto words = Words(table[i + 1]);  // start order, as listed above
+    ASSERT_GE(words.size(), rows[i].shown.size());
+    EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(rows[i].shown.size())),
+              rows[i].shown);
+  }
+  EXPECT_NE(text.find("! 1 record with a negative start tick: that start cannot be right"), std::string::npos) << text;
+  EXPECT_NE(text.find("! 1 record with a start after the collection: that start cannot be right"), std::string::npos);
+  EXPECT_NE(text.find("! 2 records with a negative CPU time: that time cannot be right"), std::string::npos);
+  const BootLandmarks marks = FindBootLandmarks(report);
+  EXPECT_EQ(marks.landmarks[kExplorerLandmark].startMs, 7000);  // not the start after the collection
+  EXPECT_EQ(marks.lastStart.startMs, 60000);
 }
 
 TEST(ShowCommand, TextsAreEscapedAndCutToTheScreenWidth) {

@@ -191,18 +191,23 @@ TEST(Timeline, ImagesCollapseInAnyCaseAndOnlyUnderOneParent) {
   EXPECT_EQ(t.rows[2].members.front().processId, 720u);
 }
 
-TEST(Timeline, NegativeAndMissingStartsStayApart) {
-  const report::Report stages = test::LoadFixture("stages.dat");
+TEST(Timeline, StartsThatCannotBeRightAndMissingStartsStayApart) {
+  report::Report stages = test::LoadFixture("stages.dat");
+  // A start after the collection's uptime cannot be right either.
+  for (auto& r : stages.records)
+    if (r.processId == 930) r.startTickMs = static_cast<int32_t>(stages.header.collectTickMs + 1);
   const Timeline t = BuildTimeline(stages, {});
   std::vector<std::string> apart;
   for (const ApartRecord& a : t.apart) apart.push_back(std::to_string(a.processId) + " " + a.name + ": " + a.why);
   EXPECT_EQ(apart, (std::vector<std::string>{"910 early.exe: negative start tick (-250 ms)",
                                              "900 (no image): no start time: OpenProcess (5 access denied)",
-                                             "904 (no image): no start time: ModulePath (299 partial copy)"}));
+                                             "904 (no image): no start time: ModulePath (299 partial copy)",
+                                             "930 times.exe: start after the collection (3723005 ms)"}));
   for (const TimelineRow& row : t.rows)
     for (const TimelineMember& m : row.members) {
       EXPECT_GE(m.startMs, 0);
       EXPECT_NE(m.processId, 910u);
+      EXPECT_NE(m.processId, 930u);
     }
   EXPECT_EQ(t.shown + t.apart.size(), stages.records.size());
   // The window is that of the drawn starts, 5 s to 9.5 s.

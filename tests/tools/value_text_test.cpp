@@ -64,7 +64,7 @@ TEST(ValueText, OneIsSingularInTheCommandsLines) {
   ASSERT_EQ(summary.exitCode, 0) << summary.err;
   EXPECT_TRUE(test::Lines(summary.out).front().starts_with("1 report, ")) << summary.out;
   const test::ToolRun compare = test::RunTool({"compare", one, one});
-  EXPECT_TRUE(compare.out.starts_with("A: 1 report, B: 1 report;")) << compare.out << compare.err;
+  EXPECT_NE(compare.out.find(": 1 file, 1 readable report ("), std::string::npos) << compare.out << compare.err;
 }
 
 }  // namespace

@@ -237,11 +237,15 @@ describe('the page of one report', () => {
   test('marks a cell by the kind the tool gives it, not by its text', async () => {
     const { file, page, clean } = await openFixture('stages.dat');
     await scrolledTo(page, 0);
-    const marked = await page.$$eval('#records td', (tds) => tds.filter((td) => /\b(negative|failure)\b/.test(td.className))
-      .map((td) => [td.className.split(' ').at(-1), td.textContent]));
+    const keys = await page.$$eval('#records th', (ths) => ths.map((th) => th.dataset.key));
+    const marked = await page.$$eval('#records tbody tr', (trs) => trs.flatMap((tr) => [...tr.children]
+      .map((td, c) => [c, td.className.split(' ').at(-1), td.textContent]).filter(([, kind]) => kind === 'cannot-be-right' || kind === 'failure')));
+    const of = (key, kind) => marked.filter(([c, k]) => keys[c] === key && k === kind).map(([, , text]) => text);
     const json = run('json', file).trim().split('\n').map((line) => JSON.parse(line));
-    assert.deepEqual(marked.filter(([kind]) => kind === 'negative'), json.filter((r) => r.startTickMs < 0).map((r) => ['negative', `${r.startTickMs} ms !`]));
-    assert.equal(marked.filter(([kind]) => kind === 'failure').length, json.filter((r) => r.failureStage !== 0).length);
+    assert.deepEqual(of('startTickMs', 'cannot-be-right'),
+      json.filter((r) => r.startTickMs < 0 || (r.startTickMs !== null && r.collectTickMs && r.startTickMs > r.collectTickMs)).map((r) => `${r.startTickMs} ms !`));
+    assert.ok(of('startTickMs', 'cannot-be-right').length > 0);
+    assert.equal(of('failure', 'failure').length, json.filter((r) => r.failureStage !== 0).length);
     await clean();
   });
 
@@ -647,7 +651,7 @@ describe('the page of two fleets', () => {
   const expected = JSON.parse(r.stdout);
 
   test('shows exactly the findings of compare --json', async () => {
-    assert.ok(expected.changes.some((c) => c.key === 'explorer.exe'), 'the planted shift is found');
+    assert.ok(expected.changes.some((c) => c.key === 'explorer.exe' && c.kind === 'shift'), 'the planted shift is found');
     assert.ok(expected.appeared.some((s) => s.key === 'agent.exe'), 'the planted image is found');
     const markup = `<img src=x onerror="window.pwned='appeared'">.exe`;
     assert.ok(expected.appeared.some((s) => s.name === markup), 'the image named with markup is found');
@@ -656,31 +660,47 @@ describe('the page of two fleets', () => {
     const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).comparison);
     const withoutTexts = (v) => (Array.isArray(v) ? v.map(withoutTexts) : v && typeof v === 'object'
       ? Object.fromEntries(Object.entries(v).filter(([k]) => !k.endsWith('Text')).map(([k, x]) => [k, withoutTexts(x)])) : v);
-    assert.deepEqual(withoutTexts(shown), expected);
+    assert.deepEqual(withoutTexts(shown), withoutTexts(expected));
+    assert.equal(shown.changes[0].pText, expected.changes[0].pText);
     const cards = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
-      [f.querySelector('.name').textContent, f.querySelector('.shift').textContent]));
-    // Each shift as compare writes it on the terminal: "+1924 ms [+1733, +2105]".
+      [f.querySelector('.name').textContent, f.querySelector('.shift').textContent, f.querySelector('.detail').textContent]));
+    // Each shift and tail as compare writes it on the terminal: "+1924 ms [+1733, +2105]".
     const terminal = spawnSync(tool, ['compare', ...groups], { encoding: 'utf8' }).stdout.split('\n');
-    for (const [name, shift] of cards) {
-      const [value, interval] = shift.split(' [');
-      assert.ok(terminal.some((line) => line.endsWith(`  ${name}`) && line.trimStart().startsWith(value)
-        && line.includes(`[${interval}`)), `${name}: ${shift}`);
-    }
-    assert.deepEqual(cards.map(([name]) => name), expected.changes.map((c) => `${c.name} ${c.measure}, ${c.statistic}`));
+    cards.forEach(([, moved], i) => {
+      const c = expected.changes[i];
+      const [value, rest] = moved.split(' [');
+      const interval = `[${rest.slice(0, rest.indexOf(']') + 1)}`;
+      assert.ok(terminal.some((line) => line.endsWith(`  ${c.name} ${c.measure}`) && line.includes(value) && line.includes(interval)),
+        `${c.name}: ${moved}`);
+    });
+    assert.deepEqual(cards.map(([name]) => name), expected.changes.map((c) => `${c.name} ${c.measure}, ${c.kind}`));
+    // p as the terminal writes it.
+    cards.forEach(([, , detail], i) => assert.ok(detail.endsWith(`p ${expected.changes[i].pText} · adj. p ${expected.changes[i].adjustedPText}`), detail));
     for (const list of ['appeared', 'vanished', 'shares']) {
       if (await page.locator(`#${list} table.data`).count()) await tableRows(page, list);
       const images = await page.$$eval(`#${list} tbody tr`, (trs) => trs.map((tr) => tr.children[0].textContent));
       assert.deepEqual(images, expected[list].map((s) => s.name), list);
     }
     assert.ok((await page.textContent('#compared')).includes(expected.controlled));
+    assert.ok((await page.textContent('#failed')).includes(`adj. p ${expected.failedCollections.adjustedPText}`));
     await clean();
   });
 
-  test('draws each finding over the values of both groups', async () => {
+  test('lists every figure tested with its verdict', async () => {
+    const { page, clean } = await open(join(work, 'compare.html'));
+    assert.equal(await tableRows(page, 'tested'), expected.figures.length);
+    const rows = await page.$$eval('#tested tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    const listed = rows.filter((r) => r[r.length - 1] === 'listed').length;
+    assert.equal(listed, expected.figures.filter((f) => f.listed).length);
+    assert.deepEqual(rows.map((r) => r[6]).sort(), expected.figures.map((f) => f.pText).sort());
+    await clean();
+  });
+
+  test('draws each finding over the machines of both groups', async () => {
     const { page, clean } = await open(join(work, 'compare.html'));
     const counts = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
       [0, 1].map((g) => [...f.querySelectorAll(`rect.bin[data-group="${g}"]`)].reduce((n, r) => n + Number(r.dataset.count), 0))));
-    assert.deepEqual(counts, expected.changes.map((c) => [c.aReports, c.bReports]));
+    assert.deepEqual(counts, expected.changes.map((c) => [c.aCount, c.bCount]));
     await clean();
   });
 

@@ -65,7 +65,15 @@ try {
   await page.screenshot({ path: join(out, 'psp_report_fleet.png') });
   await page.setViewportSize({ width: 1400, height: 900 });
   await page.goto(pathToFileURL(join(work, 'compare.html')).href);
-  await page.screenshot({ path: join(out, 'psp_report_compare.png'), fullPage: true });
+  // Tables place their rows as they come into view: each is brought there
+  // once; the picture ends a little into the table of every figure tested.
+  for (const id of ['appeared', 'tested']) {
+    await page.locator(`#${id} table.data`).scrollIntoViewIfNeeded();
+    await page.waitForFunction((s) => document.querySelector(`#${s} tbody tr`), id);
+  }
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const end = await page.evaluate(() => document.querySelector('#tested tbody tr:nth-child(8)').getBoundingClientRect().bottom);
+  await page.screenshot({ path: join(out, 'psp_report_compare.png'), fullPage: true, clip: { x: 0, y: 0, width: 1400, height: Math.ceil(end) } });
 } finally {
   await browser.close();
   rmSync(work, { recursive: true, force: true });

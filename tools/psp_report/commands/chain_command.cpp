@@ -33,6 +33,7 @@ std::string NoTarget(const std::string& query) {
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     PrintLine(out, failure, options.width, TextKind::kFailure);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, TextKind::kFailure);
   const ChainTarget target = FindChainTarget(report, options.query);
   if (!target.record) {
     errors << NoTarget(options.query) << '\n';
@@ -67,7 +68,8 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     if (depth > kMaxTreeIndent) branch += "(depth " + std::to_string(depth) + ") ";
     TableCell process = TableCell(branch).Append(ProcessLabel(r).FitTo(kMaxProcessLabel));
     const bool isLongest = !longest.empty() && longest.front().record == path[depth].record;
-    table.AddRow({StartText(r), gap, std::to_string(r.processId), process, ToPrintableUtf8(r.commandLine)},
+    table.AddRow({StartText(r, report.header.collectTickMs), gap, std::to_string(r.processId), process,
+                  ToPrintableUtf8(r.commandLine)},
                  isLongest ? TextKind::kPath : TextKind::kPlain);
   }
   table.Print(out, options.width);

@@ -15,11 +15,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <vector>
 
+#include "tools/psp_report/commands/output_pieces.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/text/colour.h"
 #include "tools/psp_report/text/text_match.h"
@@ -48,19 +47,33 @@ void AddHelpCommand(CLI::App& app) {
   });
 }
 
-// The error for a first word that names no subcommand, or nothing: CLI11
-// would only say that a subcommand is required.
+// The first word that is not one of the app's own options (--threads N,
+// --color=WHEN, ...) nor an option's value: the command's name, if any.
+const std::string* CommandWord(const CLI::App& app, const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word.empty() || word[0] != '-') return &word;
+    if (word.find('=') != std::string::npos) continue;
+    const CLI::Option* option = app.get_option_no_throw(word);
+    if (option == nullptr) return nullptr;  // CLI11 names it
+    if (option->get_items_expected_min() > 0) ++i;
+  }
+  return nullptr;
+}
+
+// The error for a command word that names no subcommand, or for no words at
+// all: CLI11 would only say that a subcommand is required.
 std::optional<std::string> UnknownCommand(const CLI::App& app, const std::vector<std::string>& args) {
+  const std::string* command = CommandWord(app, args);
   std::string names;
   bool known = false;
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
-    known = known || (!args.empty() && sub->get_name() == args.front());
+    known = known || (command != nullptr && sub->get_name() == *command);
     names += (names.empty() ? "" : ", ") + sub->get_name();
   }
   if (args.empty()) return "a command is required: " + names;
-  const std::string& first = args.front();
-  if (known || first.empty() || first[0] == '-') return std::nullopt;
-  return "unknown command \"" + PrintableFromBytes(first) + "\"; the commands are: " + names;
+  if (known || command == nullptr || command->empty()) return std::nullopt;
+  return "unknown command \"" + PrintableFromBytes(*command) + "\"; the commands are: " + names;
 }
 
 // The arguments after the program's name, as UTF-8.
@@ -124,14 +137,16 @@ int WriteOutput(const std::string& path, const std::function<void(std::ostream&)
     return kExitOk;  // RunCommandLine checks standard output once, at the end
   }
   errno = 0;
-  std::ofstream file(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                     std::ios::binary | std::ios::trunc);
-  if (file) {
-    write(file);
-    file.flush();
+  PieceFile file(path);
+  bool written = file.opened();
+  if (written) {
+    std::ostream out(file.buffer());
+    write(out);
+    written = out.flush() && file.Close();
   }
-  if (!file) {
-    std::cerr << PrintableFromBytes(path) << ": cannot write: " << SystemReason(errno) << '\n';
+  if (!written) {
+    const std::string reason = SystemReason(errno);
+    std::cerr << PrintableFromBytes(path) << ": cannot write: " << reason << '\n';
     return kExitOutputFailed;
   }
   return kExitOk;
@@ -144,6 +159,7 @@ int RunCommandLine(CLI::App& app, int argc, char** argv, const int& exitCode) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   std::ios::sync_with_stdio(false);
+  const StandardStreamsInPieces pieces;
   AddHelpCommand(app);
   // Given before or after the command's name: each command passes it up.
   for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) sub->fallthrough();

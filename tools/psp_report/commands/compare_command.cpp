@@ -1,5 +1,6 @@
 #include "tools/psp_report/commands/compare_command.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -18,94 +19,181 @@ namespace {
 
 std::string Right(const std::string& s, size_t width) { return PadToWidth(s, width, Align::kRight); }
 
-void PrintShares(const std::string& title, const std::vector<ShareFinding>& list, std::ostream& out) {
+void PrintGroup(const char* label, const CompareGroup& g, const GroupFacts& f, std::ostream& out) {
+  out << label << ": " << PrintableFromBytes(g.name) << ": " << Counted(f.files, "file", "files") << ", "
+      << Counted(f.reports, "readable report", "readable reports") << " (" << f.duplicates
+      << " duplicate boots dropped), " << Counted(f.machines, "distinct machine", "distinct machines") << ", "
+      << Counted(f.failedCollections, "failed collection", "failed collections") << '\n';
+}
+
+std::string ShareColumns(const ShareShift& e) {
+  return Right(ShareText(e.aShare), 8) + Right(ShareText(e.bShare), 8) + Right(SignedShareText(e.shift), 9) +
+         Right(IntervalText(SignedShareText(e.interval.low), SignedShareText(e.interval.high)), 20);
+}
+
+std::string PColumns(const TestedFigure& f) { return Right(PValueText(f.p), 9) + Right(PValueText(f.adjustedP), 9); }
+
+void PrintShifts(const std::vector<TestedFigure>& changes, int64_t minDelta, std::ostream& out) {
+  std::vector<const TestedFigure*> rows;
+  for (const TestedFigure& f : changes)
+    if (f.kind == kShiftTest) rows.push_back(&f);
+  out << Counted(rows.size(), "shift", "shifts") << " of at least " << minDelta << '\n';
+  if (rows.empty()) return;
+  out << Right("SHIFT", 10) << Right("95% INTERVAL", 20) << Right("A MEDIAN", 10) << Right("B MEDIAN", 10)
+      << Right("A n", 6) << Right("B n", 6) << Right("P", 9) << Right("ADJ. P", 9) << "  WHAT\n";
+  for (const TestedFigure* f : rows) {
+    const std::string unit = f->unit.empty() ? "" : " " + f->unit;
+    out << Right(SignedText(f->location.estimate) + unit, 10)
+        << Right(IntervalText(SignedText(f->location.low), SignedText(f->location.high)), 20)
+        << Right(NumberText(f->aMedian), 10) << Right(NumberText(f->bMedian), 10) << Right(std::to_string(f->aCount), 6)
+        << Right(std::to_string(f->bCount), 6) << PColumns(*f) << "  " << f->name << ' ' << f->item.measure << '\n';
+  }
+}
+
+void PrintTails(const std::vector<TestedFigure>& changes, std::ostream& out) {
+  std::vector<const TestedFigure*> rows;
+  for (const TestedFigure& f : changes)
+    if (f.kind == kTailTest) rows.push_back(&f);
+  out << '\n' << Counted(rows.size(), "tail", "tails") << " that moved (share above the pooled 90th percentile)\n";
+  if (rows.empty()) return;
+  out << Right("A ABOVE", 8) << Right("B ABOVE", 8) << Right("SHIFT", 9) << Right("95% INTERVAL", 20)
+      << Right("ABOVE", 9) << Right("A P90", 9) << Right("B P90", 9) << Right("P", 9) << Right("ADJ. P", 9)
+      << "  WHAT\n";
+  for (const TestedFigure* f : rows)
+    out << ShareColumns(f->share) << Right(std::to_string(f->threshold), 9) << Right(NumberText(f->aP90), 9)
+        << Right(NumberText(f->bP90), 9) << PColumns(*f) << "  " << f->name << ' ' << f->item.measure << '\n';
+}
+
+void PrintShares(const std::string& title, const std::vector<TestedFigure>& list, std::ostream& out) {
   out << '\n' << title << ": " << list.size() << '\n';
   if (list.empty()) return;
-  out << Right("A SHARE", 9) << Right("B SHARE", 9) << Right("SHIFT", 9) << Right("95% INTERVAL", 20)
-      << Right("A n", 7) << Right("B n", 7) << "  IMAGE\n";
-  for (const ShareFinding& s : list) {
-    const ShareShift& e = s.estimate;
-    out << Right(ShareText(e.aShare), 9) << Right(ShareText(e.bShare), 9) << Right(SignedShareText(e.shift), 9)
-        << Right(IntervalText(SignedShareText(e.interval.low), SignedShareText(e.interval.high)), 20)
-        << Right(std::to_string(e.aHave), 7) << Right(std::to_string(e.bHave), 7) << "  " << s.name << '\n';
-  }
+  out << Right("A SHARE", 8) << Right("B SHARE", 8) << Right("SHIFT", 9) << Right("95% INTERVAL", 20)
+      << Right("A n", 6) << Right("B n", 6) << Right("P", 9) << Right("ADJ. P", 9) << "  IMAGE\n";
+  for (const TestedFigure& f : list)
+    out << ShareColumns(f.share) << Right(std::to_string(f.share.aHave), 6) << Right(std::to_string(f.share.bHave), 6)
+        << PColumns(f) << "  " << f.name << '\n';
 }
 
-}  // namespace
-
-void PrintComparison(const Comparison& c, const CompareOptions& options, std::ostream& out) {
-  if (options.json) {
-    out << ComparisonJson(c, options).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    return;
-  }
-  out << "A: " << Counted(c.aReports, "report", "reports") << ", B: " << Counted(c.bReports, "report", "reports") << "; tested: " << c.quantilesTested
-      << " medians and 90th percentiles (in at least " << Counted(options.minReports, "report", "reports")
-      << " of each), "
-      << c.sharesTested << " images' shares of reports\n";
-  out << "findings: " << ControlledText(options) << "; bootstrap over reports, " << options.resamples
-      << " resamples, seed " << options.seed << "\n\n";
-  out << Counted(c.changes.size(), "change", "changes") << " of at least " << options.minDelta << '\n';
-  if (!c.changes.empty()) {
-    out << Right("SHIFT", 9) << Right("95% INTERVAL", 20) << Right("A", 10) << Right("B", 10) << Right("A n", 7)
-        << Right("B n", 7) << "  WHAT\n";
-    for (const QuantileFinding& r : c.changes) {
-      const std::string unit = r.unit.empty() ? "" : " " + r.unit;
-      out << Right(SignedText(r.estimate.shift) + unit, 9)
-          << Right(IntervalText(SignedText(r.estimate.low), SignedText(r.estimate.high)), 20)
-          << Right(std::to_string(r.estimate.a), 10) << Right(std::to_string(r.estimate.b), 10)
-          << Right(std::to_string(r.aReports), 7) << Right(std::to_string(r.bReports), 7) << "  " << r.name << ' '
-          << r.item.measure << ", " << r.statistic << '\n';
-    }
-  }
-  PrintShares("appeared (in B's reports only)", c.appeared, out);
-  PrintShares("vanished (in A's reports only)", c.vanished, out);
-  PrintShares("shares of reports that moved", c.shares, out);
-  out << "\nshift: B less A; median and p90 by nearest rank; first start: an image's earliest start in a\n"
-         "report; cpu total: the CPU time of all its processes in a report; n: reports with the figure;\n"
-         "share: of all reports in the group, with Wilson's interval, the shift's by Newcombe, tested exactly\n";
+void PrintFailedCollections(const Comparison& c, std::ostream& out) {
+  out << "\nfailed collections: ";
+  if (!c.failedCollections) return void(out << "not tested\n");
+  const TestedFigure& f = *c.failedCollections;
+  const ShareShift& e = f.share;
+  out << "A " << e.aHave << " of " << e.aTotal << " boots (" << ShareText(e.aShare) << "), B " << e.bHave << " of "
+      << e.bTotal << " (" << ShareText(e.bShare) << "), shift " << SignedShareText(e.shift) << " "
+      << IntervalText(SignedShareText(e.interval.low), SignedShareText(e.interval.high)) << ", p " << PValueText(f.p)
+      << ", adj. p " << PValueText(f.adjustedP) << (f.listed ? ": listed" : ": not listed") << '\n';
 }
-
-namespace {
 
 struct CompareCommandOptions {
-  std::string a, b;
   CompareOptions compare;
+  std::string a, b;
+  bool json = false;
+  bool exitCode = false;
 };
 
 }  // namespace
 
+void PrintComparison(const Comparison& c, const CompareGroup& a, const CompareGroup& b, const CompareOptions& options,
+                     std::ostream& out) {
+  PrintGroup("A", a, c.a, out);
+  PrintGroup("B", b, c.b, out);
+  if (c.paired)
+    out << "paired: " << Counted(c.machinesInBoth, "machine", "machines")
+        << " in both groups, each compared with itself (signed-rank; --unpaired compares the groups as independent)\n";
+  else
+    out << "unpaired: " << Counted(c.machinesInBoth, "machine", "machines") << " in both groups"
+        << (options.unpaired ? " (--unpaired)" : "") << '\n';
+  size_t located = 0, shares = 0;
+  for (const TestedFigure& f : c.figures) {
+    if (f.kind == kShiftTest) ++located;
+    if (f.kind == kShareTest) ++shares;
+  }
+  out << "tested: " << located << " figures, each its shift and tail (on at least "
+      << Counted(options.minMachines, "machine", "machines") << " of each group), " << shares
+      << " shares (images' of the machines with records, failed collections' of the boots)\n";
+  out << "findings: " << ControlledText(options) << "; " << c.Listed() << " listed\n\n";
+  PrintShifts(c.changes, options.minDelta, out);
+  PrintTails(c.changes, out);
+  PrintShares("appeared (on B's machines only)", c.appeared, out);
+  PrintShares("vanished (on A's machines only)", c.vanished, out);
+  PrintShares("shares of machines that moved", c.shares, out);
+  PrintFailedCollections(c, out);
+  out << "\nThe machine is the unit: one value per machine and figure (the median of its boots); a boot\n"
+         "that came twice counts once. shift: B less A, Hodges-Lehmann, rank-sum test (signed-rank when\n"
+         "paired); tail: the share of machines above both groups' pooled 90th percentile, Fisher's exact\n"
+         "test; p90 only with at least "
+      << kP90Needs
+      << " machines in each group; share: of the machines with records, Wilson's\n"
+         "interval, the shift's by Newcombe, Fisher's exact test; adj. p: Benjamini-Hochberg; first start:\n"
+         "an image's earliest start in a boot; cpu total: the CPU time of all its processes in a boot\n";
+}
+
 void AddCompareOptions(CLI::App& command, CompareOptions& c) {
-  command.add_option("--min-delta", c.minDelta, "List only shifts of at least N (ms, or a count; default 0)")
+  command.add_option("--min-delta", c.minDelta, "List only shifts and tails of at least N (ms, or a count; default 0)")
       ->check(CLI::Range(int64_t{0}, int64_t{kMaxCount}));
-  command.add_option("--min-reports", c.minReports, "Compare only figures found in N reports of each group (default 5)")
+  command.add_option("--min-machines,--min-reports", c.minMachines,
+                     "Test only figures found on N machines of each group (default 5)")
       ->check(CLI::Range(uint64_t{1}, uint64_t{kMaxCount}));
-  command.add_option("--resamples", c.resamples, "Bootstrap resamples (default 2000)")
-      ->check(CLI::Range(uint32_t{100}, uint32_t{100000}));
-  command.add_option("--seed", c.seed, "Seed of the resampling: the same seed, the same intervals (default 1)");
+  command.add_flag("--unpaired", c.unpaired,
+                   "Compare the groups as independent even when most machines are in both");
+}
+
+int ReadCompareGroup(CompareGroup& group) {
+  const auto files = ExpandGroup(group.name, std::cerr);
+  if (!files) return kExitBadReport;
+  group.files = files->size();
+  struct Part {
+    FleetFigures figures;
+    std::vector<std::pair<std::string, std::string>> unreadable;
+  };
+  return ForEachReportInOrder<Part>(
+      *files, std::cerr, [] { return Part(); },
+      [](Part& part, const std::string& path, const report::Report& r) { part.figures.Add(path, r); },
+      [&](Part& part) {
+        group.figures.Merge(part.figures);
+        group.unreadable.insert(group.unreadable.end(), part.unreadable.begin(), part.unreadable.end());
+      },
+      [](Part& part, const std::string& path, const report::ReadError& e) {
+        part.figures.AddUnreadable();
+        part.unreadable.emplace_back(PrintableFromBytes(path), FailureReason(e));
+      });
+}
+
+bool BothGroupsReadable(const CompareGroup& a, const CompareGroup& b, std::ostream& errors) {
+  bool fine = true;
+  for (const auto& [label, g] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
+    if (g->figures.reports() != 0) continue;
+    errors << label << ": " << PrintableFromBytes(g->name) << ": "
+           << (g->files == 0 ? "no report files" : "none of its " + Counted(g->files, "file", "files") + " is a readable report")
+           << "; nothing compared\n";
+    fine = false;
+  }
+  return fine;
 }
 
 void AddCompareCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<CompareCommandOptions>();
-  CompareOptions& c = options->compare;
-  auto* command = app.add_subcommand("compare", "Two fleets side by side: what moved, with a 95% interval");
+  auto* command = app.add_subcommand("compare", "Two fleets side by side: what moved, machine by machine, tested");
   command->add_option("A", options->a, "First group: a folder of reports, or a file that lists them")->required();
   command->add_option("B", options->b, "Second group, the same way")->required();
-  AddCompareOptions(*command, c);
-  command->add_flag("--json", c.json, "The findings as one JSON document");
+  AddCompareOptions(*command, options->compare);
+  command->add_flag("--json", options->json, "Every figure tested, and the findings, as one JSON document");
+  command->add_flag("--exit-code", options->exitCode,
+                    "Exit with 3 when anything is listed (0 when nothing is), as for a pipeline's check");
   command->callback([options, &exitCode] {
-    FleetFigures a, b;
-    auto group = [](const std::string& arg, FleetFigures& f) {
-      const auto files = ExpandGroup(arg, std::cerr);
-      if (!files) return kExitBadReport;
-      return ForEachReportInAnyOrder<FleetFigures>(
-          *files, std::cerr, [] { return FleetFigures(); },
-          [](FleetFigures& part, const std::string&, const report::Report& r) { part.Add(r); },
-          [&f](FleetFigures& part) { f.Merge(part); });
-    };
-    const int codeA = group(options->a, a);
-    const int codeB = group(options->b, b);
+    CompareGroup a{options->a}, b{options->b};
+    const int codeA = ReadCompareGroup(a);
+    const int codeB = ReadCompareGroup(b);
+    if (!BothGroupsReadable(a, b, std::cerr)) return void(exitCode = kExitBadReport);
+    const Comparison c = CompareFleets(a.figures, b.figures, options->compare);
+    if (options->json)
+      std::cout << ComparisonJson(c, options->compare).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                << '\n';
+    else
+      PrintComparison(c, a, b, options->compare, std::cout);
     exitCode = codeA != kExitOk ? codeA : codeB;
-    PrintComparison(CompareFleets(a, b, options->compare), options->compare, std::cout);
+    if (exitCode == kExitOk && options->exitCode && c.Listed() != 0) exitCode = kExitListed;
   });
 }
 

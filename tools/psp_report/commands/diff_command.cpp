@@ -49,8 +49,10 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   };
   line("old: " + when(oldReport, oldMarks));
   line("new: " + when(newReport, newMarks));
-  for (const auto& [which, r] : {std::pair{"old", &oldReport}, std::pair{"new", &newReport}})
+  for (const auto& [which, r] : {std::pair{"old", &oldReport}, std::pair{"new", &newReport}}) {
     if (const std::string failure = CollectionFailure(r->header); !failure.empty()) line(std::string(which) + ": " + failure);
+    for (const std::string& coverage : CoverageLines(*r)) line(std::string(which) + ": " + coverage);
+  }
   out << '\n';
 
   TextTable headline({{"", Align::kLeft}, {"OLD", Align::kRight}, {"NEW", Align::kRight}, {"CHANGE", Align::kRight}});

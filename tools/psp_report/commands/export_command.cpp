@@ -33,6 +33,16 @@ struct RowsSink : std::streambuf {
   }
 };
 
+// A report damaged or cut short after its header still has a row in the
+// reports table, with what was read before the fault (recordsRead); its
+// error line went out already, and the records table leaves it out.
+void AddWhatWasRead(ExportTable table, TableExport& rows, const std::string& path) {
+  if (table != ExportTable::kReports) return;
+  std::ostringstream errorLine;
+  int code = kExitOk;
+  if (const auto report = LoadReportUpToFault(path, errorLine, code)) rows.Add(path, *report);
+}
+
 struct ExportCommandOptions {
   std::vector<std::string> files;
   ExportTable table = ExportTable::kRecords;
@@ -59,8 +69,9 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
     if (ReportThreads() == 1) {
       // One core: one exporter, its rows straight out, its memory reused.
       TableExport exporter(options->table, chosen, std::cout);
-      exitCode = ForEachReport(paths, std::cerr,
-                               [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); });
+      exitCode = ForEachReport(
+          paths, std::cerr, [&](const std::string& path, const report::Report& r) { exporter.Add(path, r); },
+          [&](const std::string& path, const report::ReadError&) { AddWhatWasRead(options->table, exporter, path); });
       return;
     }
     {
@@ -93,6 +104,9 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
           part->sink.text.clear();
           std::lock_guard lock(spareMutex);
           spare.push_back(std::move(part));
+        },
+        [&](std::unique_ptr<Part>& part, const std::string& path, const report::ReadError&) {
+          AddWhatWasRead(options->table, part->rows, path);
         });
   });
 }

@@ -35,28 +35,6 @@ std::string Utf8Of(const std::filesystem::path& p) {
   return std::string(s.begin(), s.end());
 }
 
-// Each group as "compare" reads it, its unreadable files kept for the page.
-int ReadGroup(CompareGroup& group) {
-  const auto files = ExpandGroup(group.name, std::cerr);
-  if (!files) return kExitBadReport;
-  group.files = files->size();
-  // On every core, the unreadable files kept in file order.
-  struct Part {
-    FleetFigures figures;
-    std::vector<std::pair<std::string, std::string>> unreadable;
-  };
-  return ForEachReportInOrder<Part>(
-      *files, std::cerr, [] { return Part(); },
-      [](Part& part, const std::string&, const report::Report& r) { part.figures.Add(r); },
-      [&](Part& part) {
-        group.figures.Merge(part.figures);
-        group.unreadable.insert(group.unreadable.end(), part.unreadable.begin(), part.unreadable.end());
-      },
-      [](Part& part, const std::string& path, const report::ReadError& e) {
-        part.unreadable.emplace_back(PrintableFromBytes(path), FailureReason(e));
-      });
-}
-
 }  // namespace
 
 std::string ReportPagesFolder(const std::string& fleetPage) {
@@ -138,8 +116,9 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
     if (options->compare) {
       if (options->files.size() != 2) throw CLI::ValidationError("--compare", "takes two groups: A B");
       CompareGroup a{options->files[0]}, b{options->files[1]};
-      const int codeA = ReadGroup(a);
-      const int codeB = ReadGroup(b);
+      const int codeA = ReadCompareGroup(a);
+      const int codeB = ReadCompareGroup(b);
+      if (!BothGroupsReadable(a, b, std::cerr)) return void(exitCode = kExitBadReport);
       const Comparison c = CompareFleets(a.figures, b.figures, options->compareOptions);
       const int written = WriteOutput(options->output, [&](std::ostream& out) {
         WritePage(kComparePage, ComparePageData(a, b, c, options->compareOptions), out);

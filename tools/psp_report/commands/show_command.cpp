@@ -12,6 +12,7 @@
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/image_names.h"
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/text/text_match.h"
@@ -30,8 +31,8 @@ std::vector<TableColumn> Columns() {
           {"COMMAND LINE", l}};
 }
 
-std::vector<TableCell> CellsOf(const report::ReportRecord& r) {
-  return {StartText(r),
+std::vector<TableCell> CellsOf(const report::ReportRecord& r, uint64_t uptimeMs) {
+  return {StartText(r, uptimeMs),
           ImageName(r),
           std::to_string(r.processId),
           std::to_string(r.parentProcessId),
@@ -56,6 +57,7 @@ void PrintHeader(const report::Report& report, size_t width, std::ostream& out) 
       "booted at        " + DateText(landmarks.bootTime),
   };
   for (const std::string& line : lines) PrintLine(out, line, width);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, width, TextKind::kFailure);
 }
 
 }  // namespace
@@ -74,18 +76,27 @@ void Show(const report::Report& report, const ShowOptions& options, std::ostream
   for (size_t i : ShownRecords(report, options)) shown.push_back(&report.records[i]);
 
   TextTable table(Columns());
-  size_t negative = 0;
+  // Each reason a measure cannot be right, in the order first met, and how
+  // many records have it.
+  std::vector<std::pair<std::string, size_t>> flagged;
+  auto flag = [&flagged](const std::string& why, const char* what) {
+    if (why.empty()) return;
+    const std::string line = why + ": that " + what + " cannot be right";
+    auto it = std::find_if(flagged.begin(), flagged.end(), [&](const auto& f) { return f.first == line; });
+    if (it == flagged.end()) flagged.push_back({line, 1});
+    else ++it->second;
+  };
   for (const auto* r : shown) {
-    table.AddRow(CellsOf(*r));
-    if (StartMs(*r) && HasNegativeStart(*r)) ++negative;
+    table.AddRow(CellsOf(*r, report.header.collectTickMs));
+    flag(StartCannotBeRight(*r, report.header.collectTickMs), "start");
+    flag(CpuCannotBeRight(*r), "time");
   }
   out << '\n';
   table.Print(out, options.width);
   PrintLine(out, std::to_string(shown.size()) + " of " + std::to_string(report.records.size()) + " records shown",
             options.width);
-  if (negative != 0)
-    PrintLine(out, "! " + Counted(negative, "record", "records") + " with a negative start tick: that start cannot be right",
-              options.width);
+  for (const auto& [line, count] : flagged)
+    PrintLine(out, "! " + Counted(count, "record", "records") + " with a " + line, options.width);
 }
 
 namespace {

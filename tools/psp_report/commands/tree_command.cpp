@@ -75,6 +75,7 @@ std::vector<std::string> Branches(const std::vector<TreeRow>& rows) {
 void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out) {
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     PrintLine(out, failure, options.width, TextKind::kFailure);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, TextKind::kFailure);
   const std::vector<TreeRow> rows = Kept(report, TreeOrder(report), options.grep);
   const std::vector<std::string> branches = Branches(rows);
   // With --grep, the rows that matched are marked; the others are their ancestors.
@@ -88,7 +89,7 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
   TextTable table(std::move(columns));
   for (size_t k = 0; k < rows.size(); ++k) {
     const report::ReportRecord& r = report.records[rows[k].record];
-    std::vector<TableCell> cells{StartText(r), CpuText(r), std::to_string(r.processId),
+    std::vector<TableCell> cells{StartText(r, report.header.collectTickMs), CpuText(r), std::to_string(r.processId),
                                  TableCell(branches[k]).Append(ProcessLabel(r).FitTo(kMaxProcessLabel)),
                                  ToPrintableUtf8(r.commandLine)};
     if (marked) cells.insert(cells.begin(), RecordMatches(r, options.grep) ? "*" : "");

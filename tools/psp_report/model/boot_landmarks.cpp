@@ -11,11 +11,10 @@ namespace {
 
 constexpr uint64_t kFileTimeUnitsPerMs = 10000;
 
-// A start that counts: taken, and not below zero.
-std::optional<int64_t> UsableStart(const report::ReportRecord& r) {
-  const auto start = StartMs(r);
-  if (!start || *start < 0) return std::nullopt;
-  return start;
+// A start that counts: taken, and one that can be right.
+std::optional<int64_t> UsableStart(const report::ReportRecord& r, uint64_t uptimeMs) {
+  if (!StartCannotBeRight(r, uptimeMs).empty()) return std::nullopt;
+  return StartMs(r);
 }
 
 void KeepFirst(Landmark& mark, int64_t start, size_t record) {
@@ -49,7 +48,7 @@ BootLandmarks FindBootLandmarks(const report::Report& report) {
   for (size_t i = 0; i < report.records.size(); ++i) {
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) ++out.failedRecords;
-    const auto start = UsableStart(r);
+    const auto start = UsableStart(r, report.header.collectTickMs);
     if (!start) continue;
     const std::string name = FoldCase(ImageName(r));
     if (name == kCollectorImage) {

@@ -36,7 +36,7 @@ struct BootLandmarks {
   // when the report has no collection time (0) or one before its uptime.
   std::optional<uint64_t> bootTime;
   // The first start of each of kLandmarkImages, in that order. Image names
-  // match in any case; negative start ticks, which cannot be right, and
+  // match in any case; starts that cannot be right (StartCannotBeRight) and
   // records without a start time do not count.
   std::array<Landmark, kLandmarkImages.size()> landmarks;
   // The latest start of any process but the collector, counted the same

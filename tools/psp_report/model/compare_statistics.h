@@ -1,10 +1,9 @@
 #pragma once
-// How far a figure moved between two groups of reports, and how sure that
-// is. Medians and 90th percentiles: a percentile bootstrap over reports with
-// a fixed seed, so the same input gives the same interval and p-value on
-// every run and platform. Shares of reports: score intervals and an exact
-// test. Many figures at once: the Benjamini-Hochberg procedure, which keeps
-// the expected share of false findings among those listed at a chosen rate.
+// How far a share moved between two groups, and how sure that is: score
+// intervals and Fisher's exact test. Many figures at once: the
+// Benjamini-Hochberg procedure, which keeps the expected share of false
+// findings among those listed at a chosen rate. (Shifts of a figure's
+// values: rank_tests.h.)
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,32 +14,6 @@ namespace psp::tool {
 // q of all values at or below it; summary's p50 and p90 and SQL's
 // quantile_disc agree with it. values must not be empty; they are reordered.
 int64_t NearestRank(std::vector<int64_t>& values, double q);
-
-// One quantile of both groups and its shift (b - a) with a 95% interval and
-// a two-sided p-value: the smallest level at which the percentile interval
-// would exclude 0, which resampling resolves down to 2 / (resamples + 1);
-// below that, the normal tail of the shift over the resamples' spread.
-struct QuantileShift {
-  int64_t a = 0;
-  int64_t b = 0;
-  int64_t shift = 0;
-  int64_t low = 0;
-  int64_t high = 0;
-  double p = 1;
-  bool ExcludesZero() const { return low > 0 || high < 0; }
-};
-
-struct ShiftEstimate {
-  QuantileShift median;
-  QuantileShift p90;
-};
-
-// One value per report in each group (neither empty). Each resample draws as
-// many reports as the group has, with replacement, from each group apart,
-// and gives both quantiles; the result depends on the values and the seed,
-// not on their order.
-ShiftEstimate BootstrapShift(std::span<const int64_t> a, std::span<const int64_t> b, uint32_t resamples,
-                             uint64_t seed);
 
 struct Interval {
   double low = 0;
@@ -65,5 +38,10 @@ ShareShift CompareShares(uint64_t aHave, uint64_t aTotal, uint64_t bHave, uint64
 // findings so chosen the expected share of false ones is at most q.
 // Returns the largest p-value taken (0 when none).
 double FindingsAt(std::span<const double> p, double q, std::vector<bool>& findings);
+
+// The Benjamini-Hochberg adjusted p-values, in the order given: each the
+// smallest rate at which FindingsAt would take it (p times the number of
+// p-values over its rank, the least of those at or above its rank, at most 1).
+std::vector<double> AdjustedP(std::span<const double> p);
 
 }  // namespace psp::tool

@@ -42,21 +42,41 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r) {
   return r.writeBytes;
 }
 
-KindedText StartText(const report::ReportRecord& r) {
+std::string StartCannotBeRight(const report::ReportRecord& r, uint64_t uptimeMs) {
   const auto start = StartMs(r);
-  if (!start) return NumberOrNotAvailable(start);
-  if (HasNegativeStart(r)) return {std::to_string(*start) + " !", TextKind::kNegative};
-  return {std::to_string(*start)};
+  if (!start) return "";
+  if (*start < 0) return "negative start tick";
+  if (uptimeMs != 0 && static_cast<uint64_t>(*start) > uptimeMs) return "start after the collection";
+  return "";
 }
 
-KindedText CpuText(const report::ReportRecord& r) { return NumberOrNotAvailable(CpuMs(r)); }
-
-KindedText StartMsText(const report::ReportRecord& r) {
-  const auto start = StartMs(r);
-  if (!start) return NumberOrNotAvailable(start);
-  if (HasNegativeStart(r)) return {MsText(start) + " !", TextKind::kNegative};
-  return {MsText(start)};
+std::string CpuCannotBeRight(const report::ReportRecord& r) {
+  const auto cpu = CpuMs(r);
+  return cpu && *cpu < 0 ? "negative CPU time" : "";
 }
+
+namespace {
+
+// A measure's text, in ms with the unit or alone under a title in ms, and
+// flagged with " !" and its kind when it cannot be right.
+KindedText Figure(const std::optional<int64_t>& v, bool cannotBeRight, bool withUnit) {
+  if (!v) return NumberOrNotAvailable(v);
+  const std::string text = withUnit ? MsText(v) : std::to_string(*v);
+  if (cannotBeRight) return {text + " !", TextKind::kCannotBeRight};
+  return {text};
+}
+
+}  // namespace
+
+KindedText StartText(const report::ReportRecord& r, uint64_t uptimeMs) {
+  return Figure(StartMs(r), !StartCannotBeRight(r, uptimeMs).empty(), false);
+}
+KindedText CpuText(const report::ReportRecord& r) { return Figure(CpuMs(r), !CpuCannotBeRight(r).empty(), false); }
+KindedText StartMsText(const report::ReportRecord& r, uint64_t uptimeMs) {
+  return Figure(StartMs(r), !StartCannotBeRight(r, uptimeMs).empty(), true);
+}
+KindedText CpuMsText(const report::ReportRecord& r) { return Figure(CpuMs(r), !CpuCannotBeRight(r).empty(), true); }
+
 
 std::string StageName(uint32_t stage) {
   if (stage == StageNone) return "";

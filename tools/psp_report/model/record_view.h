@@ -29,16 +29,23 @@ std::optional<uint64_t> WriteOps(const report::ReportRecord& r);
 std::optional<uint64_t> ReadBytes(const report::ReportRecord& r);
 std::optional<uint64_t> WriteBytes(const report::ReportRecord& r);
 
-// A start tick below zero cannot be right; it is shown, and flagged.
-inline bool HasNegativeStart(const report::ReportRecord& r) { return r.startTickMs < 0; }
+// Measures that cannot be right, each shown and flagged with "!": a start
+// tick below zero or later than the collection's own uptime (uptimeMs, the
+// header's collectTickMs; 0 when the report has none), a CPU time below
+// zero. Each call gives why, or "" for a measure that can be right or was
+// not taken.
+std::string StartCannotBeRight(const report::ReportRecord& r, uint64_t uptimeMs);
+std::string CpuCannotBeRight(const report::ReportRecord& r);
 
 // The start tick as tables and pages show it: "n/a" when not taken, "-250 !"
-// when negative, each of its kind; and the CPU time in ms, or "n/a".
-KindedText StartText(const report::ReportRecord& r);
+// when it cannot be right, each of its kind; and the CPU time in ms, "n/a",
+// or "-5 !".
+KindedText StartText(const report::ReportRecord& r, uint64_t uptimeMs);
 KindedText CpuText(const report::ReportRecord& r);
 // The same in ms with the unit, as the pages and the SVG say them: "1234 ms",
 // "-250 ms !", "n/a".
-KindedText StartMsText(const report::ReportRecord& r);
+KindedText StartMsText(const report::ReportRecord& r, uint64_t uptimeMs);
+KindedText CpuMsText(const report::ReportRecord& r);
 
 // "OpenProcess", "IoCounters", ...; "" for no failure, "stage N" for codes
 // this tool does not know.

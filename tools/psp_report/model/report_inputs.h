@@ -16,6 +16,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;      // bad arguments
 inline constexpr int kExitBadReport = 2;  // at least one input is not a valid report, or cannot be read
 inline constexpr int kExitOutputFailed = 2;  // the output could not be written (a file fault, as above)
+inline constexpr int kExitListed = 3;        // compare --exit-code: something is listed
 
 // Arguments (UTF-8) as given, each folder replaced by its ".dat" files (any
 // case) in name order. A folder without any gets a warning line on warnings;

@@ -22,7 +22,10 @@ namespace {
 constexpr double kMarginFraction = 0.04;
 constexpr double kMinMarginMs = 100;
 
-bool Drawable(const report::ReportRecord& r) { return StartMs(r) && !HasNegativeStart(r); }
+// Drawn: a start that was taken and can be right.
+bool Drawable(const report::Report& report, const report::ReportRecord& r) {
+  return StartMs(r) && StartCannotBeRight(r, report.header.collectTickMs).empty();
+}
 
 // Processes of one image launched by one parent: the unit a row shows.
 struct Group {
@@ -60,11 +63,11 @@ Forest BuildForest(const report::Report& report, bool expand) {
   const size_t n = report.records.size();
   std::vector<size_t> order;
   for (size_t i = 0; i < n; ++i)
-    if (Drawable(report.records[i])) order.push_back(i);
+    if (Drawable(report, report.records[i])) order.push_back(i);
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return report.records[a].startTickMs < report.records[b].startTickMs;
   });
-  // A parent that is not drawn (no start, or a negative one) leaves its
+  // A parent that is not drawn (no start, or one that cannot be right) leaves its
   // children roots.
   const std::vector<size_t> parentOf = FindParents(report);
   std::vector<std::vector<size_t>> childrenOf(n);
@@ -72,7 +75,7 @@ Forest BuildForest(const report::Report& report, bool expand) {
   std::vector<uint64_t> parentKey(n);  // parent records above the range of ids
   for (size_t i : order) {
     const size_t p = parentOf[i];
-    if (p != kNoParent && Drawable(report.records[p])) {
+    if (p != kNoParent && Drawable(report, report.records[p])) {
       childrenOf[p].push_back(i);
       parentKey[i] = (uint64_t{1} << 32) + p;
     } else {
@@ -141,12 +144,12 @@ void Label(const report::Report& report, std::vector<TimelineRow>& rows) {
   }
 }
 
-std::string ApartReason(const report::ReportRecord& r) {
+std::string ApartReason(const report::Report& report, const report::ReportRecord& r) {
   if (!StartMs(r)) {
     const std::string stage = StageWithError(r);
     return stage.empty() ? "no start time" : "no start time: " + stage;
   }
-  return "negative start tick (" + std::to_string(r.startTickMs) + " ms)";
+  return StartCannotBeRight(r, report.header.collectTickMs) + " (" + std::to_string(r.startTickMs) + " ms)";
 }
 
 // The first and last start of the records kept.
@@ -212,7 +215,7 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
   t.order = options.order;
   for (size_t i = 0; i < report.records.size(); ++i) {
     const auto& r = report.records[i];
-    if (!Drawable(r)) t.apart.push_back({i, r.processId, ShownImageName(r), ApartReason(r)});
+    if (!Drawable(report, r)) t.apart.push_back({i, r.processId, ShownImageName(r), ApartReason(report, r)});
   }
   const Forest forest = BuildForest(report, options.expand);
   const size_t groupCount = forest.groups.size();

@@ -1,6 +1,6 @@
 #pragma once
 // The data of the page of two fleets: what "compare --json" writes, with the
-// values each finding rests on (one per report in each group), so the page
+// values each finding rests on (one per machine in each group), so the page
 // draws both distributions and never works a figure out itself.
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,6 @@
 #include "tools/psp_report/render/export_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -8,10 +9,28 @@
 
 namespace psp::tool {
 
+namespace {
+
+// The path with "/" between its parts on every system, so that the exports of
+// both builds join on it: Windows takes either separator, and its paths come
+// from the folder listing with backslashes.
+std::string PortablePath(const std::string& path) {
+#if defined(_WIN32)
+  std::string portable = path;
+  std::replace(portable.begin(), portable.end(), '\\', '/');
+  return portable;
+#else
+  return path;
+#endif
+}
+
+}  // namespace
+
 ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table) {
   ReportFacts f;
-  f.file = PrintableFromBytes(path);
+  f.file = PrintableFromBytes(PortablePath(path));
   f.upload = ParseUploadCopyName(path);
+  f.recordsRead = report.records.size();
   f.bootTime = BootTime(report.header);
   if (table == ExportTable::kReports) f.landmarks = FindBootLandmarks(report);
   return f;

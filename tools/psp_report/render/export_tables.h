@@ -32,8 +32,9 @@ enum class ExportTable { kRecords, kReports };
 
 // What a report's rows say about the file as a whole.
 struct ReportFacts {
-  std::string file;  // the path as given, printable
+  std::string file;  // the path as given, printable, "/" between its parts
   std::optional<UploadCopyName> upload;
+  size_t recordsRead = 0;            // fewer than recordCount when the file is cut short or damaged
   std::optional<uint64_t> bootTime;  // FILETIME: collection time less the uptime
   BootLandmarks landmarks;           // only for the reports table
 };
@@ -63,6 +64,7 @@ void HeaderColumns(W& w, const ReportFacts& f, const report::ReportHeader& h) {
 template <typename W>
 void ReportColumns(W& w, const ReportFacts& f, const report::Report& report) {
   HeaderColumns(w, f, report.header);
+  w.Int("recordsRead", static_cast<int64_t>(f.recordsRead));
   w.Int("failedRecords", static_cast<int64_t>(f.landmarks.failedRecords));
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) w.Int(LandmarkColumn(k), f.landmarks.landmarks[k].startMs);
   w.Int(kLastStartColumn, f.landmarks.lastStart.startMs);

@@ -1,6 +1,7 @@
 #include "tools/psp_report/render/headline_json.h"
 
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/report_coverage.h"
 #include "tools/psp_report/render/headline_lines.h"
 
 namespace psp::tool {
@@ -39,6 +40,7 @@ Json HeadlineJson(const report::Report& report, const BootHeadline& h) {
     j["cpuTimeMs"] = c.cpuMs;
     cpu.push_back(std::move(j));
   }
+  const ReportCoverage coverage = CoverageOf(report);
   Json lines = Json::array(), kinds = Json::array();
   for (const KindedText& line : HeadlineLines(report, h)) {
     lines.push_back(line.text);
@@ -47,6 +49,9 @@ Json HeadlineJson(const report::Report& report, const BootHeadline& h) {
   return {{"lines", lines},
           {"lineKinds", kinds},
           {"collectError", h.collectError},
+          {"recordCount", coverage.recordCount},
+          {"recordsRead", coverage.recordsRead},
+          {"coversBoot", coverage.coversBoot()},
           {"desktop", ProcessOrNull(report, h.desktop)},
           {"settled", ProcessOrNull(report, h.settled)},
           {"collector", ProcessOrNull(report, h.collector)},

@@ -1,6 +1,7 @@
 #include "tools/psp_report/render/headline_lines.h"
 
 #include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/report_coverage.h"
 #include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
@@ -24,11 +25,24 @@ std::string CollectionFailure(const report::ReportHeader& header) {
   return "collection failed: error " + ErrorWithName(static_cast<uint32_t>(header.collectError));
 }
 
+std::vector<std::string> CoverageLines(const report::Report& report) {
+  const ReportCoverage c = CoverageOf(report);
+  std::vector<std::string> lines;
+  if (c.cutShort())
+    lines.push_back("cut short: " + std::to_string(c.recordsRead) + " of " + std::to_string(c.recordCount) +
+                    " records read; every figure here is of those alone");
+  if (c.lateFirstStartMs)
+    lines.push_back("does not cover the boot: the first start is at " + DurationText(*c.lateFirstStartMs) +
+                    " after boot, with no start-up program before it");
+  return lines;
+}
+
 std::vector<KindedText> HeadlineLines(const report::Report& report, const BootHeadline& h) {
   std::vector<KindedText> lines;
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     lines.push_back({failure + "; the report holds " + Counted(report.records.size(), "process", "processes"),
                      TextKind::kFailure});
+  for (std::string& line : CoverageLines(report)) lines.push_back({std::move(line), TextKind::kFailure});
   lines.push_back({h.desktop.startMs ? "desktop at " + DurationText(*h.desktop.startMs) + ": " +
                                           Who(report, *h.desktop.record) + " first started"
                                     : "desktop: n/a, no explorer.exe with a start time",

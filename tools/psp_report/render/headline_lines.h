@@ -10,7 +10,7 @@
 
 namespace psp::tool {
 
-// "collection failed: ..." (only when it did), "desktop at ...", "settled at
+// "collection failed: ..." (only when it did), CoverageLines, "desktop at ...", "settled at
 // ...", "path to the desktop: ...", "largest gaps: ...", "heaviest CPU: ...",
 // "collected by ..." (only when the collector lists itself); each of its
 // kind: the failure a failure, desktop and settled moments, the path and its
@@ -19,5 +19,11 @@ std::vector<KindedText> HeadlineLines(const report::Report& report, const BootHe
 
 // "collection failed: error 5 access denied", or "" when the collection worked.
 std::string CollectionFailure(const report::ReportHeader& header);
+
+// What the records leave out, one line each, none for a report that covers
+// its boot whole: "cut short: 3 of 29 records read; ...", "does not cover
+// the boot: ...". The headline has them after a collection failure; every
+// command that shows one report prints them before its figures.
+std::vector<std::string> CoverageLines(const report::Report& report);
 
 }  // namespace psp::tool

@@ -9,7 +9,8 @@ namespace psp::tool {
 
 using nlohmann::ordered_json;
 
-ordered_json HistogramJson(const std::vector<HistogramGroup>& groups, const std::string& unit, size_t binCount) {
+ordered_json HistogramJson(const std::vector<HistogramGroup>& groups, const std::string& unit, std::string_view one,
+                           std::string_view many, size_t binCount) {
   int64_t low = std::numeric_limits<int64_t>::max(), high = std::numeric_limits<int64_t>::min();
   for (const HistogramGroup& g : groups)
     for (int64_t v : g.values) low = std::min(low, v), high = std::max(high, v);
@@ -31,7 +32,7 @@ ordered_json HistogramJson(const std::vector<HistogramGroup>& groups, const std:
     for (int64_t v : groups[gi].values) ++c[binOf(v)];
     if (gi == 0) first = c;
     counts.push_back(c);
-    const std::string reports = Counted(groups[gi].values.size(), "report", "reports");
+    const std::string reports = Counted(groups[gi].values.size(), one, many);
     groupTexts.push_back(groups[gi].label.empty() ? reports : groups[gi].label + ": " + reports);
   }
   ordered_json fromTexts = ordered_json::array(), toTexts = ordered_json::array(), titles = ordered_json::array();
@@ -41,7 +42,7 @@ ordered_json HistogramJson(const std::vector<HistogramGroup>& groups, const std:
     fromTexts.push_back(std::to_string(from));
     toTexts.push_back(std::to_string(to));
     titles.push_back(std::to_string(from) + "–" + std::to_string(to) + withUnit + ": " +
-                     Counted(first[b], "report", "reports"));
+                     Counted(first[b], one, many));
   }
   return {{"low", low},
           {"width", width},

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace psp::tool {
@@ -21,7 +22,9 @@ struct HistogramGroup {
 // first group's bins: "1000–1499 ms: 12 reports"), "groupTexts" ("A: 200
 // reports"), "lowText" (the least value), "highText" (the greatest, with
 // the unit)}.
+// one, many: what a value stands for ("report", "reports"; "machine", "machines").
 nlohmann::ordered_json HistogramJson(const std::vector<HistogramGroup>& groups, const std::string& unit,
+                                     std::string_view one = "report", std::string_view many = "reports",
                                      size_t binCount = 30);
 
 }  // namespace psp::tool

@@ -31,6 +31,11 @@ json HeaderJson(const std::string& file, const report::Report& report) {
   json header = json::object();
   JsonObjectColumns<json> w(header);
   HeaderColumns(w, facts, h);
+  header["recordsRead"] = report.records.size();
+  if (report.records.size() < h.recordCount) {
+    header["recordCountText"] = std::to_string(report.records.size()) + " of " + std::to_string(h.recordCount) + " read";
+    header["recordCountKind"] = KindName(TextKind::kFailure);
+  }
   header["collectErrorText"] = ErrorWithName(static_cast<uint32_t>(h.collectError));
   header["collectErrorKind"] = KindName(h.collectError != 0 ? TextKind::kFailure : TextKind::kPlain);
   header["collectTickMsText"] = Uptime(h.collectTickMs);
@@ -42,6 +47,8 @@ json HeaderJson(const std::string& file, const report::Report& report) {
 json TextOrNull(const std::optional<uint64_t>& v, std::string (*format)(uint64_t)) {
   return v ? json(format(*v)) : json(nullptr);
 }
+
+json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
 // The records as rows under one list of keys, one row at a time: the
 // exports' columns, then what the page shows of them.
@@ -56,11 +63,15 @@ void WriteRecords(PageDataWriter& data, const report::Report& report, const std:
     table.Row();
     RecordColumns(table, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     table.Put("parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i]));
-    const KindedText start = StartMsText(r);
-    table.Put("startTickMsText", start.text);
-    // Every row has every key: null where the start is plain.
-    table.Put("startTickMsKind", start.kind != TextKind::kPlain ? json(KindName(start.kind)) : json(nullptr));
-    table.Put("cpuTimeMsText", MsText(CpuMs(r)));
+    // Every row has every key: a kind is null where the text is plain.
+    auto figure = [&](const std::string& column, const KindedText& text) {
+      table.Put((column + "Text").c_str(), text.text);
+      table.Put((column + "Kind").c_str(), text.kind != TextKind::kPlain ? json(KindName(text.kind)) : json(nullptr));
+    };
+    figure("startTickMs", StartMsText(r, report.header.collectTickMs));
+    figure("cpuTimeMs", CpuMsText(r));
+    table.Put("startCannotBeRight", TextOrNull(StartCannotBeRight(r, report.header.collectTickMs)));
+    table.Put("cpuCannotBeRight", TextOrNull(CpuCannotBeRight(r)));
     table.Put("readOperationsText", TextOrNull(ReadOps(r), HumanCount));
     table.Put("writeOperationsText", TextOrNull(WriteOps(r), HumanCount));
     table.Put("readBytesText", TextOrNull(ReadBytes(r), HumanBytes));

@@ -29,7 +29,7 @@ std::string_view StyleOpen(Style style) {
 Style StyleOf(TextKind kind) {
   switch (kind) {
     case TextKind::kFailure:
-    case TextKind::kNegative: return Style::kBad;
+    case TextKind::kCannotBeRight: return Style::kBad;
     case TextKind::kNotAvailable:
     case TextKind::kAside: return Style::kMuted;
     case TextKind::kMoment: return Style::kStrong;

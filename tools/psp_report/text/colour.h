@@ -27,7 +27,7 @@ enum class Style { kNone, kStrong, kBad, kMuted, kPath };
 std::string_view StyleOpen(Style style);
 inline constexpr std::string_view kStyleClose = "\x1b[0m";
 
-// How a terminal shows each kind of text: failures and negative starts bad,
+// How a terminal shows each kind of text: failures and measures that cannot be right bad,
 // n/a and asides muted, the headline's moments strong, its path as the path.
 Style StyleOf(TextKind kind);
 

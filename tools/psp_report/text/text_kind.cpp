@@ -8,7 +8,7 @@ std::string_view KindName(TextKind kind) {
   switch (kind) {
     case TextKind::kFailure: return "failure";
     case TextKind::kNotAvailable: return "na";
-    case TextKind::kNegative: return "negative";
+    case TextKind::kCannotBeRight: return "cannot-be-right";
     case TextKind::kMoment: return "moment";
     case TextKind::kPath: return "path";
     case TextKind::kAside: return "aside";

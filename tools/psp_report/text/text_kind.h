@@ -13,7 +13,7 @@ enum class TextKind {
   kPlain,
   kFailure,       // a failure stage, a failed collection
   kNotAvailable,  // a value that was not taken
-  kNegative,      // a start tick below zero: shown, and cannot be right
+  kCannotBeRight,  // a measure shown with " !": a negative start or CPU time, a start after the collection
   kMoment,        // the headline's answer: desktop, settled
   kPath,          // the path to the desktop and its waits
   kAside,         // said for completeness: the collector's own record
@@ -25,7 +25,7 @@ struct KindedText {
 };
 
 // The kind as the pages' data and classes name it: "" for plain, "failure",
-// "na", "negative", "moment", "path", "aside".
+// "na", "cannot-be-right", "moment", "path", "aside".
 std::string_view KindName(TextKind kind);
 
 // A number, or "n/a" of its kind when there is none.

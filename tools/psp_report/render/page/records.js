@@ -7,6 +7,9 @@ const nameOf = (r) => r.imageName || data.noImageName;
 // A text that was read may be empty; one that was not is n/a.
 const shownText = (v) => (isNA(v) ? NA : v || '(empty)');
 
+// Why a measure cannot be right, after it; nothing for one that can.
+const cannotBeRight = (why) => (why ? ` (${why}: cannot be right)` : '');
+
 // What one process is, for the details panel.
 function describe(r) {
   const parent = isNA(r.parent) ? '' : ` (${nameOf(records[r.parent])})`;
@@ -14,8 +17,8 @@ function describe(r) {
   const wide = (k, v) => [el('dt', {}, k), el('dd', { class: 'wide' }, v)];
   return [el('b', {}, nameOf(r)), el('dl', {},
     ...pair('pid', String(r.processId)), ...pair('parent pid', `${r.parentProcessId}${parent}`),
-    ...pair('start', r.startTickMsText + (r.startTickMsKind === 'negative' ? ' (negative start tick: cannot be right)' : '')),
-    ...pair('CPU', r.cpuTimeMsText),
+    ...pair('start', r.startTickMsText + cannotBeRight(r.startCannotBeRight)),
+    ...pair('CPU', r.cpuTimeMsText + cannotBeRight(r.cpuCannotBeRight)),
     ...pair('reads', `${r.readOperationsText ?? NA} ops, ${r.readBytesText ?? NA}`),
     ...pair('writes', `${r.writeOperationsText ?? NA} ops, ${r.writeBytesText ?? NA}`),
     ...pair('failure', r.failure || 'none'), el('dt', {}), el('dd', {}),

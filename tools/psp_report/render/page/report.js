@@ -13,7 +13,7 @@ function headerPart() {
     el('div', { class: 'facts' },
       fact('collected at', header.collectTimeUtcText),
       fact('uptime then', header.collectTickMsText),
-      fact('records', String(header.recordCount)),
+      fact('records', header.recordCountText ?? String(header.recordCount), header.recordCountKind),
       fact('collection error', header.collectErrorText, header.collectErrorKind),
       fact('format version', String(header.formatVersion))),
     el('nav', {}, ...['landmarks', 'timeline', 'records', 'tree'].map((id) => el('a', { href: `#${id}` }, id))),

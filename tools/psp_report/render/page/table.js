@@ -1,16 +1,17 @@
 // A table sortable by each column (numbers largest first on the first click,
 // texts A to Z; n/a always last) and filtered by text in any cell.
-// columns: [{key, label, num, wrap, cell(text, row)}]: key names the value a
-// column sorts by ("a.b" for b of a row's a); the cell's text (what the filter
-// searches) is the row's key + "Text" when the tool wrote one, else the value
-// as it stands, and its kind (key + "Kind") becomes its class; cell makes the
-// cell's content of its text. Only wrap columns (long texts) break across
-// lines. control, when given, gets select(test): rows for which test(row) is
-// false are left out too, until select(null).
+// columns: [{key, label, num, wrap, text, cell(text, row)}]: key names the
+// value a column sorts by ("a.b" for b of a row's a); the cell's text (what
+// the filter searches) is the row's key + "Text" (or the column's text key)
+// when the tool wrote one, else the value as it stands, and its kind (key +
+// "Kind") becomes its class; cell makes the cell's content of its text. Only
+// wrap columns (long texts) break across lines. control, when given, gets
+// select(test): rows for which test(row) is false are left out too, until
+// select(null).
 const valueAt = (row, key) => key.split('.').reduce((v, k) => (isNA(v) ? v : v[k]), row);
 function sortableTable(columns, rows, { sortKey = null, descending = false, placeholder = 'Filter', control = {} } = {}) {
   const textOf = (row, c) => {
-    const text = valueAt(row, `${c.key}Text`);
+    const text = valueAt(row, c.text ?? `${c.key}Text`);
     if (!isNA(text)) return text;
     const v = valueAt(row, c.key);
     return isNA(v) ? NA : String(v);
