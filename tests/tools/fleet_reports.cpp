@@ -81,6 +81,8 @@ std::string OtherCase(const std::string& name) {
   return name;
 }
 
+}  // namespace
+
 std::string MachineId(SplitMix64& rnd) {
   static const char kHex[] = "0123456789abcdef";
   std::string id;
@@ -88,6 +90,8 @@ std::string MachineId(SplitMix64& rnd) {
   // The fixed middle, then whether an adapter address went into the digest.
   return id + "0002" "00" "1" + (rnd.Below(8) == 0 ? "0" : "1");
 }
+
+namespace {
 
 int32_t Around(SplitMix64& rnd, int32_t middle, int32_t spread) {
   // The sum of two uniform draws: most machines near the middle.
@@ -123,7 +127,9 @@ std::vector<std::pair<std::u16string, std::u16string>> HostileTexts() {
   };
 }
 
-FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
+}  // namespace
+
+FleetReport MachineBoot(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
   FleetReport out;
   const bool awkward = plan.awkward;
   const std::string id = MachineId(rnd);
@@ -204,6 +210,8 @@ FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
     SplitMix64 own(plan.seed ^ (uint64_t{m} << 32));
     std::swap(rnd, own);
     for (const auto& [image, cpuMs] : plan.addedImages) {
+      // On a share of the machines when one is given, chosen by the machine's number alone.
+      if ((uint64_t{m} * 40503u) % 100 >= ShiftOf(plan.percentOfMachines, image, 100u)) continue;
       const int32_t start = Around(rnd, 7000, 500);
       add("C:\\Program Files\\Agent\\", image, start,
           cpuMs / 2 + static_cast<int64_t>(rnd.Below(static_cast<uint64_t>(cpuMs) + 1)), "");
@@ -258,12 +266,10 @@ FleetReport Machine(const FleetPlan& plan, uint32_t m, SplitMix64& rnd) {
   return out;
 }
 
-}  // namespace
-
 std::vector<FleetReport> MakeFleet(const FleetPlan& plan) {
   SplitMix64 rnd(plan.seed);
   std::vector<FleetReport> fleet;
-  for (uint32_t m = 0; m < plan.machines; ++m) fleet.push_back(Machine(plan, m, rnd));
+  for (uint32_t m = 0; m < plan.machines; ++m) fleet.push_back(MachineBoot(plan, m, rnd));
   return fleet;
 }
 
@@ -274,15 +280,17 @@ std::vector<uint8_t> EncodeReport(const report::Report& r) {
   return b.bytes();
 }
 
+void WriteReportFile(const FleetReport& f, const std::string& dir) {
+  const auto bytes = EncodeReport(f.report);
+  std::ofstream((std::filesystem::path(dir) / f.fileName).string(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 void WriteFleet(const FleetPlan& plan, const std::string& dir) { WriteReports(MakeFleet(plan), dir); }
 
 void WriteReports(const std::vector<FleetReport>& reports, const std::string& dir) {
   std::filesystem::create_directories(dir);
-  for (const FleetReport& f : reports) {
-    const auto bytes = EncodeReport(f.report);
-    std::ofstream((std::filesystem::path(dir) / f.fileName).string(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  for (const FleetReport& f : reports) WriteReportFile(f, dir);
 }
 
 }  // namespace psp::test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/split_mix.h"
 #include "report/report_reader.h"
 
 namespace psp::test {
@@ -33,7 +34,8 @@ struct FleetPlan {
   // so that everything else stays as in the fleet without them.
   std::map<std::string, int64_t> addedImages;
   // The share of machines (percent) that run the image, by name, in place of
-  // its usual one; drawn the same way, so the rest of the fleet stays.
+  // its usual one; drawn the same way, so the rest of the fleet stays. For an
+  // added image, the same machines whenever they boot.
   std::map<std::string, uint32_t> percentOfMachines;
   // Failed collections, unopened processes, negative ticks and the like; off
   // for a fleet whose every figure a test must predict.
@@ -51,8 +53,18 @@ struct FleetReport {
 
 std::vector<FleetReport> MakeFleet(const FleetPlan& plan);
 
+// One boot of machine number `machine` of the fleet, its draws from rnd: what
+// MakeFleet makes of each machine in turn.
+FleetReport MachineBoot(const FleetPlan& plan, uint32_t machine, SplitMix64& rnd);
+
+// A machine identifier as upload copies carry it (40 hexadecimal digits).
+std::string MachineId(SplitMix64& rnd);
+
 // The report's bytes, encoded independently of the product's writer.
 std::vector<uint8_t> EncodeReport(const report::Report& report);
+
+// Writes one report into dir, under its name.
+void WriteReportFile(const FleetReport& report, const std::string& dir);
 
 // Writes every report of the fleet into dir (created if needed).
 void WriteFleet(const FleetPlan& plan, const std::string& dir);

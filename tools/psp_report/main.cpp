@@ -19,6 +19,7 @@
 #include "tools/psp_report/commands/show_command.h"
 #include "tools/psp_report/commands/summary_command.h"
 #include "tools/psp_report/commands/tree_command.h"
+#include "tools/psp_report/commands/trend_command.h"
 
 int main(int argc, char** argv) {
   using namespace psp::tool;
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
   AddSchemaCommand(app, exitCode);
   AddSummaryCommand(app, exitCode);
   AddCompareCommand(app, exitCode);
+  AddTrendCommand(app, exitCode);
   return RunCommandLine(app, argc, argv, exitCode);
 }

@@ -75,6 +75,10 @@ async function open(file) {
   };
 }
 
+// A page's data without the texts for people it carries beside the values.
+const withoutTexts = (v) => (Array.isArray(v) ? v.map(withoutTexts) : v && typeof v === 'object'
+  ? Object.fromEntries(Object.entries(v).filter(([k]) => !k.endsWith('Text')).map(([k, x]) => [k, withoutTexts(x)])) : v);
+
 // The page of a committed fixture, opened as open does.
 async function openFixture(name) {
   const file = join(process.env.PSP_TOOL_FIXTURES, name);
@@ -658,8 +662,6 @@ describe('the page of two fleets', () => {
     const { page, clean } = await open(join(work, 'compare.html'));
     // The page's data is compare --json with the texts for people beside the values.
     const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).comparison);
-    const withoutTexts = (v) => (Array.isArray(v) ? v.map(withoutTexts) : v && typeof v === 'object'
-      ? Object.fromEntries(Object.entries(v).filter(([k]) => !k.endsWith('Text')).map(([k, x]) => [k, withoutTexts(x)])) : v);
     assert.deepEqual(withoutTexts(shown), withoutTexts(expected));
     assert.equal(shown.changes[0].pText, expected.changes[0].pText);
     const cards = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
@@ -710,6 +712,81 @@ describe('the page of two fleets', () => {
     const rows = await page.$$eval('#unreadable tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
     assert.deepEqual(rows.map(([, file, why]) => `${file}: ${why}`).sort(), [...faults].sort());
     assert.deepEqual(rows.map(([group]) => group), ['B', 'B']);
+    await clean();
+  });
+});
+
+describe('the page of a history', () => {
+  const history = join(work, 'history');
+  const { faults } = runWithFaults('html', '--trend', history, '-o', join(work, 'trend.html'));
+  const expected = JSON.parse(runWithFaults('trend', history, '--json').out);
+  const planted = '2027-01-12';
+
+  test('shows exactly the trend of trend --json, the planted changes among them', async () => {
+    const explorer = expected.changes.find((c) => c.figure === 'explorer.exe first start, median');
+    assert.equal(explorer?.day, planted, 'the planted step is found on its day');
+    const markup = `<img src=x onerror="window.pwned='appeared'">.exe`;
+    assert.ok(expected.changes.some((c) => c.figure === `${markup}, share of machines` && c.day === planted), 'the agent is found');
+    const { page, clean } = await open(join(work, 'trend.html'));
+    const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent));
+    assert.deepEqual(shown.trend, expected);
+    const lines = await page.$$eval('#changes p.change', (ps) => ps.map((p) => [p.dataset.day, p.textContent]));
+    assert.deepEqual(lines.map(([day]) => day), expected.changes.map((c) => c.day));
+    lines.forEach(([, text], i) => assert.ok(text.startsWith(`${expected.changes[i].figure}: `), text));
+    assert.equal(await tableRows(page, 'days'), expected.days);
+    await clean();
+  });
+
+  test('marks each change on its day in every landmark chart, strong in its own', async () => {
+    const { page, clean } = await open(join(work, 'trend.html'));
+    const charts = await page.$$eval('.trend-landmark', (cs) => cs.map((c) => ({
+      name: c.dataset.landmark,
+      own: [...c.querySelectorAll('line.change.own')].map((l) => l.dataset.day),
+      all: [...c.querySelectorAll('line.change')].map((l) => [l.dataset.day, Number(l.getAttribute('x1'))]),
+      points: [...c.querySelectorAll('circle.p50')].map((p) => Number(p.getAttribute('cx'))),
+    })));
+    // Those with a change of their own first, each group in start-up order.
+    const all = [...'smss csrss wininit services lsass winlogon userinit explorer'.split(' ').map((n) => `${n}.exe`), 'last start'];
+    const own = charts.filter((c) => c.own.length).map((c) => c.name);
+    assert.deepEqual(charts.map((c) => c.name), [...all.filter((n) => own.includes(n)), ...all.filter((n) => !own.includes(n))]);
+    assert.equal(charts[0].name, 'explorer.exe');
+    assert.ok(charts[0].own.includes(planted));
+    for (const c of charts) {
+      assert.equal(c.all.length, expected.changes.length, c.name);
+      assert.equal(c.points.length, expected.days, c.name);
+      // Each change's line stands at its day's point.
+      for (const [day, x] of c.all) {
+        const index = expected.rows.findIndex((r) => r.day === day);
+        assert.ok(Math.abs(x - 0.5 - c.points[index]) < 0.1, `${c.name} ${day}`);
+      }
+    }
+    await clean();
+  });
+
+  test("opens each change's compare page: the days before against the days after", async () => {
+    const { page, clean } = await open(join(work, 'trend.html'));
+    const hrefs = await page.$$eval('#changes a.compare-link', (as) => as.map((a) => a.getAttribute('href')));
+    assert.equal(hrefs.length, expected.changes.length);
+    await clean();
+    for (const [i, c] of expected.changes.entries()) {
+      const compared = expected.comparisons[c.comparison];
+      const other = await open(join(work, ...decodeURIComponent(hrefs[i]).split('/')));
+      const data = await other.page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent));
+      assert.deepEqual(withoutTexts(data.comparison), withoutTexts(compared.movedWith));
+      assert.deepEqual([data.comparison.a.reports, data.comparison.b.reports], [compared.before.reports, compared.after.reports]);
+      assert.equal(data.a.name, `${compared.before.firstDay} to ${compared.before.lastDay}`);
+      await other.clean();
+    }
+  });
+
+  test('accounts for every file: placed on a day, or unreadable with the terminal\'s reason', async () => {
+    const { page, clean } = await open(join(work, 'trend.html'));
+    await tableRows(page, 'unreadable');
+    const rows = await page.$$eval('#unreadable tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    assert.deepEqual(rows.map(([file, why]) => `${file}: ${why}`).sort(), [...faults].sort());
+    const files = readdirSync(history).length;
+    assert.equal(await page.textContent('p.files'), `${files - rows.length} of ${files} files placed by their boot's day: ${rows.length} could not be read`);
+    assert.equal(expected.reports, files - rows.length);
     await clean();
   });
 });

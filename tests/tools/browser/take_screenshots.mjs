@@ -1,4 +1,4 @@
-// The README's pictures of the three pages and of the report page's top,
+// The README's pictures of the four pages and of the report page's top,
 // taken by headless Chromium from pages psp-report wrote:
 //   node tests/tools/browser/take_screenshots.mjs build/host/bin docs
 // (the folder of psp-report and write_fleet, then where the pictures go).
@@ -31,6 +31,11 @@ tool('html', 'boot_300.dat', '-o', 'boot_300.html');
 const withFaults = (...args) => { try { tool(...args); } catch (e) { if (e.status !== 2) throw e; } };
 withFaults('html', 'uploads', '-o', 'fleet.html');
 tool('html', '--compare', 'before', 'after', '-o', 'compare.html');
+// 60 days of about 200 reports, explorer 600 ms later and an agent on a
+// quarter of the machines from the 31st day (2027-01-22) on.
+execFileSync(join(bin, 'write_fleet'), ['history', '--seed', '8', '--days', '60', '--per-day', '200', '--change-day', '30',
+  '--start-shift', 'explorer.exe=600', '--add-image', 'agent.exe=400', '--machines-percent', 'agent.exe=25'], { cwd: work });
+tool('html', '--trend', 'history', '-o', 'trend.html');
 
 const browser = await launchChromium({ width: 1400, height: 1180 });
 try {
@@ -74,6 +79,9 @@ try {
   await page.evaluate(() => window.scrollTo(0, 0));
   const end = await page.evaluate(() => document.querySelector('#tested tbody tr:nth-child(8)').getBoundingClientRect().bottom);
   await page.screenshot({ path: join(out, 'psp_report_compare.png'), fullPage: true, clip: { x: 0, y: 0, width: 1400, height: Math.ceil(end) } });
+  await page.setViewportSize({ width: 1400, height: 1000 });
+  await page.goto(pathToFileURL(join(work, 'trend.html')).href);
+  await page.screenshot({ path: join(out, 'psp_report_trend.png') });
 } finally {
   await browser.close();
   rmSync(work, { recursive: true, force: true });

@@ -9,9 +9,12 @@
 //   <folder>/compare_a, compare_b  two fleets of 40 machines, B's explorer
 //                            800 ms later and with an agent A has not, and
 //                            an image named with markup
+//   <folder>/history         40 days of about 40 reports, explorer 1500 ms
+//                            later from the 21st day (2027-01-12) on and an
+//                            agent named with markup on a third of the machines
 // and hostile.dat once more in the fleet under a file name made of markup; in
-// the fleet and in compare_b two files that are no reports, one of them cut
-// short, one named with markup.
+// the fleet, in compare_b and in the history two files that are no reports,
+// one of them cut short, one named with markup.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include <string>
 
 #include "tests/tools/fixture_reports.h"
+#include "tests/tools/fleet_history.h"
 #include "tests/tools/fleet_reports.h"
 
 namespace {
@@ -139,5 +143,15 @@ int main(int argc, char** argv) {
   psp::test::WriteFleet(a, (folder / "compare_a").string());
   psp::test::WriteFleet(b, (folder / "compare_b").string());
   const bool groups = Write(folder / "compare_b" / "hostile.dat", hostile) && WriteUnreadable(folder / "compare_b", hostile);
-  return ok && groups ? 0 : 1;
+  psp::test::HistoryPlan history;
+  history.fleet.seed = 23;
+  history.fleet.machines = 120;
+  history.days = 40;
+  history.reportsPerDay = 40;
+  history.changeDay = 20;
+  history.fleet.startShiftMs["explorer.exe"] = 1500;
+  history.fleet.addedImages[kHostileAddedImage] = 300;
+  history.fleet.percentOfMachines[kHostileAddedImage] = 33;
+  psp::test::WriteHistory(history, (folder / "history").string());
+  return ok && groups && WriteUnreadable(folder / "history", hostile) ? 0 : 1;
 }

@@ -352,3 +352,33 @@ test('Parquet holds every value and type of the tables', async () => {
     assert.deepEqual(fromParquet, await query(`SELECT * FROM ${table} ORDER BY ${order}`), table);
   }
 });
+
+test("the README's daily series equals trend --json's rows, in DuckDB and in ClickHouse", async () => {
+  // A history of three weeks: machines that come back, weekends, a rise in failed collections.
+  execFileSync(writeFleet, ['history', '--seed', '13', '--days', '21', '--per-day', '30', '--change-day', '10',
+                            '--failed-percent', '20', '--start-shift', 'explorer.exe=700']);
+  fs.mkdirSync('t');
+  fs.writeFileSync('t/reports.jsonl', tool('json', '--table', 'reports', 'history'));
+  const inT = (sql) => sql.replaceAll(/'(reports|records)\.jsonl'/g, "'t/$1.jsonl'");
+  const trend = JSON.parse(tool('trend', 'history', '--json'));
+  // Days without reports are rows of the trend only.
+  const expected = trend.rows.filter((r) => r.reports > 0).map((r) => Object.fromEntries(
+    ['day', 'reports', 'machines', 'failedCollections', 'desktopMedianMs', 'desktopP90Ms', 'settledMedianMs', 'settledP90Ms']
+      .map((k) => [k, r[k] === null ? null : String(r[k])])));
+  assert.equal(expected.length, 21);
+  assert.ok(expected.some((r) => Number(r.machines) < Number(r.reports)), 'machines boot more than once a day');
+  assert.ok(expected.some((r) => Number(r.failedCollections) > 3), 'collections fail');
+  const duck = await database(`COPY reports FROM 't/reports.jsonl';`);
+  assert.deepEqual(asText(await duck(block('The daily series of psp-report trend'))), expected);
+  const session = new ClickHouseSession(fs.mkdtempSync(path.join(work, 'clickhouse-')));
+  try {
+    const run = (sql) => session.query(sql, 'JSONEachRow').split('\n').filter((l) => l.trim()).map((l) => JSON.parse(l));
+    const statements = (sql) => sql.split(/;\s*\n/).filter((x) => x.replace(/--.*$/gm, '').trim());
+    for (const x of statements(tool('schema', '--clickhouse'))) run(x);
+    run(inT("INSERT INTO reports SELECT * FROM file('reports.jsonl', JSONEachRow)"));
+    run(block('ClickHouse: the nearest-rank quantile'));
+    assert.deepEqual(asText(run(block('ClickHouse: the daily series of psp-report trend'))), expected);
+  } finally {
+    session.cleanup();
+  }
+});

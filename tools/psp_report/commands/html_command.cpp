@@ -12,6 +12,7 @@
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/commands/compare_command.h"
+#include "tools/psp_report/commands/trend_command.h"
 #include "tools/psp_report/render/compare_page.h"
 #include "tools/psp_report/render/fleet_page.h"
 #include "tools/psp_report/render/html_pages.h"
@@ -37,10 +38,25 @@ std::string Utf8Of(const std::filesystem::path& p) {
 
 }  // namespace
 
-std::string ReportPagesFolder(const std::string& fleetPage) {
-  const std::filesystem::path p = PathOf(fleetPage);
-  return Utf8Of(p.parent_path() / (p.stem().u8string() + u8"_reports"));
+std::string PagesFolderBeside(const std::string& page, const std::string& suffix) {
+  const std::filesystem::path p = PathOf(page);
+  return Utf8Of(p.parent_path() / (p.stem().u8string() + std::u8string(suffix.begin(), suffix.end())));
 }
+
+std::string ReportPagesFolder(const std::string& fleetPage) { return PagesFolderBeside(fleetPage, "_reports"); }
+
+int MakePagesFolder(const std::string& folder) {
+  std::error_code ec;
+  // Only the folder of pages: a missing folder above it is the output's fault, said once.
+  const bool made = std::filesystem::create_directory(PathOf(folder), ec);
+  if (!made && !ec && !std::filesystem::is_directory(PathOf(folder), ec))
+    ec = std::make_error_code(std::errc::not_a_directory);
+  if (!ec) return kExitOk;
+  std::cerr << PrintableFromBytes(folder) << ": cannot be created: " << ec.message() << '\n';
+  return kExitOutputFailed;
+}
+
+std::string FolderName(const std::string& folder) { return Utf8Of(PathOf(folder).filename()); }
 
 namespace {
 
@@ -56,16 +72,8 @@ struct InputPlace {
 // fleet's rows get links to them.
 int WriteReportPages(FleetPage& fleet, const std::vector<InputPlace>& places, const std::string& fleetPage, size_t count) {
   const std::string folder = ReportPagesFolder(fleetPage);
-  std::error_code ec;
-  // Only the folder of pages: a missing folder above it is the output's fault, said once.
-  const bool made = std::filesystem::create_directory(PathOf(folder), ec);
-  if (!made && !ec && !std::filesystem::is_directory(PathOf(folder), ec))
-    ec = std::make_error_code(std::errc::not_a_directory);
-  if (ec) {
-    std::cerr << PrintableFromBytes(folder) << ": cannot be created: " << ec.message() << '\n';
-    return kExitOutputFailed;
-  }
-  const std::string linkFolder = Utf8Of(PathOf(folder).filename());
+  if (const int made = MakePagesFolder(folder); made != kExitOk) return made;
+  const std::string linkFolder = FolderName(folder);
   const std::string back = "../" + Utf8Of(PathOf(fleetPage).filename());
   int code = kExitOk;
   for (const size_t row : SlowestReports(fleet.reports(), [&](size_t i) -> const BootLandmarks& { return fleet.LandmarksOf(i); }, count)) {
@@ -93,6 +101,7 @@ struct HtmlCommandOptions {
   std::string output;
   bool compare = false;
   size_t reportPages = kReportPagesDefault;
+  bool trend = false;
   CompareOptions compareOptions;
 };
 
@@ -109,10 +118,14 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
                       "With a fleet's page written to a file: how many reports get a page of their own beside it, "
                       "those latest to reach each landmark in turn (0: none)")
       ->capture_default_str();
-  command->add_flag("--compare", options->compare,
-                    "Two groups A B, as compare takes them: the page of their comparison");
+  auto* compare = command->add_flag("--compare", options->compare,
+                                    "Two groups A B, as compare takes them: the page of their comparison");
+  command->add_flag("--trend", options->trend,
+                    "Folders or files of a history of boots: the page of its trend, each change's comparison beside it")
+      ->excludes(compare);
   AddCompareOptions(*command, options->compareOptions);
   command->callback([options, &exitCode] {
+    if (options->trend) return void(exitCode = WriteTrendPages(options->files, options->output, options->compareOptions));
     if (options->compare) {
       if (options->files.size() != 2) throw CLI::ValidationError("--compare", "takes two groups: A B");
       CompareGroup a{options->files[0]}, b{options->files[1]};

@@ -20,9 +20,17 @@ namespace psp::tool {
 // a hundred thousand reports.
 std::string ReportPagesFolder(const std::string& fleetPage);
 inline constexpr size_t kReportPagesDefault = 100;
+// The same for other pages beside a page: PAGE + suffix.
+std::string PagesFolderBeside(const std::string& page, const std::string& suffix);
+// Creates such a folder (not those above it); a fault gets its line on
+// standard error and kExitOutputFailed.
+int MakePagesFolder(const std::string& folder);
+// The folder's own name, as links from the page beside it start.
+std::string FolderName(const std::string& folder);
 
-// "html FILE" (one report's page), "html DIR|FILE..." (the fleet's page) or
-// "html --compare A B" (two fleets); the code it exits with goes to exitCode.
+// "html FILE" (one report's page), "html DIR|FILE..." (the fleet's page),
+// "html --compare A B" (two fleets) or "html --trend DIR..." (a history);
+// the code it exits with goes to exitCode.
 void AddHtmlCommand(CLI::App& app, int& exitCode);
 
 }  // namespace psp::tool

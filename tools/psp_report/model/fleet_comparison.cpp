@@ -29,19 +29,6 @@ std::string NameIn(const FleetFigures& a, const FleetFigures& b, const std::stri
   return std::max(x->second, y->second);
 }
 
-template <class Work>
-void OnAllCores(size_t count, Work work) {
-  const unsigned threads = ReportThreads();
-  std::atomic<size_t> next{0};
-  auto run = [&] {
-    for (size_t i; (i = next++) < count;) work(i);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads && t < count; ++t) pool.emplace_back(run);
-  run();
-  for (auto& t : pool) t.join();
-}
-
 // The median of a machine's boots (values sorted): the middle one, or the
 // mean of the middle two rounded down.
 int64_t MedianOfBoots(const std::vector<int64_t>& sorted, size_t from, size_t to) {

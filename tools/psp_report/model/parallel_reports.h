@@ -28,6 +28,21 @@ namespace psp::tool {
 void SetReportThreads(unsigned threads);
 unsigned ReportThreads();
 
+// work(i) for every i below count, on as many cores as ReportThreads() (the
+// calling thread among them), for independent pieces of work whose results
+// go to places of their own.
+template <class Work>
+void OnAllCores(size_t count, Work work) {
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t i; (i = next++) < count;) work(i);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < ReportThreads() && t < count; ++t) pool.emplace_back(run);
+  run();
+  for (auto& t : pool) t.join();
+}
+
 // Consecutive files a worker reads as one block: enough to keep the handing
 // on cheap, few enough that blocks spread evenly.
 inline constexpr size_t kFilesPerBlock = 8;

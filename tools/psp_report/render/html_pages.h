@@ -13,5 +13,6 @@ struct PageText {
 extern const PageText kReportPage;
 extern const PageText kFleetPage;
 extern const PageText kComparePage;
+extern const PageText kTrendPage;
 
 }  // namespace psp::tool

@@ -4,7 +4,7 @@
 # browser runs that script and nothing else. A page's script is its files
 # (PSP_PAGE_SCRIPTS, from CMakeLists.txt) one after the other.
 #   cmake -DSRC=<this folder> -DOUT=<file.cpp> -DREPORT_SCRIPTS=a.js,b.js
-#         -DFLEET_SCRIPTS=a.js,c.js -DCOMPARE_SCRIPTS=a.js,d.js -P embed_pages.cmake
+#         -DFLEET_SCRIPTS=a.js,c.js -DCOMPARE_SCRIPTS=a.js,d.js -DTREND_SCRIPTS=a.js,e.js -P embed_pages.cmake
 
 # Base64 of the SHA-256 of text, as CSP hash sources want it.
 function(sha256_base64 text out)
@@ -39,7 +39,7 @@ sha256_base64("${style}" style_hash)
 
 set(cpp "// Made by embed_pages.cmake from tools/psp_report/render/page/; edit those files.\n")
 string(APPEND cpp "#include \"tools/psp_report/render/html_pages.h\"\n\nnamespace psp::tool {\n")
-foreach(kind IN ITEMS Report Fleet Compare)
+foreach(kind IN ITEMS Report Fleet Compare Trend)
   string(TOUPPER "${kind}" upper)
   string(REPLACE "," ";" files "${${upper}_SCRIPTS}")
   set(script "")
