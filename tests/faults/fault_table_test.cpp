@@ -972,6 +972,7 @@ void RunScene(const FaultRow& row, bool& caught) {
 
   if (row.kind == Kind::Program) {
     RunProgram(s);
+    ASSERT_TRUE(s.result.started) << "not started: error " << s.result.startError;
     ASSERT_TRUE(s.result.finished) << "still running after " << s.result.elapsedMs << " ms";
     EXPECT_EQ(s.result.exitCode, 1u);
     EXPECT_LT(s.result.elapsedMs, row.boundMs);

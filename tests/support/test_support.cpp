@@ -77,7 +77,10 @@ ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs,
   ProcessResult result;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   UniqueHandle readEnd, writeEnd;
-  if (!::CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) return result;
+  if (!::CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) {
+    result.startError = ::GetLastError();
+    return result;
+  }
   ::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
 
   STARTUPINFOW startup{};
@@ -90,8 +93,10 @@ ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs,
   std::wstring buffer = commandLine;
   const DWORD begin = ::GetTickCount();
   if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        currentDir.empty() ? nullptr : currentDir.c_str(), &startup, &info))
+                        currentDir.empty() ? nullptr : currentDir.c_str(), &startup, &info)) {
+    result.startError = ::GetLastError();
     return result;
+  }
   result.started = true;
   UniqueHandle process(info.hProcess), thread(info.hThread);
   writeEnd.reset();

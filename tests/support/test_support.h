@@ -32,6 +32,7 @@ bool ReadReport(const std::wstring& path, report::Report& out, std::string* why 
 
 struct ProcessResult {
   bool started = false;
+  DWORD startError = 0;   // the system's error when the pipe or the process could not be made
   bool finished = false;  // false: still running when the wait ended (then killed)
   DWORD exitCode = 0;
   std::string output;  // standard output and standard error
