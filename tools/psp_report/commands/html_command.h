@@ -16,7 +16,7 @@ namespace psp::tool {
 // Beside a fleet's page PAGE.html, the folder PAGE_reports holds the own
 // pages of some reports, named by their place among the files given:
 // "17.html". At most kReportPagesDefault unless told (--report-pages): the
-// pages take about 250 KB for a report of 300 records, and a fleet may have
+// pages take about 160 KB for a report of 300 records, and a fleet may have
 // a hundred thousand reports.
 std::string ReportPagesFolder(const std::string& fleetPage);
 inline constexpr size_t kReportPagesDefault = 100;
