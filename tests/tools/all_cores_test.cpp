@@ -74,7 +74,7 @@ TEST(AllCores, EveryFleetCommandPrintsWhatOneCorePrints) {
     return files;
   };
   const auto onOne = pages("1", dir / "one"), onMany = pages("7", dir / "many");
-  EXPECT_GT(onOne.size(), 300u);  // the fleet's page and one page per readable report
+  EXPECT_EQ(onOne.size(), 101u);  // the fleet's page and the pages of the hundred slowest reports
   EXPECT_TRUE(onOne == onMany) << "the fleet pages differ";
 }
 

@@ -42,14 +42,14 @@ TEST(BootCommand, OneReportsLandmarksWithTheGapsBetweenThem) {
       "userinit.exe                    n/a",
       "last start (explorer.exe)     15000          2000",
       "",
-      "9 processes, 0 records with a failure stage",
+      "9 records, 0 with a failure stage",
   };
   EXPECT_EQ(Lines(out.str()), want);
 
   std::ostringstream stages;
   PrintBoot("stages.dat", LoadFixture("stages.dat"), 0, stages);
   EXPECT_NE(stages.str().find("last start (later.exe)      9500          995\n"), std::string::npos) << stages.str();
-  EXPECT_NE(stages.str().find("13 processes, 5 records with a failure stage\n"), std::string::npos);
+  EXPECT_NE(stages.str().find("13 records, 5 with a failure stage\n"), std::string::npos);
 }
 
 TEST(BootCommand, OneReportAsJson) {
@@ -79,9 +79,9 @@ TEST(BootCommand, OneReportAsJson) {
     // The names of the reports table.
     for (size_t k = 0; k < kLandmarkImages.size(); ++k) EXPECT_EQ(j[LandmarkColumn(k)], c.starts[k]) << kLandmarkImages[k];
     EXPECT_FALSE(j.contains("bootTime"));
-    EXPECT_EQ(j["uptimeMs"], c.report.header.collectTickMs);
+    EXPECT_EQ(j["collectTickMs"], c.report.header.collectTickMs);
     EXPECT_EQ(j["lastStartImage"], c.lastImage);
-    EXPECT_EQ(j["processes"], c.report.records.size());
+    EXPECT_EQ(j["recordCount"], c.report.records.size());
   }
 }
 
@@ -96,13 +96,13 @@ TEST(BootCommand, ManyReportsMedianP90MaxAndTheLatestExplorerStarts) {
   EXPECT_EQ(j["reports"], 3);
   const auto& services = j["landmarksMs"][3];
   EXPECT_EQ(services["image"], "services.exe");
-  EXPECT_EQ(services["reports"], 2);  // the empty report has none
-  EXPECT_EQ(services["median"], 3000);
+  EXPECT_EQ(services["values"], 2);  // the empty report has none
+  EXPECT_EQ(services["p50"], 3000);
   EXPECT_EQ(services["p90"], 3900);
   EXPECT_EQ(services["max"], 3900);
-  EXPECT_TRUE(j["landmarksMs"][4]["median"].is_null());  // lsass.exe in none
-  EXPECT_EQ(j["processes"]["median"], 9);
-  EXPECT_EQ(j["processes"]["max"], 9);
+  EXPECT_TRUE(j["landmarksMs"][4]["p50"].is_null());  // lsass.exe in none
+  EXPECT_EQ(j["recordCount"]["p50"], 9);
+  EXPECT_EQ(j["recordCount"]["max"], 9);
   ASSERT_EQ(j["latestExplorerStarts"].size(), 2u);
   EXPECT_EQ(j["latestExplorerStarts"][0]["file"], "b.dat");
   EXPECT_EQ(j["latestExplorerStarts"][0]["explorerStartMs"], 16000);
@@ -110,7 +110,7 @@ TEST(BootCommand, ManyReportsMedianP90MaxAndTheLatestExplorerStarts) {
 
   std::ostringstream text;
   PrintBootStatistics(s, 0, text);
-  EXPECT_NE(text.str().find("services.exe start ms        2    3000   3900   3900\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("services.exe start ms        2   3000   3900   3900\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("   16000  2026-12-24 05:58:25 UTC  b.dat\n"), std::string::npos) << text.str();
 
   // Of 25 boots, the ten with the latest explorer start, latest first.

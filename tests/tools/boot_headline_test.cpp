@@ -15,7 +15,11 @@
 namespace psp::tool {
 namespace {
 
-std::vector<std::string> Headline(const report::Report& r) { return HeadlineLines(BootModel(r), FindBootHeadline(BootModel(r))); }
+std::vector<std::string> Headline(const report::Report& r) {
+  std::vector<std::string> lines;
+  for (const KindedText& line : HeadlineLines(BootModel(r), FindBootHeadline(BootModel(r)))) lines.push_back(line.text);
+  return lines;
+}
 
 TEST(BootHeadline, AnswersFirstOnTheGeneratedBootAndTheRealRuns) {
   struct Case {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/report_bytes.h"
 #include "tests/tools/tool_test_support.h"
 
 namespace psp::tool {
@@ -47,6 +48,37 @@ TEST(Colour, TheProgramColoursFailuresNaAndTheHeadlineOnlyWhenAsked) {
   ASSERT_EQ(pathRows.size(), 1u);
   EXPECT_NE(pathRows[0].find("\x1b[36m+40"), std::string::npos) << pathRows[0];
   EXPECT_NE(pathRows[0].find("svchost.exe"), std::string::npos) << pathRows[0];
+}
+
+// Colour follows what a value is, never what its text looks like: texts of a
+// report that read like a negative start, n/a or a failure stay plain.
+TEST(Colour, TextsThatLookLikeAKindAreNotColouredAsIt) {
+  const std::u16string lookalikes[] = {u"start.exe !", u"n/a", u"tool.exe  [IoCounters (6 invalid handle)]"};
+  test::ReportBytes bytes;
+  bytes.Header(3, 0, 60000, 134424803010000000ull);
+  uint32_t pid = 100;
+  for (const std::u16string& command : lookalikes) {
+    report::ReportRecord r;
+    r.processId = pid++;
+    r.parentProcessId = 4;
+    r.startTickMs = 1000;
+    r.cpuTimeMs = 10;
+    r.readOperations = 1;
+    r.imagePath = u"C:\\tools\\tool.exe";
+    r.commandLine = command;
+    bytes.Record(r);
+  }
+  const std::string path = ::testing::TempDir() + "/lookalikes.dat";
+  test::WriteBytes(path, bytes.bytes());
+  for (const char* command : {"show", "tree"}) {
+    SCOPED_TRACE(command);
+    const test::ToolRun run = test::RunTool({command, "--color=always", path, "--width", "0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const std::string& line : test::Lines(run.out))
+      if (line.find("tool.exe") != std::string::npos) {
+        EXPECT_EQ(line.find("\x1b["), std::string::npos) << line;
+      }
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(JsonExport, OneValidObjectPerRecordWithNulls) {
     EXPECT_EQ(j["collectTimeUtc"], "2026-12-23T06:00:00.000Z");
     EXPECT_EQ(j["bootTimeUtc"], "2026-12-23T04:57:56.996Z");
     EXPECT_TRUE(j["machineId"].is_null());
-    EXPECT_EQ(j.size(), 27u);
+    EXPECT_EQ(j.size(), 28u);
     EXPECT_EQ(j["failureStage"] == 0, j["failureStageName"].is_null()) << line;
     if (j["processId"] == 940) {
       sawText = true;
@@ -76,10 +76,10 @@ TEST(CsvExport, HeaderOnceAndQuotedTexts) {
   }
   const auto lines = Lines(out.str());
   ASSERT_EQ(lines.size(), 14u);
-  EXPECT_EQ(lines[0].substr(0, 40), "file,machineId,formatVersion,recordCount");
+  EXPECT_EQ(lines[0].substr(0, 41), "file,machineId,uploadNumber,formatVersion");
   size_t fields = 1;
   for (char c : lines[0]) fields += c == ',';
-  EXPECT_EQ(fields, 27u);
+  EXPECT_EQ(fields, 28u);
   bool sawText = false;
   // Texts as stored, control characters too (inside the quotes they are data).
   for (const auto& l : lines) {
@@ -135,25 +135,7 @@ TEST(SummaryCommand, NegativeStartsAndMissingTimesStayOutOfTheFigures) {
   EXPECT_EQ(s.Rows().back()->name, "early.exe");
 }
 
-TEST(RecordView, DatesUptimesAndUnits) {
-  EXPECT_EQ(UtcDate(134424803010000000ull), "2026-12-23 06:18:21 UTC");
-  EXPECT_EQ(IsoUtc(125963423990000000ull), "2000-02-29T23:59:59Z");
-  EXPECT_EQ(IsoUtcMillis(125963423990049999ull), "2000-02-29T23:59:59.004Z");
-  EXPECT_EQ(UtcDate(0), "1601-01-01 00:00:00 UTC");
-  EXPECT_EQ(Uptime(93784005), "1d 02:03:04.005");
-  EXPECT_EQ(HumanBytes(999), "999 B");
-  EXPECT_EQ(HumanBytes(1536), "1.5 KiB");
-  EXPECT_EQ(HumanBytes(UINT64_MAX), "16 EiB");
-  EXPECT_EQ(HumanCount(12345), "12k");
-  EXPECT_EQ(HumanCount(1234), "1.2k");
-  // Rounding up to a whole step moves to the next unit.
-  const std::pair<uint64_t, const char*> bytes[] = {
-      {1023, "1023 B"}, {1024, "1.0 KiB"}, {10188, "9.9 KiB"}, {10189, "10 KiB"},
-      {1048575, "1.0 MiB"}, {1048064, "1.0 MiB"}, {1047552, "1023 KiB"}, {1073741823, "1.0 GiB"}};
-  for (const auto& [value, text] : bytes) EXPECT_EQ(HumanBytes(value), text) << value;
-  const std::pair<uint64_t, const char*> counts[] = {
-      {999, "999"}, {9960, "10k"}, {999499, "999k"}, {999500, "1.0M"}, {999999, "1.0M"}, {1000000, "1.0M"}};
-  for (const auto& [value, text] : counts) EXPECT_EQ(HumanCount(value), text) << value;
+TEST(RecordView, ErrorAndStageNames) {
   EXPECT_EQ(ErrorWithName(5), "5 access denied");
   EXPECT_EQ(ErrorWithName(299), "299 partial copy");
   EXPECT_EQ(ErrorWithName(87), "87 invalid parameter");

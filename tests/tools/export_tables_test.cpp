@@ -168,7 +168,7 @@ TEST(ExportTables, AReportsRowForEveryFileWithItsMachineBootAndLandmarks) {
   EXPECT_EQ(a["machineId"], id);
   EXPECT_EQ(a["uploadNumber"], 1);
   EXPECT_EQ(a["bootTimeUtc"], "2026-12-23T05:58:30.000Z");
-  EXPECT_EQ(a["uptimeMs"], 90000);
+  EXPECT_EQ(a["collectTickMs"], 90000);
   EXPECT_EQ(a["recordCount"], 9);
   EXPECT_EQ(a["failedRecords"], 0);
   const std::map<std::string, std::optional<int>> landmarks = {

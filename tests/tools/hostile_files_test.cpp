@@ -154,7 +154,7 @@ TEST(HostileFiles, ValidFilesOfTheSameCallAreStillProcessed) {
 
   const ToolRun summary = RunTool({"summary", dir.path()});
   EXPECT_EQ(summary.exitCode, 2);
-  EXPECT_EQ(Lines(summary.out).front(), "2 reports, 1 image names");
+  EXPECT_EQ(Lines(summary.out).front(), "2 reports, 1 image name");
 
   std::filesystem::remove(dir / "b.dat");
   EXPECT_EQ(RunTool({"summary", dir.path()}).exitCode, 0);

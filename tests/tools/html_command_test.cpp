@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <sstream>
 
+#include "tests/tools/fleet_reports.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/render/page_output.h"
 
@@ -40,6 +42,22 @@ TEST(ScriptSafeJson, ReadsBackAsTheSameData) {
   EXPECT_EQ(nlohmann::json::parse(ScriptSafeJson(data.dump())), data);
 }
 
+// Written in pieces, a page's data is escaped as one text would be, whichever
+// piece a separator or markup falls across.
+TEST(WritePage, EscapesDataOfManyPiecesAsOneText) {
+  const tool::PageText page{"<head>", "<tail>"};
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "\xE2\x80\xA8<\xF0\x9F\x98\x80\xE2\x80\xA9&";  // 13 bytes
+  // Every shift puts the pieces' ends at other bytes of the text.
+  for (size_t shift = 0; shift < 13; ++shift) {
+    SCOPED_TRACE(shift);
+    const nlohmann::json data = {std::string(shift, 'x') + text, text};
+    std::ostringstream out;
+    tool::WritePage(page, data, out);
+    EXPECT_TRUE(out.str() == "<head>" + ScriptSafeJson(data.dump()) + "<tail>");
+  }
+}
+
 // The JSON between the data block's tags, and how many <script elements the page has.
 struct PageParts {
   nlohmann::json data;
@@ -68,7 +86,23 @@ TEST(HtmlCommand, OneFileGetsItsPageAndFoldersOrSeveralTheFleets) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const PageParts page = Parts(run.out);
     EXPECT_EQ(page.scripts, 2u);
-    EXPECT_EQ(page.data["records"].size(), LoadFixture("stages.dat").records.size());
+    // Each record as the JSON Lines export writes it, and what the page shows of it.
+    const nlohmann::json records = RowObjects(page.data["records"]);
+    const std::vector<std::string> lines = Lines(RunTool({"json", FixturePath("stages.dat")}).out);
+    ASSERT_EQ(records.size(), lines.size());
+    ASSERT_EQ(records.size(), LoadFixture("stages.dat").records.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      // (Texts are the same made printable, as the page shows them.)
+      const nlohmann::json exported = nlohmann::json::parse(lines[i]);
+      size_t figures = 0;
+      for (const auto& [key, value] : records[i].items()) {
+        if (!exported.contains(key) || exported[key].is_string()) continue;
+        ++figures;
+        EXPECT_EQ(value, exported[key]) << key;
+      }
+      EXPECT_GE(figures, 12u);
+    }
     EXPECT_TRUE(page.data["timeline"]["orders"].contains("tree"));
   }
   struct Case {
@@ -93,7 +127,7 @@ TEST(HtmlCommand, OneFileGetsItsPageAndFoldersOrSeveralTheFleets) {
     const ToolRun run = RunTool(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const PageParts page = Parts(ReadText(dir / "fleet.html"));
-    EXPECT_EQ(page.data["reports"].size(), c.reports);
+    EXPECT_EQ(page.data["reports"]["rows"].size(), c.reports);
     EXPECT_FALSE(page.data.contains("records"));
   }
 }
@@ -112,7 +146,7 @@ TEST(HtmlCommand, FaultsAreNamedAndTheValidReportsStillShown) {
     const ToolRun run = RunTool({"html", boot, dir / "bad.dat", "-o", dir / "fleet.html"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("bad.dat: truncated header"), std::string::npos) << run.err;
-    EXPECT_EQ(Parts(ReadText(dir / "fleet.html")).data["reports"].size(), 1u);
+    EXPECT_EQ(Parts(ReadText(dir / "fleet.html")).data["reports"]["rows"].size(), 1u);
   }
   {
     const ToolRun run = RunTool({"html", boot, "-o", dir / "no/such/folder/page.html"});
@@ -133,8 +167,8 @@ TEST(HtmlCommand, FaultsAreNamedAndTheValidReportsStillShown) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("taken_reports: cannot be created"), std::string::npos) << run.err;
     const PageParts page = Parts(ReadText(dir / "taken.html"));
-    ASSERT_EQ(page.data["reports"].size(), 2u);
-    EXPECT_TRUE(page.data["reports"][0]["page"].is_null());
+    ASSERT_EQ(page.data["reports"]["rows"].size(), 2u);
+    EXPECT_TRUE(RowObjects(page.data["reports"])[0]["page"].is_null());
   }
 }
 
@@ -154,14 +188,52 @@ TEST(HtmlCommand, TheFleetsPageCountsEveryFileAndLinksEachReportsOwnPage) {
   }
   // The pages are named by the file's place among those given.
   const std::pair<std::string, const char*> want[] = {{a, "fleet_reports/1.html"}, {b, "fleet_reports/3.html"}};
-  ASSERT_EQ(page.data["reports"].size(), 2u);
+  ASSERT_EQ(page.data["reports"]["rows"].size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(want[i].second);
-    EXPECT_EQ(page.data["reports"][i]["page"], want[i].second);
-    EXPECT_EQ(ReadText(dir / want[i].second), RunTool({"html", want[i].first}).out);
+    EXPECT_EQ(RowObjects(page.data["reports"])[i]["page"], want[i].second);
+    // The page of html FILE, with a way back to the fleet's.
+    const nlohmann::json own = Parts(ReadText(dir / want[i].second)).data;
+    nlohmann::json alone = Parts(RunTool({"html", want[i].first}).out).data;
+    EXPECT_TRUE(alone["fleetPage"].is_null());
+    alone["fleetPage"] = "../fleet.html";
+    EXPECT_EQ(own, alone);
   }
   // On standard output there is nowhere to put them.
-  EXPECT_TRUE(Parts(RunTool({"html", a, b}).out).data["reports"][0]["page"].is_null());
+  EXPECT_TRUE(RowObjects(Parts(RunTool({"html", a, b}).out).data["reports"])[0]["page"].is_null());
+}
+
+// However many reports, no more pages than --report-pages, for the reports
+// SlowestReports names; none with 0.
+TEST(HtmlCommand, WritesThePagesOfTheSlowestReportsUpToTheirBound) {
+  TempDir dir;
+  FleetPlan plan;
+  plan.machines = 40;
+  plan.awkward = false;  // every report has its landmarks
+  WriteFleet(plan, dir / "fleet");
+  const struct {
+    const char* bound;
+    size_t pages;
+  } cases[] = {{nullptr, 40}, {"7", 7}, {"0", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bound ? c.bound : "default");
+    std::filesystem::remove_all(dir / "fleet_reports");
+    std::vector<std::string> args = {"html", dir / "fleet", "-o", dir / "fleet.html"};
+    if (c.bound) args.insert(args.end(), {"--report-pages", c.bound});
+    EXPECT_EQ(RunTool(args).exitCode, 0);
+    const nlohmann::json reports = RowObjects(Parts(ReadText(dir / "fleet.html")).data["reports"]);
+    size_t linked = 0;
+    for (const auto& r : reports) {
+      if (r["page"].is_null()) continue;
+      ++linked;
+      EXPECT_TRUE(std::filesystem::exists(dir / r["page"].get<std::string>())) << r["page"];
+    }
+    EXPECT_EQ(linked, c.pages);
+    const size_t files = std::filesystem::exists(dir / "fleet_reports")
+        ? static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir / "fleet_reports"), {}))
+        : 0;
+    EXPECT_EQ(files, c.pages);
+  }
 }
 
 }  // namespace

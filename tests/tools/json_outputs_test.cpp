@@ -12,12 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-json Document(const std::vector<std::string>& args) {
-  const ToolRun run = RunTool(args);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  return json::parse(run.out);
-}
-
 TEST(JsonOutputs, EachCommandGivesOneDocumentInTheExportsNames) {
   const std::string a = FixturePath("boot_a.dat"), b = FixturePath("boot_b.dat");
   // The export's own rows, for their names and values.
@@ -25,7 +19,7 @@ TEST(JsonOutputs, EachCommandGivesOneDocumentInTheExportsNames) {
   for (const std::string& line : Lines(RunTool({"json", a}).out)) exportedRecords.push_back(json::parse(line));
   const json exportedReport = json::parse(Lines(RunTool({"json", "--table", "reports", a}).out).front());
 
-  const json show = Document({"show", "--json", "--sort", "cpu", "--top", "2", a});
+  const json show = ToolJson({"show", "--json", "--sort", "cpu", "--top", "2", a});
   EXPECT_EQ(show["report"], exportedReport);
   ASSERT_EQ(show["records"].size(), 2u);
   // Every field of a record is the export's, with the export's value.
@@ -34,20 +28,20 @@ TEST(JsonOutputs, EachCommandGivesOneDocumentInTheExportsNames) {
   EXPECT_EQ(show["records"][0]["imageName"], "explorer.exe");
   EXPECT_EQ(show["records"][0]["cpuTimeMs"], 2200);
 
-  const json tree = Document({"tree", "--json", "--grep", "netsvcs", a});
+  const json tree = ToolJson({"tree", "--json", "--grep", "netsvcs", a});
   ASSERT_EQ(tree["rows"].size(), 3u);
   EXPECT_EQ(tree["rows"][2]["depth"], 2);
   EXPECT_EQ(tree["rows"][2]["matched"], true);
   EXPECT_EQ(tree["rows"][0]["matched"], false);
   EXPECT_EQ(tree["rows"][0]["imageName"], "wininit.exe");
 
-  const json chain = Document({"chain", "--json", FixturePath("boot_300.dat"), "explorer"});
+  const json chain = ToolJson({"chain", "--json", FixturePath("boot_300.dat"), "explorer"});
   ASSERT_EQ(chain["steps"].size(), 5u);
   EXPECT_TRUE(chain["steps"][0]["gapMs"].is_null());
   EXPECT_EQ(chain["steps"][4]["imageName"], "explorer.exe");
   EXPECT_EQ(chain["steps"][4]["gapMs"], 574);
 
-  const json diff = Document({"diff", "--json", a, b});
+  const json diff = ToolJson({"diff", "--json", a, b});
   ASSERT_EQ(diff["added"].size(), 1u);
   EXPECT_EQ(diff["added"][0]["imageName"], "indexer.exe");
   EXPECT_EQ(diff["added"][0]["cpuTimeMs"], 5000);

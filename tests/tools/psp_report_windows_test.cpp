@@ -206,7 +206,9 @@ TEST(PspReportOnWindows, WritesAPageOfAReport) {
   const std::string page(bytes.begin(), bytes.end());
   EXPECT_EQ(page.find('\r'), std::string::npos);
   EXPECT_NE(page.find("Content-Security-Policy"), std::string::npos);
-  EXPECT_NE(page.find("\"imagePath\":\"C:\\\\Temp\\\\caf\xC3\xA9.exe\""), std::string::npos);
+  // A record's image path among its values (the records' keys are said once).
+  EXPECT_NE(page.find("\"imagePath\""), std::string::npos);
+  EXPECT_NE(page.find(",\"C:\\\\Temp\\\\caf\xC3\xA9.exe\","), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
 }
 

@@ -1,5 +1,7 @@
 #include "tests/tools/tool_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -64,6 +66,31 @@ std::vector<std::string> Lines(const std::string& text) {
 bool IsWellFormedXml(const std::string& path) {
   const std::string command = "xmllint --noout " + ShellQuote(path) + " >/dev/null 2>&1";
   return ExitCodeOf(std::system(command.c_str())) == 0;
+}
+
+nlohmann::json ToolJson(const std::vector<std::string>& args) {
+  const ToolRun run = RunTool(args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return nlohmann::json::parse(run.out);
+}
+
+nlohmann::json PageData(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"psp-data\">";
+  const size_t from = page.find(open);
+  if (from == std::string::npos) return nullptr;
+  const size_t begin = from + open.size();
+  return nlohmann::json::parse(page.substr(begin, page.find("</script>", begin) - begin));
+}
+
+nlohmann::json RowObjects(const nlohmann::json& table) {
+  nlohmann::json objects = nlohmann::json::array();
+  for (const auto& row : table.at("rows")) {
+    EXPECT_EQ(row.size(), table.at("keys").size());
+    nlohmann::json o = nlohmann::json::object();
+    for (size_t i = 0; i < table["keys"].size() && i < row.size(); ++i) o[table["keys"][i].get<std::string>()] = row[i];
+    objects.push_back(std::move(o));
+  }
+  return objects;
 }
 
 }  // namespace psp::test

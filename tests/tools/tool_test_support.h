@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "report/report_reader.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,6 +31,17 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdoutPath = "");
 
 std::vector<std::string> Lines(const std::string& text);
+
+// psp-report's standard output as one JSON document; a run that fails, or
+// writes no JSON, fails the test.
+nlohmann::json ToolJson(const std::vector<std::string>& args);
+
+// The data a page of "html" carries in its data block, as JSON.
+nlohmann::json PageData(const std::string& page);
+
+// A table of a page's data, {"keys": [...], "rows": [[...], ...]}, as one
+// object per row.
+nlohmann::json RowObjects(const nlohmann::json& table);
 
 // Whether xmllint accepts the file as well-formed XML.
 bool IsWellFormedXml(const std::string& path);

@@ -75,6 +75,38 @@ async function open(file) {
   };
 }
 
+// A page's data without the texts for people it carries beside the values.
+const withoutTexts = (v) => (Array.isArray(v) ? v.map(withoutTexts) : v && typeof v === 'object'
+  ? Object.fromEntries(Object.entries(v).filter(([k]) => !k.endsWith('Text')).map(([k, x]) => [k, withoutTexts(x)])) : v);
+
+// The page of a committed fixture, opened as open does.
+async function openFixture(name) {
+  const file = join(process.env.PSP_TOOL_FIXTURES, name);
+  const html = join(work, `fixture-${name}.html`);
+  run('html', file, '-o', html);
+  return { file, ...(await open(html)) };
+}
+
+// Every line of the tree, unfolded or not, by its place in tree order: only
+// those on screen exist, so it is scrolled through from top to bottom.
+async function treeLines(page) {
+  await page.locator('#tree').scrollIntoViewIfNeeded();
+  return page.evaluate(async () => {
+    const tree = document.querySelector('#tree .tree');
+    const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const seen = new Map();
+    for (let top = 0; ; top += tree.clientHeight) {
+      tree.scrollTop = top;
+      await frames();
+      for (const n of tree.querySelectorAll('.node'))
+        seen.set(Number(n.dataset.entry), { text: n.textContent, facts: n.querySelector('.facts-inline').textContent });
+      if (top + tree.clientHeight >= tree.scrollHeight) break;
+    }
+    tree.scrollTop = 0;
+    return [...seen].sort(([a], [b]) => a - b).map(([entry, line]) => ({ entry, ...line }));
+  });
+}
+
 // A table's first rows go in once it is near the window: scrolls to it and
 // waits for them (or for a table that shows none).
 async function scrolledTo(page, table) {
@@ -156,15 +188,75 @@ describe('the page of one report', () => {
         assert.deepEqual([...svg.matchAll(/<g class="mark">.*?>([a-z]+)<\/text><\/g>/g)].map((m) => m[1]), labels, name);
         assert.deepEqual(await pageLegend(page), svgLegend(svg), name);
       }
-      if (want.collectError !== 0) assert.equal(await page.locator('#headline p.bad').count(), 1, name);
+      if (want.collectError !== 0) assert.equal(await page.locator('#headline p.failure').count(), 1, name);
+      // Each line of the kind boot gives it, not one guessed from its words.
+      assert.deepEqual(await page.$$eval('#headline p', (ps) => ps.map((p) => p.className)), want.lineKinds, name);
       await clean();
     }
+  });
+
+  test('writes each figure as show and plot write it, never formatting one itself', async () => {
+    const { file, page, clean } = await openFixture('boot_300.dat');
+    await scrolledTo(page, 0);
+    const keys = await page.$$eval('#records th', (ths) => ths.map((th) => th.dataset.key));
+    const cells = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    // Process ids are reused: a process is its id and its start.
+    const byProcess = new Map(cells.map((c) => [`${c[keys.indexOf('processId')]} ${c[keys.indexOf('startTickMs')]}`, c]));
+    // show's rows: START ms, IMAGE, PID, PPID, CPU ms, READ ops, READ, WRITE ops, WRITE.
+    const rows = run('show', file, '--width', '0').split('\n').filter((l) => /^\s+-?\d+  /.test(l)).map((l) => l.trim().split(/ {2,}/));
+    let compared = 0;
+    for (const [start, , pid, , cpu, readOps, read, writeOps, written] of rows) {
+      const cell = byProcess.get(`${pid} ${start} ms`);
+      if (!cell) continue;
+      const at = (key) => cell[keys.indexOf(key)];
+      assert.deepEqual([at('startTickMs'), at('cpuTimeMs'), at('readOperations'), at('readBytes'), at('writeOperations'), at('writeBytes')],
+        [`${start} ms`, `${cpu} ms`, readOps, read, writeOps, written], `pid ${pid}`);
+      ++compared;
+    }
+    assert.ok(compared >= 50, `${compared} rows compared`);
+    assert.ok(rows.some((r) => /k$/.test(r[5])), 'read operations in thousands, as show writes them');
+    // The tree says a start as the SVG's titles do.
+    const tree = (await treeLines(page)).map((line) => line.facts);
+    const svgStarts = [...run('plot', file).matchAll(/\npid (\d+) {2}parent \d+\n(start \d+ ms)/g)].map((m) => `pid ${m[1]} · ${m[2]}`);
+    assert.ok(svgStarts.length > 100);
+    for (const start of svgStarts) assert.ok(tree.some((t) => t.startsWith(start)), start);
+    await clean();
+  });
+
+  test('labels the header\'s values as show does, and the fleet\'s columns too', async () => {
+    const { file, page, clean } = await openFixture('boot_a.dat');
+    // show's header: "collected at     2026-...", a label and its value per line.
+    const lines = run('show', file).split('\n\n')[0].split('\n');
+    const showLabels = (label) => lines.some((l) => l.startsWith(`${label} `));
+    const facts = await page.$$eval('#page > .facts > span', (ss) => ss.map((s) => s.firstChild.textContent.trim()));
+    assert.deepEqual(facts.filter((f) => !showLabels(f)), []);
+    assert.ok(facts.length >= 5, facts.join(', '));
+    await clean();
+    const fleet = await open(join(work, 'fleet.html'));
+    const headers = await fleet.page.$$eval('#reports th', (ths) => ths.map((th) => th.textContent.toLowerCase()));
+    for (const label of ['uptime then', 'collection error', 'booted at']) assert.ok(headers.includes(label) && showLabels(label), label);
+    await fleet.clean();
+  });
+
+  test('marks a cell by the kind the tool gives it, not by its text', async () => {
+    const { file, page, clean } = await openFixture('stages.dat');
+    await scrolledTo(page, 0);
+    const keys = await page.$$eval('#records th', (ths) => ths.map((th) => th.dataset.key));
+    const marked = await page.$$eval('#records tbody tr', (trs) => trs.flatMap((tr) => [...tr.children]
+      .map((td, c) => [c, td.className.split(' ').at(-1), td.textContent]).filter(([, kind]) => kind === 'cannot-be-right' || kind === 'failure')));
+    const of = (key, kind) => marked.filter(([c, k]) => keys[c] === key && k === kind).map(([, , text]) => text);
+    const json = run('json', file).trim().split('\n').map((line) => JSON.parse(line));
+    assert.deepEqual(of('startTickMs', 'cannot-be-right'),
+      json.filter((r) => r.startTickMs < 0 || (r.startTickMs !== null && r.collectTickMs && r.startTickMs > r.collectTickMs)).map((r) => `${r.startTickMs} ms !`));
+    assert.ok(of('startTickMs', 'cannot-be-right').length > 0);
+    assert.equal(of('failure', 'failure').length, json.filter((r) => r.failureStage !== 0).length);
+    await clean();
   });
 
   test('sorts by CPU largest first, n/a last, and back', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const cpus = records.map((r) => r.cpuTimeMs).filter((v) => v !== null);
-    const shown = (texts) => texts.map((t) => (t === 'n/a' ? null : Number(t.replace(/,/g, ''))));
+    const shown = (texts) => texts.map((t) => (t === 'n/a' ? null : Number(t.replace(/ ms$/, ''))));
     await sortBy(page, 'cpuTimeMs');
     let column = shown(await cellTexts(page, 0, 'cpuTimeMs'));
     assert.equal(column[0], Math.max(...cpus));
@@ -236,33 +328,52 @@ describe('the page of one report', () => {
     await clean();
   });
 
-  test('holds the tree of every process, foldable, made when it comes into view', async () => {
+  test('holds the tree of every process, foldable', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
-    const nodes = page.locator('#tree .node');
-    assert.equal(await nodes.count(), 0, 'not made before it is in view');
-    await page.locator('#tree').scrollIntoViewIfNeeded();
-    await page.waitForFunction((n) => document.querySelectorAll('#tree .node').length === n, records.length);
-    assert.equal(await nodes.count(), records.length);
+    const count = () => page.textContent('#tree .count');
+    const lines = await treeLines(page);
+    assert.deepEqual(lines.map((l) => l.entry), records.map((_, i) => i));
+    assert.equal(await count(), `${records.length} of ${records.length} processes shown`);
     // Roots in the tree command's text: no branch glyph where the PROCESS column starts.
-    const [heading, ...lines] = run('tree', hostile, '--width', '0').split('\n').filter(Boolean);
+    const [heading, ...rows] = run('tree', hostile, '--width', '0').split('\n').filter(Boolean);
     const column = heading.indexOf('PROCESS');
-    const roots = lines.filter((l) => !/[│├└ ]/.test(l[column])).length;
+    const roots = rows.filter((l) => !/[│├└ ]/.test(l[column])).length;
     assert.ok(roots > 0);
-    const visible = () => page.$$eval('#tree .node', (ns) => ns.filter((n) => n.checkVisibility()).length);
     await page.click('#tree button:text-is("Fold all")');
-    assert.equal(await visible(), roots);
+    assert.equal((await treeLines(page)).length, roots);
+    assert.equal(await count(), `${roots} of ${records.length} processes shown`);
     await page.click('#tree button:text-is("Unfold all")');
-    assert.equal(await visible(), records.length);
+    assert.equal((await treeLines(page)).length, records.length);
+    // One fold: the first process and those after it that are deeper, the
+    // ones it launched, are what unfolding it brings back.
+    await page.click('#tree button.fold >> nth=0');
+    const folded = (await treeLines(page)).length;
+    assert.ok(folded < records.length && folded >= roots, `${folded} lines`);
+    await page.click('#tree button.fold >> nth=0');
+    assert.equal((await treeLines(page)).length, records.length);
     const hostileNode = records.find((r) => text(r.commandLine).includes('data block'));
-    const texts = await nodes.allTextContents();
-    assert.ok(texts.some((t) => t.includes(hostileNode.commandLine) && t.includes(`start ${hostileNode.startTickMs.toLocaleString('en-US')} ms`)));
+    assert.ok(lines.some((l) => l.text.includes(hostileNode.commandLine) && l.text.includes(`start ${hostileNode.startTickMs} ms`)));
+    await clean();
+  });
+
+  test('makes only the tree\'s lines on screen, however many processes', async () => {
+    run('html', join(work, 'large.dat'), '-o', join(work, 'large_tree.html'));
+    const { page, clean } = await open(join(work, 'large_tree.html'));
+    await page.locator('#tree').scrollIntoViewIfNeeded();
+    assert.equal(await page.textContent('#tree .count'), '1200 of 1200 processes shown');
+    const made = await page.locator('#tree .node').count();
+    assert.ok(made > 0 && made <= 100, `${made} lines made`);
+    assert.equal((await treeLines(page)).length, 1200);
     await clean();
   });
 
   test('draws the timeline of plot, with details, zoom and pan', async () => {
     const { page, clean } = await open(join(work, 'boot.html'));
     const target = records.find((r) => text(r.commandLine).includes('onerror'));
-    const timeline = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).timeline);
+    const timeline = await page.evaluate(() => {
+      const t = JSON.parse(document.getElementById('psp-data').textContent).timeline;
+      return { ...t, rows: rowObjects(t.rows) };
+    });
     // Every record is drawn in a row or listed as not drawable, once; the
     // rows are in the data once, each order a sequence of them.
     const placed = timeline.rows.flatMap((row) => row.members.map((m) => m[0])).concat(timeline.apart.map((a) => a.record));
@@ -371,7 +482,7 @@ describe('the page of one report', () => {
     assert.equal(await tableRows(page, 'records'), 100);
     await sortBy(page, 'cpuTimeMs');
     const first = (await cellTexts(page, 0, 'cpuTimeMs'))[0];
-    assert.equal(Number(first.replace(/,/g, '')), Math.max(...cpus), 'sorted over every row, not the ones shown');
+    assert.equal(first, `${Math.max(...cpus)} ms`, 'sorted over every row, not the ones shown');
     for (const want of [600, 1100, cpus.length]) {
       await page.$eval('#records .table-wrap', (w) => { w.scrollTop = w.scrollHeight; });
       await page.waitForFunction((n) => document.querySelectorAll('#records tbody tr').length === n, want);
@@ -422,8 +533,8 @@ describe('the page of a fleet', () => {
     await page.click('#reports th[data-key="recordCount"] button');
     const counts = (await cellTexts(page, 0, 'recordCount')).map((t) => Number(t.replace(/,/g, '')));
     assert.deepEqual(counts, [...counts].sort((a, b) => b - a));
-    await page.click('#images th[data-key="cpuP90"] button');
-    const p90 = (await cellTexts(page, 1, 'cpuP90')).filter((t) => t !== 'n/a').map((t) => Number(t.replace(/[~,]/g, '')));
+    await page.click('#images th[data-key="cpuTimeMs.p90"] button');
+    const p90 = (await cellTexts(page, 1, 'cpuTimeMs.p90')).filter((t) => t !== 'n/a').map((t) => Number(t.replace(/~/g, '')));
     assert.deepEqual(p90, [...p90].sort((a, b) => b - a));
     await page.fill('#images input[type=search]', 'svchost');
     assert.equal(await tableRows(page, 'images'), 1);
@@ -491,11 +602,24 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
     await clean();
   });
 
-  test('keeps the landmark columns on screen at 1400 px, long names shortened, whole on hover', async () => {
+  test('ends each chart\'s axis at the largest value it counts', async () => {
+    const { page, clean } = await open(join(work, 'fleet.html'));
+    const { landmarkNames: names, landmarkColumns } = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent));
+    await tableRows(page, 'reports');
+    const ends = await page.$$eval('#landmarks svg.histogram text.tick.end', (ts) => ts.map((t) => t.textContent));
+    const largest = [];
+    for (let k = 0; k < names.length; ++k)
+      largest.push(Math.max(...(await reportColumn(page, landmarkColumns[k])).map(number).filter((v) => v !== null)));
+    assert.deepEqual(ends.map((t) => number(t.replace(/ ms$/, ''))), largest);
+    await clean();
+  });
+
+  test('keeps every column of the reports on screen at 1400 px, long names shortened, whole on hover', async () => {
     const { page, clean } = await open(join(work, 'fleet.html'));
     assert.equal(page.viewportSize().width, 1400);
-    const last = await page.locator('#reports th[data-key="lastStartMs"]').boundingBox();
-    assert.ok(last.x + last.width <= 1400, `last start ends at ${last.x + last.width} px`);
+    const wrap = await page.locator('#reports .table-wrap').boundingBox();
+    const last = await page.locator('#reports th:last-child').boundingBox();
+    assert.ok(last.x + last.width <= wrap.x + wrap.width, `the last column ends at ${last.x + last.width} px, its frame at ${wrap.x + wrap.width} px`);
     await tableRows(page, 'reports');
     const cells = await page.$$eval('#reports tbody td:first-child > *', (es) => es.map((e) => [e.textContent, e.title]));
     const upload = cells.find(([, whole]) => /proc_startup_perf_[0-9a-f]{40}_\d+\.dat$/.test(whole));
@@ -511,11 +635,15 @@ describe('the fleet page accounts for every file and draws the fleet', () => {
     const link = page.locator('#reports tbody a', { hasText: name });
     const href = await link.getAttribute('href');
     const file = join(work, ...decodeURIComponent(href).split('/'));
-    assert.equal(readFileSync(file, 'utf8'), run('html', join(work, 'fleet', name)));
+    // The page of html FILE, with the way back to the fleet's.
+    const dataOf = (html) => JSON.parse(html.match(/<script type="application\/json" id="psp-data">(.*?)<\/script>/s)[1]);
+    assert.deepEqual(dataOf(readFileSync(file, 'utf8')),
+      { ...dataOf(run('html', join(work, 'fleet', name))), fleetPage: '../fleet.html' });
     await clean();
-    // Opened from the fleet's page, it loads clean too.
+    // Opened from the fleet's page, it loads clean too, and leads back to it.
     const own = await open(file);
     assert.ok((await own.page.textContent('h1')).endsWith(name));
+    assert.equal(await own.page.$eval('a.back', (a) => a.href), pathToFileURL(join(work, 'fleet.html')).href);
     await own.clean();
   });
 });
@@ -532,16 +660,22 @@ describe('the page of two fleets', () => {
     const markup = `<img src=x onerror="window.pwned='appeared'">.exe`;
     assert.ok(expected.appeared.some((s) => s.name === markup), 'the image named with markup is found');
     const { page, clean } = await open(join(work, 'compare.html'));
+    // The page's data is compare --json with the texts for people beside the values.
     const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent).comparison);
-    assert.deepEqual(shown, expected);
+    assert.deepEqual(withoutTexts(shown), withoutTexts(expected));
+    assert.equal(shown.changes[0].pText, expected.changes[0].pText);
     const cards = await page.$$eval('#findings .finding', (fs) => fs.map((f) =>
       [f.querySelector('.name').textContent, f.querySelector('.shift').textContent, f.querySelector('.detail').textContent]));
-    const signed = (v) => (v > 0 ? '+' : '') + v.toLocaleString('en-US');
-    const signedPercent = (v) => `${v > 0 ? '+' : ''}${(v * 100).toFixed(1)}%`;
-    const unit = (c) => (c.unit ? ` ${c.unit}` : '');
-    assert.deepEqual(cards.map(([name, shift]) => [name, shift]), expected.changes.map((c) => [`${c.name} ${c.measure}, ${c.kind}`,
-      c.kind === 'shift' ? `${signed(c.estimate)} [${signed(c.low)}, ${signed(c.high)}]${unit(c)}`
-        : `${signedPercent(c.estimate)} [${signedPercent(c.low)}, ${signedPercent(c.high)}] above ${c.threshold.toLocaleString('en-US')}${unit(c)}`]));
+    // Each shift and tail as compare writes it on the terminal: "+1924 ms [+1733, +2105]".
+    const terminal = spawnSync(tool, ['compare', ...groups], { encoding: 'utf8' }).stdout.split('\n');
+    cards.forEach(([, moved], i) => {
+      const c = expected.changes[i];
+      const [value, rest] = moved.split(' [');
+      const interval = `[${rest.slice(0, rest.indexOf(']') + 1)}`;
+      assert.ok(terminal.some((line) => line.endsWith(`  ${c.name} ${c.measure}`) && line.includes(value) && line.includes(interval)),
+        `${c.name}: ${moved}`);
+    });
+    assert.deepEqual(cards.map(([name]) => name), expected.changes.map((c) => `${c.name} ${c.measure}, ${c.kind}`));
     // p as the terminal writes it.
     cards.forEach(([, , detail], i) => assert.ok(detail.endsWith(`p ${expected.changes[i].pText} · adj. p ${expected.changes[i].adjustedPText}`), detail));
     for (const list of ['appeared', 'vanished', 'shares']) {
@@ -638,7 +772,7 @@ describe('the page of a history', () => {
       const compared = expected.comparisons[c.comparison];
       const other = await open(join(work, ...decodeURIComponent(hrefs[i]).split('/')));
       const data = await other.page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent));
-      assert.deepEqual(data.comparison, compared.movedWith);
+      assert.deepEqual(withoutTexts(data.comparison), withoutTexts(compared.movedWith));
       assert.deepEqual([data.comparison.a.reports, data.comparison.b.reports], [compared.before.reports, compared.after.reports]);
       assert.equal(data.a.name, `${compared.before.firstDay} to ${compared.before.lastDay}`);
       await other.clean();
@@ -651,7 +785,7 @@ describe('the page of a history', () => {
     const rows = await page.$$eval('#unreadable tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
     assert.deepEqual(rows.map(([file, why]) => `${file}: ${why}`).sort(), [...faults].sort());
     const files = readdirSync(history).length;
-    assert.equal(await page.textContent('p.files'), `${(files - rows.length).toLocaleString('en-US')} of ${files.toLocaleString('en-US')} files placed by their boot's day: ${rows.length} could not be read`);
+    assert.equal(await page.textContent('p.files'), `${files - rows.length} of ${files} files placed by their boot's day: ${rows.length} could not be read`);
     assert.equal(expected.reports, files - rows.length);
     await clean();
   });

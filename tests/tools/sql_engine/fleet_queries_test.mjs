@@ -218,9 +218,9 @@ test("summary's table, row for row", async () => {
     assert.deepEqual([j.reports, j.records, j.failedRecords, j.recordsWithoutFigures].map(String),
                      [sql.reports, sql.records, sql.failed, sql['n/a']], what);
     const cell = (q, at) => (q[at] === null ? 'n/a' : `${q.approximate ? '~' : ''}${q[at]}`);
-    assertFigure(cell(j.startTickMs, 'median'), sql.start_p50, `${what} start median`);
+    assertFigure(cell(j.startTickMs, 'p50'), sql.start_p50, `${what} start p50`);
     assertFigure(cell(j.startTickMs, 'p90'), sql.start_p90, `${what} start p90`);
-    assertFigure(cell(j.cpuTimeMs, 'median'), sql.cpu_p50, `${what} cpu median`);
+    assertFigure(cell(j.cpuTimeMs, 'p50'), sql.cpu_p50, `${what} cpu p50`);
     assertFigure(cell(j.cpuTimeMs, 'p90'), sql.cpu_p90, `${what} cpu p90`);
   });
   const [{ keys }] = await query(`SELECT count(DISTINCT imageKey) AS keys FROM records WHERE imageName <> ''`);
@@ -251,15 +251,15 @@ test("boot's figures over the fleet", async () => {
   const rows = new Map((await query(block('What psp-report boot prints'))).map((r) => [r.landmark, r]));
   const shown = [
     ...boot.landmarksMs.map((l) => [`${l.image.replace('.exe', '')}StartMs`, l]),
-    ['lastStartMs', boot.lastStartMs], ['recordCount', boot.processes], ['failedRecords', boot.failedRecords],
+    ['lastStartMs', boot.lastStartMs], ['recordCount', boot.recordCount], ['failedRecords', boot.failedRecords],
   ];
   assert.equal(shown.length, rows.size);
   for (const [column, figure] of shown) {
     const sql = rows.get(column);
     assert.ok(sql, column);
     assert.equal(figure.approximate, false, column);
-    assert.deepEqual([sql.reports, sql.median, sql.p90, sql.max].map(Number),
-                     [figure.reports, figure.median, figure.p90, figure.max], column);
+    assert.deepEqual([sql.reports, sql.p50, sql.p90, sql.max].map(Number),
+                     [figure.values, figure.p50, figure.p90, figure.max], column);
   }
   // The latest explorer starts: the same starts; each file boot names is one
   // the engine finds at that start (equal starts may come in either order).

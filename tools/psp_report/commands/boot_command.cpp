@@ -12,12 +12,14 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/export_tables.h"
+#include "tools/psp_report/render/figures_json.h"
 #include "tools/psp_report/render/headline_json.h"
 #include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/render/json_value.h"
-#include "tools/psp_report/text/counted.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -39,7 +41,7 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
   const BootLandmarks& b = model.landmarks();
   auto line = [&](const std::string& s) { PrintLine(out, s, width); };
   line(PrintableFromBytes(path));
-  for (const std::string& s : HeadlineLines(model, FindBootHeadline(model))) PrintLine(out, s, width, HeadlineStyle(s));
+  for (const KindedText& s : HeadlineLines(model, FindBootHeadline(model))) PrintLine(out, s.text, width, s.kind);
   out << '\n';
   line("booted at     " + DateText(b.bootTime));
   line("collected at  " + DateText(CollectTime(report.header)) + ", uptime " + Uptime(report.header.collectTickMs));
@@ -53,21 +55,20 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
   for (size_t k : LandmarksInTimeOrder(b)) {
     const Landmark& mark = b.landmarks[k];
     std::string gap;
-    if (mark.startMs && previous) gap = "+" + std::to_string(*mark.startMs - *previous);
-    table.AddRow({std::string(kLandmarkImages[k]), NumberText(mark.startMs), gap,
+    if (mark.startMs && previous) gap = SignedText(*mark.startMs - *previous);
+    table.AddRow({std::string(kLandmarkImages[k]), NumberOrNotAvailable(mark.startMs), gap,
                   mark.record ? std::to_string(report.records[*mark.record].processId) : ""});
     if (mark.startMs) previous = mark.startMs;
   }
   auto apart = [&](const std::string& what, const Landmark& m) {
-    table.AddRow({what + (m.record ? " (" + model[*m.record].names->shown + ")" : std::string()),
-                  NumberText(m.startMs), "", m.record ? std::to_string(report.records[*m.record].processId) : ""});
+    table.AddRow({what + (m.record ? " (" + ImageName(report.records[*m.record]) + ")" : std::string()),
+                  NumberOrNotAvailable(m.startMs), "", m.record ? std::to_string(report.records[*m.record].processId) : ""});
   };
   apart(kLastStartName, b.lastStart);
   if (b.collector.record) apart("collector", b.collector);
   table.Print(out, width);
   out << '\n';
-  line(Counted(b.processes, "process", "processes") + ", " +
-       Counted(b.failedRecords, "record", "records") + " with a failure stage");
+  line(Counted(b.processes, "record", "records") + ", " + std::to_string(b.failedRecords) + " with a failure stage");
 }
 
 void PrintBootJson(const std::string& path, const report::Report& report, std::ostream& out) {
@@ -77,64 +78,42 @@ void PrintBootJson(const std::string& path, const report::Report& report, std::o
   auto processId = [&](const Landmark& m) {
     return m.record ? nlohmann::ordered_json(report.records[*m.record].processId) : nlohmann::ordered_json();
   };
-  // Named as the reports table names the same values: bootTimeUtc, uptimeMs,
-  // smssStartMs, ..., lastStartMs.
-  nlohmann::ordered_json j{
-      {"file", PrintableFromBytes(path)},
-      {"collectError", report.header.collectError},
-      {"headline", HeadlineJson(model, FindBootHeadline(model))},
-      {"bootTimeUtc", IsoMillisOrNull(b.bootTime)},
-      {"collectTimeUtc", IsoMillisOrNull(CollectTime(report.header))},
-      {"uptimeMs", report.header.collectTickMs},
-  };
+  // The report's row of the reports table (its header, recordCount,
+  // failedRecords, smssStartMs, ..., lastStartMs), then who each landmark is.
+  nlohmann::ordered_json j = ReportJson(path, model);
+  j["headline"] = HeadlineJson(model, FindBootHeadline(model));
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) {
     const std::string column = LandmarkColumn(k);  // "smssStartMs"
-    j[column] = OrNull(b.landmarks[k].startMs);
     j[column.substr(0, column.size() - 7) + "ProcessId"] = processId(b.landmarks[k]);
   }
-  j["lastStartMs"] = OrNull(b.lastStart.startMs);
   j["lastStartImage"] = imageOf(b.lastStart);
   j["lastStartProcessId"] = processId(b.lastStart);
   // The collecting program's own record, kept out of the landmarks above.
   j["collectorStartMs"] = OrNull(b.collector.startMs);
   j["collectorImage"] = b.collector.record ? nlohmann::ordered_json(imageOf(b.collector)) : nlohmann::ordered_json();
   j["collectorProcessId"] = processId(b.collector);
-  j["processes"] = b.processes;
-  j["failedRecords"] = b.failedRecords;
   out << Dump(j) << '\n';
 }
-
-namespace {
-
-nlohmann::ordered_json SpreadJson(const BootStatistics::Spread& s) {
-  return {{"reports", s.values.count()},
-          {"median", OrNull(s.values.At(0.5))},
-          {"p90", OrNull(s.values.At(0.9))},
-          {"max", OrNull(s.max)},
-          {"approximate", s.values.approximate()}};
-}
-
-}  // namespace
 
 void PrintBootStatistics(const BootStatistics& statistics, size_t width, std::ostream& out) {
   const uint64_t reports = statistics.reports();
   PrintLine(out, Counted(reports, "report", "reports"), width);
   if (const uint64_t failed = statistics.failedCollections(); failed != 0)
     PrintLine(out, Counted(failed, "report", "reports") + " of a collection that failed (counted below with what they hold)",
-              width, Style::kBad);
+              width, TextKind::kFailure);
   out << '\n';
-  TextTable table({{"LANDMARK", Align::kLeft}, {"REPORTS", Align::kRight}, {"MEDIAN", Align::kRight},
+  TextTable table({{"LANDMARK", Align::kLeft}, {"REPORTS", Align::kRight}, {"P50", Align::kRight},
                    {"P90", Align::kRight}, {"MAX", Align::kRight}});
   auto row = [&](const std::string& what, const BootStatistics::Spread& s) {
     table.AddRow({what, std::to_string(s.values.count()), QuantileText(s.values, 0.5), QuantileText(s.values, 0.9),
-                  NumberText(s.max)});
+                  NumberOrNotAvailable(s.max)});
   };
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) row(std::string(kLandmarkImages[k]) + " start ms", statistics.landmarks()[k]);
   row(std::string(kLastStartName) + " ms", statistics.lastStart());
-  row("processes", statistics.processes());
+  row("records", statistics.processes());
   row(std::string(kFailedRecordsName), statistics.failedRecords());
   table.Print(out, width);
-  PrintLine(out, "REPORTS: those that have it; median and P90 by nearest rank; ~ marks values binned to within 0.4%",
+  PrintLine(out, "REPORTS: those that have it; P50 (the median) and P90 by nearest rank; ~ marks values binned to within 0.4%",
             width);
 
   out << '\n';
@@ -160,7 +139,7 @@ void PrintBootStatisticsJson(const BootStatistics& statistics, std::ostream& out
       {"failedCollections", statistics.failedCollections()},
       {"landmarksMs", landmarks},
       {"lastStartMs", SpreadJson(statistics.lastStart())},
-      {"processes", SpreadJson(statistics.processes())},
+      {"recordCount", SpreadJson(statistics.processes())},
       {"failedRecords", SpreadJson(statistics.failedRecords())},
       {"latestExplorerStarts", latest},
   };

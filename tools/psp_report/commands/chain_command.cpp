@@ -28,15 +28,14 @@ std::string NoTarget(const std::string& query) {
                        : "no process in the report is \"" + PrintableFromBytes(query) + "\"";
 }
 
-std::string Signed(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 
 }  // namespace
 
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
   const BootModel model(report);
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
-    PrintLine(out, failure, options.width, Style::kBad);
-  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, Style::kBad);
+    PrintLine(out, failure, options.width, TextKind::kFailure);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, TextKind::kFailure);
   const ChainTarget target = FindChainTarget(model, options.query);
   if (!target.record) {
     errors << NoTarget(options.query) << '\n';
@@ -64,15 +63,16 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
   const std::vector<PathStep> path = PathTo(model, *target.record);
   const std::vector<PathStep> longest = LargestGaps(path, 1);
   for (size_t depth = 0; depth < path.size(); ++depth) {
-    const BootRecord& r = model[path[depth].record];
+    const report::ReportRecord& r = *model[path[depth].record].stored;
     const auto gapMs = path[depth].gapMs;
-    std::string gap = depth == 0 ? "" : gapMs ? Signed(*gapMs) : "n/a";
-    std::string process = depth == 0 ? "" : std::string(3 * (std::min(depth, kMaxTreeIndent) - 1), ' ') + "└─ ";
-    if (depth > kMaxTreeIndent) process += "(depth " + std::to_string(depth) + ") ";
-    process += FitToWidth(ProcessLabel(r), kMaxProcessLabel);
+    const TableCell gap = depth == 0 ? TableCell() : gapMs ? TableCell(SignedText(*gapMs)) : NumberOrNotAvailable(gapMs);
+    std::string branch = depth == 0 ? "" : std::string(3 * (std::min(depth, kMaxTreeIndent) - 1), ' ') + "└─ ";
+    if (depth > kMaxTreeIndent) branch += "(depth " + std::to_string(depth) + ") ";
+    TableCell process = TableCell(branch).Append(ProcessLabel(r).FitTo(kMaxProcessLabel));
     const bool isLongest = !longest.empty() && longest.front().record == path[depth].record;
-    table.AddRow({StartText(r), gap, std::to_string(r.stored->processId), process, model.CommandLine(path[depth].record)},
-                 isLongest ? Style::kPath : Style::kNone);
+    table.AddRow({StartText(r, report.header.collectTickMs), gap, std::to_string(r.processId), process,
+                  model.CommandLine(path[depth].record)},
+                 isLongest ? TextKind::kPath : TextKind::kPlain);
   }
   table.Print(out, options.width);
   const report::ReportRecord& root = report.records[path.front().record];

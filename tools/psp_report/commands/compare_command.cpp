@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -12,26 +11,13 @@
 #include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/comparison_json.h"
-#include "tools/psp_report/text/counted.h"
-#include "tools/psp_report/text/p_value_text.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
 
-std::string Signed(int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
-
 std::string Right(const std::string& s, size_t width) { return PadToWidth(s, width, Align::kRight); }
-
-std::string Percent(double share) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", share * 100);
-  return text;
-}
-
-std::string SignedPercent(double share) { return (share > 0 ? "+" : "") + Percent(share); }
-
-std::string Quantile(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "n/a"; }
 
 void PrintGroup(const char* label, const CompareGroup& g, const GroupFacts& f, std::ostream& out) {
   out << label << ": " << PrintableFromBytes(g.name) << ": " << Counted(f.files, "file", "files") << ", "
@@ -41,8 +27,8 @@ void PrintGroup(const char* label, const CompareGroup& g, const GroupFacts& f, s
 }
 
 std::string ShareColumns(const ShareShift& e) {
-  return Right(Percent(e.aShare), 8) + Right(Percent(e.bShare), 8) + Right(SignedPercent(e.shift), 9) +
-         Right("[" + SignedPercent(e.interval.low) + ", " + SignedPercent(e.interval.high) + "]", 20);
+  return Right(ShareText(e.aShare), 8) + Right(ShareText(e.bShare), 8) + Right(SignedShareText(e.shift), 9) +
+         Right(IntervalText(SignedShareText(e.interval.low), SignedShareText(e.interval.high)), 20);
 }
 
 std::string PColumns(const TestedFigure& f) { return Right(PValueText(f.p), 9) + Right(PValueText(f.adjustedP), 9); }
@@ -51,15 +37,17 @@ void PrintShifts(const std::vector<TestedFigure>& changes, int64_t minDelta, std
   std::vector<const TestedFigure*> rows;
   for (const TestedFigure& f : changes)
     if (f.kind == kShiftTest) rows.push_back(&f);
-  out << Counted(rows.size(), "shift", "shifts") << " of at least " << minDelta << '\n';
+  out << Counted(rows.size(), "shift", "shifts");
+  if (minDelta > 0) out << " of at least " << minDelta;
+  out << '\n';
   if (rows.empty()) return;
   out << Right("SHIFT", 10) << Right("95% INTERVAL", 20) << Right("A MEDIAN", 10) << Right("B MEDIAN", 10)
       << Right("A n", 6) << Right("B n", 6) << Right("P", 9) << Right("ADJ. P", 9) << "  WHAT\n";
   for (const TestedFigure* f : rows) {
     const std::string unit = f->unit.empty() ? "" : " " + f->unit;
-    out << Right(Signed(f->location.estimate) + unit, 10)
-        << Right("[" + Signed(f->location.low) + ", " + Signed(f->location.high) + "]", 20)
-        << Right(Quantile(f->aMedian), 10) << Right(Quantile(f->bMedian), 10) << Right(std::to_string(f->aCount), 6)
+    out << Right(SignedText(f->location.estimate) + unit, 10)
+        << Right(IntervalText(SignedText(f->location.low), SignedText(f->location.high)), 20)
+        << Right(NumberText(f->aMedian), 10) << Right(NumberText(f->bMedian), 10) << Right(std::to_string(f->aCount), 6)
         << Right(std::to_string(f->bCount), 6) << PColumns(*f) << "  " << f->name << ' ' << f->item.measure << '\n';
   }
 }
@@ -74,8 +62,8 @@ void PrintTails(const std::vector<TestedFigure>& changes, std::ostream& out) {
       << Right("ABOVE", 9) << Right("A P90", 9) << Right("B P90", 9) << Right("P", 9) << Right("ADJ. P", 9)
       << "  WHAT\n";
   for (const TestedFigure* f : rows)
-    out << ShareColumns(f->share) << Right(std::to_string(f->threshold), 9) << Right(Quantile(f->aP90), 9)
-        << Right(Quantile(f->bP90), 9) << PColumns(*f) << "  " << f->name << ' ' << f->item.measure << '\n';
+    out << ShareColumns(f->share) << Right(std::to_string(f->threshold), 9) << Right(NumberText(f->aP90), 9)
+        << Right(NumberText(f->bP90), 9) << PColumns(*f) << "  " << f->name << ' ' << f->item.measure << '\n';
 }
 
 void PrintShares(const std::string& title, const std::vector<TestedFigure>& list, std::ostream& out) {
@@ -93,9 +81,9 @@ void PrintFailedCollections(const Comparison& c, std::ostream& out) {
   if (!c.failedCollections) return void(out << "not tested\n");
   const TestedFigure& f = *c.failedCollections;
   const ShareShift& e = f.share;
-  out << "A " << e.aHave << " of " << e.aTotal << " boots (" << Percent(e.aShare) << "), B " << e.bHave << " of "
-      << e.bTotal << " (" << Percent(e.bShare) << "), shift " << SignedPercent(e.shift) << " ["
-      << SignedPercent(e.interval.low) << ", " << SignedPercent(e.interval.high) << "], p " << PValueText(f.p)
+  out << "A " << e.aHave << " of " << e.aTotal << " boots (" << ShareText(e.aShare) << "), B " << e.bHave << " of "
+      << e.bTotal << " (" << ShareText(e.bShare) << "), shift " << SignedShareText(e.shift) << " "
+      << IntervalText(SignedShareText(e.interval.low), SignedShareText(e.interval.high)) << ", p " << PValueText(f.p)
       << ", adj. p " << PValueText(f.adjustedP) << (f.listed ? ": listed" : ": not listed") << '\n';
 }
 

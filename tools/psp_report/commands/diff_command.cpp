@@ -26,9 +26,9 @@
 namespace psp::tool {
 namespace {
 
-std::string Signed(const std::optional<int64_t>& d) {
-  if (!d) return "n/a";
-  return (*d > 0 ? "+" : "") + std::to_string(*d);
+KindedText Signed(const std::optional<int64_t>& d) {
+  if (!d) return NumberOrNotAvailable(d);
+  return {SignedText(*d)};
 }
 
 std::optional<int64_t> TotalCpu(const BootModel& model) {
@@ -60,7 +60,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   TextTable headline({{"", Align::kLeft}, {"OLD", Align::kRight}, {"NEW", Align::kRight}, {"CHANGE", Align::kRight}});
   auto compare = [&](const std::string& what, std::optional<int64_t> a, std::optional<int64_t> b) {
     const auto change = Delta(a, b);
-    headline.AddRow({what, NumberText(a), NumberText(b), change ? Signed(change) : ""});
+    headline.AddRow({what, NumberOrNotAvailable(a), NumberOrNotAvailable(b), change ? TableCell(Signed(change)) : TableCell()});
   };
   for (size_t k = 0; k < kLandmarkImages.size(); ++k)
     compare(std::string(kLandmarkImages[k]) + " start ms", oldMarks.landmarks[k].startMs,
@@ -79,7 +79,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
     TextTable table({{"", Align::kLeft}, {"START ms", Align::kRight}, {"CPU ms", Align::kRight},
                      {"PID", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (size_t i : list)
-      table.AddRow({mark, NumberText(model[i].startMs()), CpuText(*model[i].stored),
+      table.AddRow({mark, NumberOrNotAvailable(model[i].startMs()), CpuText(*model[i].stored),
                     std::to_string(model[i].stored->processId), model[i].names->shown, model.CommandLine(i)});
     table.Print(out, options.width);
   };
@@ -101,7 +101,7 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
                      {"CHANGE", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (const MatchedProcess* m : changed) {
       const BootRecord& b = newModel[m->newRecord];
-      table.AddRow({NumberText(b.startMs()), Signed(m->startDelta), NumberText(b.cpuMs()), Signed(m->cpuDelta),
+      table.AddRow({NumberOrNotAvailable(b.startMs()), Signed(m->startDelta), NumberOrNotAvailable(b.cpuMs()), Signed(m->cpuDelta),
                     b.names->shown, newModel.CommandLine(m->newRecord)});
     }
     table.Print(out, options.width);

@@ -19,6 +19,7 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/model/slowest_reports.h"
 #include "tools/psp_report/render/report_page_data.h"
 #include "tools/psp_report/render/page_output.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -59,10 +60,47 @@ std::string FolderName(const std::string& folder) { return Utf8Of(PathOf(folder)
 
 namespace {
 
+// Where a report of the fleet came from: its file, and its place (from 1)
+// among the files given, which names its page.
+struct InputPlace {
+  std::string path;
+  size_t position;
+};
+
+// The pages of the count reports a reader looks into first (SlowestReports),
+// in the folder beside the fleet's page, each with a link back to it; the
+// fleet's rows get links to them.
+int WriteReportPages(FleetPage& fleet, const std::vector<InputPlace>& places, const std::string& fleetPage, size_t count) {
+  const std::string folder = ReportPagesFolder(fleetPage);
+  if (const int made = MakePagesFolder(folder); made != kExitOk) return made;
+  const std::string linkFolder = FolderName(folder);
+  const std::string back = "../" + Utf8Of(PathOf(fleetPage).filename());
+  int code = kExitOk;
+  for (const size_t row : SlowestReports(fleet.reports(), [&](size_t i) -> const BootLandmarks& { return fleet.LandmarksOf(i); }, count)) {
+    const InputPlace& place = places[row];
+    // Read again (the first pass keeps none of the reports it has read), as
+    // far as it was read then: a fault it met was said then.
+    std::ostringstream faults;
+    int fault = kExitOk;
+    const auto report = LoadReportUpToFault(place.path, faults, fault);
+    if (!report) {  // changed since
+      std::cerr << faults.str();
+      code = kExitBadReport;
+      continue;
+    }
+    const std::string name = std::to_string(place.position) + ".html";
+    const int written = WriteOutput(folder + "/" + name, [&](std::ostream& out) { WriteReportPage(place.path, *report, out, back); });
+    if (written != kExitOk) return written;
+    fleet.SetPage(row, linkFolder + "/" + name);
+  }
+  return code;
+}
+
 struct HtmlCommandOptions {
   std::vector<std::string> files;
   std::string output;
   bool compare = false;
+  size_t reportPages = kReportPagesDefault;
   bool trend = false;
   CompareOptions compareOptions;
 };
@@ -76,6 +114,10 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
                       "One report file (its own page), or folders and several files (the fleet's page)")
       ->required();
   command->add_option("-o,--output", options->output, "HTML file to write (default: standard output)");
+  command->add_option("--report-pages", options->reportPages,
+                      "With a fleet's page written to a file: how many reports get a page of their own beside it, "
+                      "those latest to reach each landmark in turn (0: none)")
+      ->capture_default_str();
   auto* compare = command->add_flag("--compare", options->compare,
                                     "Two groups A B, as compare takes them: the page of their comparison");
   command->add_flag("--trend", options->trend,
@@ -109,80 +151,46 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
       return;
     }
     FleetPage fleet;
-    // A page written to a file gets each report's page beside it; one on
-    // standard output has nowhere to keep them.
-    const bool toFile = !options->output.empty() && options->output != "-";
-    if (!toFile) {
-      // Each block of reports makes its rows of the page, which takes them in
-      // file order; the images' summary, whose sums do not depend on the
-      // order, each worker keeps for all the blocks it reads, names with it.
-      struct WorkerPart {
-        FleetPage images;
-        ImageNameCache names;
-      };
-      PerWorker<WorkerPart> workers;
-      struct Block {
-        FleetPage rows;
-        WorkerPart* worker;
-      };
-      const int read = ForEachReportInOrder<Block>(
-          inputs, std::cerr, [&] { return Block{FleetPage(), &workers.Mine()}; },
-          [](Block& block, const std::string& path, const report::Report& r) {
-            block.worker->images.AddImages(r);
-            block.rows.AddRow(path, BootModel(r, block.worker->names));
-          },
-          [&](Block& block) { fleet.Merge(std::move(block.rows)); },
-          [](Block& block, const std::string& path, const report::ReadError& e) { block.rows.AddUnreadable(path, e); });
-      workers.ForEach([&](WorkerPart& worker) { fleet.Merge(std::move(worker.images)); });
-      const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
-      exitCode = read != kExitOk ? read : written;
-      return;
-    }
-    const std::string folder = toFile ? ReportPagesFolder(options->output) : "";
-    int pagesWritten = toFile ? MakePagesFolder(folder) : kExitOk;
-    const std::string linkFolder = FolderName(folder);
-    // Workers read the reports and make their pages; the fleet's page takes
-    // them in file order, each page written under its place in that order.
-    struct Read {
-      std::string path;
-      std::optional<report::Report> report;
-      std::optional<report::ReadError> error;
-      std::string page;
+    // Each block of reports makes its rows of the page on its worker, which
+    // the page takes in file order; the images' summary, whose sums do not
+    // depend on the order, each worker keeps for all the blocks it reads,
+    // names with it. No report is kept or copied.
+    struct WorkerPart {
+      FleetPage images;
+      ImageNameCache names;
     };
-    struct Part {
-      std::vector<Read> files;
+    PerWorker<WorkerPart> workers;
+    struct Block {
+      FleetPage rows;
+      WorkerPart* worker;
+      std::vector<std::optional<std::string>> files;  // in order: each report's path, none for a file that is not one
     };
+    std::vector<InputPlace> places;  // of each report added, by the order added
     size_t position = 0;
-    const int read = ForEachReportInOrder<Part>(
-        inputs, std::cerr, [] { return Part(); },
-        [&](Part& part, const std::string& path, const report::Report& r) {
-          Read file{path, r, std::nullopt, {}};
-          if (toFile) {
-            std::ostringstream page;
-            WriteReportPage(path, r, page);
-            file.page = std::move(page).str();
-          }
-          part.files.push_back(std::move(file));
+    const int read = ForEachReportInOrder<Block>(
+        inputs, std::cerr, [&] { return Block{FleetPage(), &workers.Mine(), {}}; },
+        [](Block& block, const std::string& path, const report::Report& r) {
+          block.worker->images.AddImages(r);
+          block.rows.AddRow(path, BootModel(r, block.worker->names));
+          block.files.emplace_back(path);
         },
-        [&](Part& part) {
-          for (Read& file : part.files) {
+        [&](Block& block) {
+          for (const std::optional<std::string>& file : block.files) {
             ++position;
-            if (file.error) {
-              fleet.AddUnreadable(file.path, *file.error);
-              continue;
-            }
-            const std::string name = std::to_string(position) + ".html";
-            std::string link;
-            if (toFile && pagesWritten == kExitOk) {
-              pagesWritten = WriteOutput(folder + "/" + name, [&](std::ostream& out) { out << file.page; });
-              if (pagesWritten == kExitOk) link = linkFolder + "/" + name;
-            }
-            fleet.Add(file.path, *file.report, link);
+            if (file) places.push_back({*file, position});
           }
+          fleet.Merge(std::move(block.rows));
         },
-        [](Part& part, const std::string& path, const report::ReadError& e) {
-          part.files.push_back({path, std::nullopt, e, {}});
+        [](Block& block, const std::string& path, const report::ReadError& e) {
+          block.rows.AddUnreadable(path, e);
+          block.files.emplace_back(std::nullopt);
         });
+    workers.ForEach([&](WorkerPart& worker) { fleet.Merge(std::move(worker.images)); });
+    // A page written to a file gets some reports' own pages beside it; one
+    // on standard output has nowhere to keep them.
+    const bool toFile = !options->output.empty() && options->output != "-";
+    const int pagesWritten =
+        toFile && options->reportPages > 0 ? WriteReportPages(fleet, places, options->output, options->reportPages) : kExitOk;
     const int written = WriteOutput(options->output, [&](std::ostream& out) { fleet.Write(out); });
     exitCode = read != kExitOk ? read : written != kExitOk ? written : pagesWritten;
   });

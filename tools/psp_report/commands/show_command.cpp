@@ -8,50 +8,42 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/image_names.h"
-#include "tools/psp_report/render/record_json.h"
-#include "tools/psp_report/commands/command_line.h"
-#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/render/headline_lines.h"
 #include "tools/psp_report/model/report_inputs.h"
-#include "tools/psp_report/text/counted.h"
+#include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
-
-const std::string kNotTaken = "n/a";
-
-template <typename T>
-std::string Or(const std::optional<T>& v, std::string (*format)(uint64_t)) {
-  return v ? format(static_cast<uint64_t>(*v)) : kNotTaken;
-}
 
 // START and IMAGE lead, so that a narrow terminal keeps what matters.
 std::vector<TableColumn> Columns() {
   const Align r = Align::kRight, l = Align::kLeft;
   return {{"START ms", r}, {"IMAGE", l},     {"PID", r},       {"PPID", r},  {"CPU ms", r},
-          {"READ ops", r}, {"READ", r},      {"WRITE ops", r}, {"WRITE", r}, {"FAILURE", l, kMaxTextColumn, true},
+          {"READ ops", r}, {"READ", r},      {"WRITE ops", r}, {"WRITE", r}, {"FAILURE", l},
           {"COMMAND LINE", l}};
 }
 
-std::vector<std::string> CellsOf(const BootModel& model, size_t i) {
+std::vector<TableCell> CellsOf(const BootModel& model, size_t i) {
   const BootRecord& b = model[i];
   const report::ReportRecord& r = *b.stored;
-  return {StartText(b),
+  return {StartText(r, model.header().collectTickMs),
           b.names->shown,
           std::to_string(r.processId),
           std::to_string(r.parentProcessId),
           CpuText(r),
-          Or(b.readOps(), HumanCount),
-          Or(b.readBytes(), HumanBytes),
-          Or(b.writeOps(), HumanCount),
-          Or(b.writeBytes(), HumanBytes),
-          StageWithError(r),
+          TextOrNotAvailable(b.readOps(), HumanCount),
+          TextOrNotAvailable(b.readBytes(), HumanBytes),
+          TextOrNotAvailable(b.writeOps(), HumanCount),
+          TextOrNotAvailable(b.writeBytes(), HumanBytes),
+          FailureText(r),
           model.CommandLine(i)};
 }
 
@@ -67,7 +59,7 @@ void PrintHeader(const BootModel& model, size_t width, std::ostream& out) {
       "booted at        " + DateText(landmarks.bootTime),
   };
   for (const std::string& line : lines) PrintLine(out, line, width);
-  for (const std::string& line : CoverageLines(model.report())) PrintLine(out, line, width, Style::kBad);
+  for (const std::string& line : CoverageLines(model.report())) PrintLine(out, line, width, TextKind::kFailure);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "tools/psp_report/commands/command_line.h"
 #include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/report_inputs.h"
+#include "tools/psp_report/render/figures_json.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -21,10 +23,10 @@ std::string Right(const std::string& s, size_t width) {
 
 void PrintSummary(const Summary& summary, const SummaryOptions& options, std::ostream& out) {
   const auto rows = summary.Rows(options);
-  out << summary.reports() << " reports, " << summary.images() << " image names";
+  out << Counted(summary.reports(), "report", "reports") << ", " << Counted(summary.images(), "image name", "image names");
   if (rows.size() != summary.images()) out << ", " << rows.size() << " shown";
   out << '\n';
-  if (summary.unnamed() != 0) out << summary.unnamed() << " records without an image path\n";
+  if (summary.unnamed() != 0) out << Counted(summary.unnamed(), "record", "records") << " without an image path\n";
   out << '\n';
   const size_t w = 11;
   out << Right("REPORTS", 8) << Right("RECORDS", 9) << Right("FAILED", 8) << Right("N/A", 7)
@@ -33,34 +35,18 @@ void PrintSummary(const Summary& summary, const SummaryOptions& options, std::os
   for (const ImageSummary* s : rows)
     out << Right(std::to_string(s->reports), 8) << Right(std::to_string(s->records), 9)
         << Right(std::to_string(s->failed), 8) << Right(std::to_string(s->missing), 7)
-        << Right(QuantileText(s->startMs, 0.5), w) << Right(QuantileText(s->startMs, 0.9), w) << Right(QuantileText(s->cpuMs, 0.5), w)
-        << Right(QuantileText(s->cpuMs, 0.9), w) << "  " << s->name << '\n';
+        << Right(QuantileText(s->startMs, 0.5).text, w) << Right(QuantileText(s->startMs, 0.9).text, w) << Right(QuantileText(s->cpuMs, 0.5).text, w)
+        << Right(QuantileText(s->cpuMs, 0.9).text, w) << "  " << s->name << '\n';
   out << "times in ms of every record (each process, not each report's first start or CPU total as\n"
          "in boot and compare); p50 is the median, p90 the 90th percentile (nearest rank); FAILED: records\n"
          "with a failure stage; N/A: records without a start time (or with a negative one) or without CPU\n"
          "time, left out of those figures; ~ marks values binned to within 0.4%\n";
 }
 
-namespace {
-
-nlohmann::ordered_json QuantilesJson(const Quantiles& q) {
-  auto at = [&](double p) { const auto v = q.At(p); return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
-  return {{"values", q.count()}, {"median", at(0.5)}, {"p90", at(0.9)}, {"approximate", q.approximate()}};
-}
-
-}  // namespace
-
 void PrintSummaryJson(const Summary& summary, const SummaryOptions& options, std::ostream& out) {
   nlohmann::ordered_json images = nlohmann::ordered_json::array();
   for (const ImageSummary* s : summary.Rows(options))
-    images.push_back({{"imageKey", s->key},
-                      {"name", s->name},
-                      {"reports", s->reports},
-                      {"records", s->records},
-                      {"failedRecords", s->failed},
-                      {"recordsWithoutFigures", s->missing},
-                      {"startTickMs", QuantilesJson(s->startMs)},
-                      {"cpuTimeMs", QuantilesJson(s->cpuMs)}});
+    images.push_back(ImageSummaryJson(*s));
   const nlohmann::ordered_json doc{{"reports", summary.reports()},
                                    {"imageNames", summary.images()},
                                    {"recordsWithoutImagePath", summary.unnamed()},

@@ -76,8 +76,8 @@ std::vector<std::string> Branches(const std::vector<TreeRow>& rows) {
 void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out) {
   const BootModel model(report);
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
-    PrintLine(out, failure, options.width, Style::kBad);
-  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, Style::kBad);
+    PrintLine(out, failure, options.width, TextKind::kFailure);
+  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, TextKind::kFailure);
   const std::vector<TreeRow> rows = Kept(model, TreeOrder(model), options.grep);
   const std::vector<std::string> branches = Branches(rows);
   // With --grep, the rows that matched are marked; the others are their ancestors.
@@ -91,10 +91,9 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
   TextTable table(std::move(columns));
   for (size_t k = 0; k < rows.size(); ++k) {
     const report::ReportRecord& r = report.records[rows[k].record];
-    const BootRecord& b = model[rows[k].record];
-    std::vector<std::string> cells{StartText(b), CpuText(r), std::to_string(r.processId),
-                                   branches[k] + FitToWidth(ProcessLabel(b), kMaxProcessLabel),
-                                   model.CommandLine(rows[k].record)};
+    std::vector<TableCell> cells{StartText(r, report.header.collectTickMs), CpuText(r), std::to_string(r.processId),
+                                 TableCell(branches[k]).Append(ProcessLabel(r).FitTo(kMaxProcessLabel)),
+                                 model.CommandLine(rows[k].record)};
     if (marked) cells.insert(cells.begin(), RecordMatches(r, options.grep) ? "*" : "");
     table.AddRow(std::move(cells));
   }

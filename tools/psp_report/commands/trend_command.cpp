@@ -16,9 +16,8 @@
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/trend_json.h"
-#include "tools/psp_report/text/counted.h"
-#include "tools/psp_report/text/p_value_text.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {

@@ -13,16 +13,6 @@ std::string BootRecord::ShownName() const {
   return names->shown.empty() ? std::string(kNoImageName) : names->shown;
 }
 
-std::string StartText(const BootRecord& r) {
-  const auto start = r.startMs();
-  return start ? std::to_string(*start) + (r.usableStart ? "" : " !") : "n/a";
-}
-
-std::string ProcessLabel(const BootRecord& r) {
-  const std::string stage = StageWithError(*r.stored);
-  return stage.empty() ? r.ShownName() : r.ShownName() + "  [" + stage + "]";
-}
-
 BootModel::BootModel(const report::Report& report)
     : report_(report), ownNames_(std::make_unique<ImageNameCache>()) {
   Derive(*ownNames_);

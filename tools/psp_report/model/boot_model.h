@@ -45,12 +45,6 @@ struct BootRecord {
   }
 };
 
-// The texts of record_view.h from the derived values: the start as tables
-// show it ("n/a", "-250 !" for one that cannot be right), and the image
-// with its failure in brackets.
-std::string StartText(const BootRecord& r);
-std::string ProcessLabel(const BootRecord& r);
-
 class BootModel {
  public:
   explicit BootModel(const report::Report& report);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tools/psp_report/model/saturating.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -103,10 +104,10 @@ std::optional<int64_t> Quantiles::At(double q) const {
   return BinMiddle(firstBin_ + static_cast<int64_t>(counts_.size()) - 1);
 }
 
-std::string QuantileText(const Quantiles& q, double at) {
+KindedText QuantileText(const Quantiles& q, double at) {
   const auto v = q.At(at);
-  if (!v) return "n/a";
-  return (q.approximate() ? "~" : "") + std::to_string(*v);
+  if (!v) return NumberOrNotAvailable(v);
+  return {ApproximateText(v, q.approximate())};
 }
 
 }  // namespace psp::tool

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/psp_report/text/text_kind.h"
+
 namespace psp::tool {
 
 // The nearest rank of q (in (0, 1]) among count values (count > 0), from 1
@@ -47,7 +49,7 @@ class Quantiles {
 };
 
 // A quantile as the tables show it: "1234", "~1234" once binned, "n/a"
-// when there are no values.
-std::string QuantileText(const Quantiles& q, double at);
+// (of its kind) when there are no values.
+KindedText QuantileText(const Quantiles& q, double at);
 
 }  // namespace psp::tool

@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include "report/report_reader.h"
+#include "tools/psp_report/text/text_kind.h"
+#include "tools/psp_report/text/text_table.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 
@@ -36,17 +39,15 @@ std::string StartCannotBeRight(const report::ReportRecord& r, uint64_t uptimeMs)
 std::string StartCannotBeRight(std::optional<int64_t> start, uint64_t uptimeMs);
 std::string CpuCannotBeRight(const report::ReportRecord& r);
 
-// The start tick as tables show it: "n/a" when not taken, "-250 !" when it
-// cannot be right; and the CPU time in ms, "n/a", or "-5 !".
-std::string StartText(const report::ReportRecord& r, uint64_t uptimeMs);
-std::string CpuText(const report::ReportRecord& r);
-
-// A time span for people: "850 ms" below a second, else "6.8 s".
-std::string DurationText(int64_t ms);
-
-// A number, or a FILETIME as UtcDate shows it; "n/a" when there is none.
-std::string NumberText(const std::optional<int64_t>& v);
-std::string DateText(const std::optional<uint64_t>& fileTime);
+// The start tick as tables and pages show it: "n/a" when not taken, "-250 !"
+// when it cannot be right, each of its kind; and the CPU time in ms, "n/a",
+// or "-5 !".
+KindedText StartText(const report::ReportRecord& r, uint64_t uptimeMs);
+KindedText CpuText(const report::ReportRecord& r);
+// The same in ms with the unit, as the pages and the SVG say them: "1234 ms",
+// "-250 ms !", "n/a".
+KindedText StartMsText(const report::ReportRecord& r, uint64_t uptimeMs);
+KindedText CpuMsText(const report::ReportRecord& r);
 
 // "OpenProcess", "IoCounters", ...; "" for no failure, "stage N" for codes
 // this tool does not know.
@@ -59,6 +60,8 @@ std::string ErrorWithName(uint32_t code);
 // The stage name with its error, e.g. "OpenProcess (5 access denied)"; ""
 // when none.
 std::string StageWithError(const report::ReportRecord& r);
+// The same as a failure's text.
+KindedText FailureText(const report::ReportRecord& r);
 
 // What stands for the name of a record without an image path.
 inline constexpr std::string_view kNoImageName = "(no image)";
@@ -68,21 +71,9 @@ std::string ImageName(const report::ReportRecord& r);
 // The image name, or kNoImageName when there is none.
 std::string ShownImageName(const report::ReportRecord& r);
 
-// The image name ("(no image)" when there is none) and a failure in brackets:
-// "svchost.exe  [IoCounters (6 invalid handle)]".
-std::string ProcessLabel(const report::ReportRecord& r);
+// The image name ("(no image)" when there is none) and a failure in brackets,
+// of its kind: "svchost.exe  [IoCounters (6 invalid handle)]".
+TableCell ProcessLabel(const report::ReportRecord& r);
 
-// 1536 -> "1.5 KiB"; 999 -> "999 B"; 1048575 -> "1.0 MiB".
-std::string HumanBytes(uint64_t bytes);
-// 12345 -> "12k"; 999 -> "999"; 999999 -> "1.0M".
-std::string HumanCount(uint64_t count);
-// FILETIME (100 ns since 1601, UTC) -> "2026-12-23 06:18:21 UTC".
-std::string UtcDate(uint64_t fileTime);
-// FILETIME -> "2026-12-23T06:18:21Z", the form SQL engines read as a timestamp.
-std::string IsoUtc(uint64_t fileTime);
-// The same to the millisecond, "2026-12-23T06:18:21.004Z", for the exports.
-std::string IsoUtcMillis(uint64_t fileTime);
-// Milliseconds -> "1d 02:03:04.567" or "02:03:04.567".
-std::string Uptime(uint64_t ms);
 
 }  // namespace psp::tool

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <numeric>
 
@@ -14,6 +13,7 @@
 #include "tools/psp_report/model/saturating.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -22,22 +22,6 @@ namespace {
 // kMinMarginMs, on either side of the starts.
 constexpr double kMarginFraction = 0.04;
 constexpr double kMinMarginMs = 100;
-
-std::string Seconds3(int64_t ms) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(ms) / 1000);
-  return buf;
-}
-
-// Seconds to the millisecond, without trailing zeros: "3723.004", "10".
-std::string SecondsText(double seconds) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.3f", seconds);
-  std::string s = buf;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
 
 // Drawn: a start that was taken and can be right.
 bool Drawable(const BootRecord& r) { return r.UsableStart(); }
@@ -137,8 +121,8 @@ void Summarise(TimelineRow& row, const std::string& image) {
   }
   row.name = image;
   if (row.members.size() > 1) row.name += " \u00d7" + std::to_string(row.members.size());
-  row.startText = Seconds3(row.firstStartMs);
-  if (row.lastStartMs != row.firstStartMs) row.startText += "\u2013" + Seconds3(row.lastStartMs);
+  row.startText = SecondsFigure(static_cast<double>(row.firstStartMs), 3);
+  if (row.lastStartMs != row.firstStartMs) row.startText += "\u2013" + SecondsFigure(static_cast<double>(row.lastStartMs), 3);
   row.startText += " s";
 }
 
@@ -221,7 +205,7 @@ std::string WindowError(const TimelineOptions& options, const report::ReportHead
   const double until = options.until->collection ? static_cast<double>(header.collectTickMs) / 1000
                                                  : options.until->seconds;
   if (from < until) return "";
-  return "--from " + SecondsText(from) + " s must come before --until " + SecondsText(until) + " s" +
+  return "--from " + SecondsAsGiven(from) + " s must come before --until " + SecondsAsGiven(until) + " s" +
          (options.until->collection ? " (the collection)" : "");
 }
 
@@ -360,10 +344,6 @@ const std::vector<double>& AxisSteps() {
 
 int TickDecimals(double stepMs) { return stepMs >= 1000 ? 0 : stepMs >= 100 ? 1 : stepMs >= 10 ? 2 : 3; }
 
-std::string TickText(double ms, double stepMs) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f s", TickDecimals(stepMs), ms / 1000);
-  return buf;
-}
+std::string TickText(double ms, double stepMs) { return SecondsText(ms, TickDecimals(stepMs)); }
 
 }  // namespace psp::tool

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "tools/psp_report/text/p_value_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {

@@ -45,32 +45,14 @@ ReportFacts FactsOf(const std::string& path, const BootModel& model, ExportTable
 const std::string& LandmarkColumn(size_t landmark);
 inline constexpr const char* kLastStartColumn = "lastStartMs";
 
+// The report's file and header: the first columns of both tables (the key
+// they join on, and what queries over records filter on most) and the
+// report page's header, under one list of names.
 template <typename W>
-void ReportColumns(W& w, const ReportFacts& f, const report::Report& report) {
-  const report::ReportHeader& h = report.header;
-  const std::string* machineId = f.upload ? &f.upload->machineId : nullptr;
-  w.Utf8("file", &f.file);
-  w.Utf8("machineId", machineId);
-  w.Int("uploadNumber", f.upload ? std::optional<int64_t>(f.upload->uploadNumber) : std::nullopt);
-  w.Int("formatVersion", h.formatVersion);
-  w.Time("collectTimeUtc", h.collectTime);
-  w.Time("bootTimeUtc", f.bootTime);
-  w.UInt("uptimeMs", h.collectTickMs);
-  w.Int("collectError", h.collectError);
-  w.Int("recordCount", h.recordCount);
-  w.Int("recordsRead", static_cast<int64_t>(f.recordsRead));
-  w.Int("failedRecords", static_cast<int64_t>(f.landmarks.failedRecords));
-  for (size_t k = 0; k < kLandmarkImages.size(); ++k) w.Int(LandmarkColumn(k), f.landmarks.landmarks[k].startMs);
-  w.Int(kLastStartColumn, f.landmarks.lastStart.startMs);
-}
-
-// The report's columns that every one of its records repeats: the key of the
-// reports table and what queries over records filter on most.
-template <typename W>
-void RecordHeaderColumns(W& w, const ReportFacts& f, const report::Report& report) {
-  const report::ReportHeader& h = report.header;
+void HeaderColumns(W& w, const ReportFacts& f, const report::ReportHeader& h) {
   w.Utf8("file", &f.file);
   w.Utf8("machineId", f.upload ? &f.upload->machineId : nullptr);
+  w.Int("uploadNumber", f.upload ? std::optional<int64_t>(f.upload->uploadNumber) : std::nullopt);
   w.Int("formatVersion", h.formatVersion);
   w.Int("recordCount", h.recordCount);
   w.Int("collectError", h.collectError);
@@ -78,6 +60,15 @@ void RecordHeaderColumns(W& w, const ReportFacts& f, const report::Report& repor
   w.UInt("collectTime", h.collectTime);
   w.Time("collectTimeUtc", h.collectTime);
   w.Time("bootTimeUtc", f.bootTime);
+}
+
+template <typename W>
+void ReportColumns(W& w, const ReportFacts& f, const report::Report& report) {
+  HeaderColumns(w, f, report.header);
+  w.Int("recordsRead", static_cast<int64_t>(f.recordsRead));
+  w.Int("failedRecords", static_cast<int64_t>(f.landmarks.failedRecords));
+  for (size_t k = 0; k < kLandmarkImages.size(); ++k) w.Int(LandmarkColumn(k), f.landmarks.landmarks[k].startMs);
+  w.Int(kLastStartColumn, f.landmarks.lastStart.startMs);
 }
 
 // stageName: the failure stage's name, or null for none; names: the image's

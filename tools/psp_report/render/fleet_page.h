@@ -3,6 +3,7 @@
 // report as the exports' reports table has it, each image (model/summary).
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report_reader.h"
@@ -30,6 +31,11 @@ class FleetPage {
   // added here.
   void Merge(FleetPage&& later);
   void Write(std::ostream& out) const;
+
+  // The reports added, by the order they were added in.
+  size_t reports() const { return reports_.size(); }
+  const BootLandmarks& LandmarksOf(size_t report) const { return reports_[report].facts.landmarks; }
+  void SetPage(size_t report, std::string page) { reports_[report].page = std::move(page); }
 
  private:
   // What the report's row of the exports' reports table is made of.

@@ -40,7 +40,13 @@ Json HeadlineJson(const BootModel& model, const BootHeadline& h) {
     cpu.push_back(std::move(j));
   }
   const ReportCoverage coverage = CoverageOf(model.report());
-  return {{"lines", HeadlineLines(model, h)},
+  Json lines = Json::array(), kinds = Json::array();
+  for (const KindedText& line : HeadlineLines(model, h)) {
+    lines.push_back(line.text);
+    kinds.push_back(KindName(line.kind));
+  }
+  return {{"lines", lines},
+          {"lineKinds", kinds},
           {"collectError", h.collectError},
           {"recordCount", coverage.recordCount},
           {"recordsRead", coverage.recordsRead},

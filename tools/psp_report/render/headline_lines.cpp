@@ -4,6 +4,7 @@
 
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_coverage.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -19,16 +20,6 @@ std::string Wait(const BootModel& model, const PathStep& step) {
 }
 
 }  // namespace
-
-Style HeadlineStyle(const std::string& line) {
-  if (line.starts_with("collection failed") || line.starts_with("cut short") ||
-      line.starts_with("does not cover the boot"))
-    return Style::kBad;
-  if (line.starts_with("desktop") || line.starts_with("settled")) return Style::kStrong;
-  if (line.starts_with("path to the desktop") || line.starts_with("largest gaps")) return Style::kPath;
-  if (line.starts_with("collected by")) return Style::kMuted;
-  return Style::kNone;
-}
 
 std::string CollectionFailure(const report::ReportHeader& header) {
   if (header.collectError == 0) return "";
@@ -47,36 +38,39 @@ std::vector<std::string> CoverageLines(const report::Report& report) {
   return lines;
 }
 
-std::vector<std::string> HeadlineLines(const BootModel& model, const BootHeadline& h) {
+std::vector<KindedText> HeadlineLines(const BootModel& model, const BootHeadline& h) {
   const report::Report& report = model.report();
-  std::vector<std::string> lines;
+  std::vector<KindedText> lines;
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
-    lines.push_back(failure + "; the report holds " + std::to_string(report.records.size()) +
-                    (report.records.size() == 1 ? " process" : " processes"));
-  for (std::string& line : CoverageLines(report)) lines.push_back(std::move(line));
-  lines.push_back(h.desktop.startMs ? "desktop at " + DurationText(*h.desktop.startMs) + ": " +
+    lines.push_back({failure + "; the report holds " + Counted(report.records.size(), "process", "processes"),
+                     TextKind::kFailure});
+  for (std::string& line : CoverageLines(report)) lines.push_back({std::move(line), TextKind::kFailure});
+  lines.push_back({h.desktop.startMs ? "desktop at " + DurationText(*h.desktop.startMs) + ": " +
                                           Who(model, *h.desktop.record) + " first started"
-                                    : "desktop: n/a, no explorer.exe with a start time");
-  lines.push_back(h.settled.startMs ? "settled at " + DurationText(*h.settled.startMs) + ": the last start, " +
+                                    : "desktop: n/a, no explorer.exe with a start time",
+                   TextKind::kMoment});
+  lines.push_back({h.settled.startMs ? "settled at " + DurationText(*h.settled.startMs) + ": the last start, " +
                                           Who(model, *h.settled.record) +
                                           (h.settledLongestWait ? ", longest wait " + Wait(model, *h.settledLongestWait)
                                                                 : std::string())
-                                    : "settled: n/a, no process with a start time");
+                                    : "settled: n/a, no process with a start time",
+                   TextKind::kMoment});
   if (!h.pathToDesktop.empty()) {
     std::string path;
     for (const PathStep& step : h.pathToDesktop) path += (path.empty() ? "" : " → ") + model[step.record].names->shown;
-    lines.push_back("path to the desktop: " + path);
+    lines.push_back({"path to the desktop: " + path, TextKind::kPath});
     std::string gaps;
     for (const PathStep& step : h.largestGaps) gaps += (gaps.empty() ? "" : ", ") + Wait(model, step);
-    lines.push_back("largest gaps: " + (gaps.empty() ? std::string("none") : gaps));
+    lines.push_back({"largest gaps: " + (gaps.empty() ? std::string("none") : gaps), TextKind::kPath});
   }
   std::string heaviest;
   for (const CpuConsumer& c : h.heaviestCpu)
     heaviest += (heaviest.empty() ? "" : ", ") + model[c.record].names->shown + " " + DurationText(c.cpuMs);
-  lines.push_back("heaviest CPU: " + (heaviest.empty() ? std::string("n/a") : heaviest));
+  lines.push_back({"heaviest CPU: " + (heaviest.empty() ? std::string(kNotAvailable) : heaviest)});
   if (h.collector.startMs)
-    lines.push_back("collected by " + Who(model, *h.collector.record) + ", started at " +
-                    DurationText(*h.collector.startMs) + " (not counted above)");
+    lines.push_back({"collected by " + Who(model, *h.collector.record) + ", started at " +
+                         DurationText(*h.collector.startMs) + " (not counted above)",
+                     TextKind::kAside});
   return lines;
 }
 

@@ -6,7 +6,7 @@
 
 #include "report/report_reader.h"
 #include "tools/psp_report/model/boot_headline.h"
-#include "tools/psp_report/text/colour.h"
+#include "tools/psp_report/text/text_kind.h"
 
 namespace psp::tool {
 
@@ -14,12 +14,10 @@ class BootModel;
 
 // "collection failed: ..." (only when it did), CoverageLines, "desktop at ...", "settled at
 // ...", "path to the desktop: ...", "largest gaps: ...", "heaviest CPU: ...",
-// "collected by ..." (only when the collector lists itself).
-std::vector<std::string> HeadlineLines(const BootModel& model, const BootHeadline& headline);
-
-// How a terminal shows one of those lines: a failure bad, the desktop and
-// settled strong, the path and its gaps as the path.
-Style HeadlineStyle(const std::string& line);
+// "collected by ..." (only when the collector lists itself); each of its
+// kind: the failure a failure, desktop and settled moments, the path and its
+// gaps the path, the collector an aside.
+std::vector<KindedText> HeadlineLines(const BootModel& model, const BootHeadline& headline);
 
 // "collection failed: error 5 access denied", or "" when the collection worked.
 std::string CollectionFailure(const report::ReportHeader& header);

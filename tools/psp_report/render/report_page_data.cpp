@@ -25,47 +25,68 @@ namespace {
 
 using nlohmann::json;
 
-json HeaderJson(const std::string& file, const report::Report& report) {
+// The header as both export tables have it, and its texts for people.
+json HeaderJson(const std::string& file, const BootModel& model) {
+  const report::Report& report = model.report();
   const report::ReportHeader& h = report.header;
-  return {
-      {"file", PrintableFromBytes(file)},
-      {"formatVersion", h.formatVersion},
-      {"recordCount", h.recordCount},
-      {"recordsRead", report.records.size()},
-      {"collectError", h.collectError},
-      {"collectErrorText", ErrorWithName(static_cast<uint32_t>(h.collectError))},
-      {"collectTickMs", h.collectTickMs},
-      {"uptime", Uptime(h.collectTickMs)},
-      {"collectTimeUtc", DateText(CollectTime(h))},
-  };
+  const ReportFacts facts = FactsOf(file, model, ExportTable::kRecords);
+  json header = json::object();
+  JsonObjectColumns<json> w(header);
+  HeaderColumns(w, facts, h);
+  header["recordsRead"] = report.records.size();
+  if (report.records.size() < h.recordCount) {
+    header["recordCountText"] = std::to_string(report.records.size()) + " of " + std::to_string(h.recordCount) + " read";
+    header["recordCountKind"] = KindName(TextKind::kFailure);
+  }
+  header["collectErrorText"] = ErrorWithName(static_cast<uint32_t>(h.collectError));
+  header["collectErrorKind"] = KindName(h.collectError != 0 ? TextKind::kFailure : TextKind::kPlain);
+  header["collectTickMsText"] = Uptime(h.collectTickMs);
+  header["collectTimeUtcText"] = DateText(CollectTime(h));
+  return header;
+}
+
+// A text for people, or null where the value is (the page shows n/a).
+json TextOrNull(const std::optional<uint64_t>& v, std::string (*format)(uint64_t)) {
+  return v ? json(format(*v)) : json(nullptr);
 }
 
 json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
-json BytesText(const std::optional<uint64_t>& bytes) { return bytes ? json(HumanBytes(*bytes)) : json(nullptr); }
-
-json RecordsJson(const BootModel& model) {
-  json records = json::array();
-  // The page shows names as people read them, control characters escaped.
-  ImageNameCache names(/*printable=*/true);
+// The records as rows under one list of keys, one row at a time: the
+// exports' columns, then what the page shows of them.
+void WriteRecords(PageDataWriter& data, const BootModel& model) {
+  const report::Report& report = model.report();
   const std::vector<size_t>& parents = model.parents();
+  JsonRowTable<json> table;
+  ImageNameCache names(/*printable=*/true);
   std::string stageName;
-  for (size_t i = 0; i < model.size(); ++i) {
-    const BootRecord& b = model[i];
-    const report::ReportRecord& r = *b.stored;
+  data.BeginRows("records");
+  for (size_t i = 0; i < report.records.size(); ++i) {
+    const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
-    json row = json::object();
-    JsonObjectColumns<json> w(row);
-    RecordColumns(w, i, b, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
-    row["parent"] = parents[i] == kNoParent ? json(nullptr) : json(parents[i]);
-    row["startCannotBeRight"] = TextOrNull(StartCannotBeRight(r, model.header().collectTickMs));
-    row["cpuCannotBeRight"] = TextOrNull(CpuCannotBeRight(r));
-    row["failure"] = StageWithError(r);
-    row["readBytesText"] = BytesText(b.readBytes());
-    row["writeBytesText"] = BytesText(b.writeBytes());
-    records.push_back(std::move(row));
+    table.Row();
+    RecordColumns(table, i, model[i], r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
+    table.Put("parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i]));
+    // Every row has every key: a kind is null where the text is plain.
+    auto figure = [&](const std::string& column, const KindedText& text) {
+      table.Put((column + "Text").c_str(), text.text);
+      table.Put((column + "Kind").c_str(), text.kind != TextKind::kPlain ? json(KindName(text.kind)) : json(nullptr));
+    };
+    figure("startTickMs", StartMsText(r, report.header.collectTickMs));
+    figure("cpuTimeMs", CpuMsText(r));
+    table.Put("startCannotBeRight", TextOrNull(StartCannotBeRight(r, report.header.collectTickMs)));
+    table.Put("cpuCannotBeRight", TextOrNull(CpuCannotBeRight(r)));
+    table.Put("readOperationsText", TextOrNull(model[i].readOps(), HumanCount));
+    table.Put("writeOperationsText", TextOrNull(model[i].writeOps(), HumanCount));
+    table.Put("readBytesText", TextOrNull(model[i].readBytes(), HumanBytes));
+    table.Put("writeBytesText", TextOrNull(model[i].writeBytes(), HumanBytes));
+    const KindedText failure = FailureText(r);
+    table.Put("failure", failure.text);
+    // Every row has every key: null where there is no failure.
+    table.Put("failureKind", failure.text.empty() ? json(nullptr) : json(KindName(failure.kind)));
+    data.Row(table.TakeRow());
   }
-  return records;
+  data.EndRows(table.keys());
 }
 
 json LandmarksJson(const BootModel& model) {
@@ -77,7 +98,7 @@ json LandmarksJson(const BootModel& model) {
     const Landmark& mark = k < kLandmarkImages.size() ? b.landmarks[k] : b.lastStart;
     json item = {{"name", k < kLandmarkImages.size() ? std::string(kLandmarkImages[k]) + " first started"
                                                      : std::string(kLastStartName)},
-                 {"ms", JsonOrNull(mark.startMs)}};
+                 {"text", MsText(mark.startMs)}};
     if (mark.record) {
       const BootRecord& r = model[*mark.record];
       item["detail"] = r.names->shown + ", pid " + std::to_string(r.stored->processId);
@@ -114,7 +135,7 @@ json TimelineJson(const BootModel& model) {
   const TimelineLayout treeLayout = LayOutTimeline(asTree, landmarks);
 
   std::vector<size_t> rowOfRecord(model.size());
-  json rows = json::array();
+  JsonRowTable<json> rows;
   for (size_t k = 0; k < byStart.rows.size(); ++k) {
     const TimelineRow& row = byStart.rows[k];
     json members = json::array();
@@ -122,17 +143,16 @@ json TimelineJson(const BootModel& model) {
       members.push_back({m.record, m.startMs, JsonOrNull(m.cpuMs)});
       rowOfRecord[m.record] = k;
     }
-    rows.push_back({
-        {"name", row.name},
-        {"startText", row.startText},
-        {"cpuText", startLayout.rows[k].cpu},
-        {"context", row.context},
-        {"firstStartMs", row.firstStartMs},
-        {"lastStartMs", row.lastStartMs},
-        {"cpuMs", JsonOrNull(row.cpuMs)},
-        {"cpuUnknown", row.cpuUnknown},
-        {"members", std::move(members)},
-    });
+    rows.Row();
+    rows.Put("name", row.name);
+    rows.Put("startText", row.startText);
+    rows.Put("cpuText", startLayout.rows[k].cpu);
+    rows.Put("context", row.context);
+    rows.Put("firstStartMs", row.firstStartMs);
+    rows.Put("lastStartMs", row.lastStartMs);
+    rows.Put("cpuMs", JsonOrNull(row.cpuMs));
+    rows.Put("cpuTotalText", RowCpuTotalText(row));
+    rows.Put("members", std::move(members));
   }
   auto order = [&](const Timeline& t, const TimelineLayout& layout) {
     json sequence = json::array();
@@ -164,32 +184,32 @@ json TimelineJson(const BootModel& model) {
         {"maxTicks", kTimelineMaxTicks},
         {"decimals", {TickDecimals(1), TickDecimals(10), TickDecimals(100), TickDecimals(1000)}}}},
       {"titles", {kTimelineNameTitle, kTimelineStartTitle, kTimelineCpuTitle, kTimelineDistinctTitle}},
-      {"rows", std::move(rows)},
+      {"rows", rows.Take()},
       {"orders", {{"start", order(byStart, startLayout)}, {"tree", order(asTree, treeLayout)}}},
       {"legend", std::move(legend)},
       // The same in both orders: the window is.
       {"marks", std::move(marks)},
       {"apart", std::move(apart)},
+      {"apartHeading", ApartHeading(byStart.apart.size())},
   };
 }
 
 }  // namespace
 
-json ReportPageData(const std::string& file, const report::Report& report) {
+void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out,
+                     const std::string& fleetPage) {
   const BootModel model(report);
-  return {
-      {"header", HeaderJson(file, report)},
-      {"headline", HeadlineJson(model, FindBootHeadline(model))},
-      {"landmarks", LandmarksJson(model)},
-      {"records", RecordsJson(model)},
-      {"noImageName", kNoImageName},
-      {"tree", TreeJson(model)},
-      {"timeline", TimelineJson(model)},
-  };
-}
-
-void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out) {
-  WritePage(kReportPage, ReportPageData(file, report), out);
+  PageDataWriter data(kReportPage, out);
+  data.Member("header", HeaderJson(file, model));
+  data.Member("fleetPage", fleetPage.empty() ? json(nullptr) : json(fleetPage));
+  data.Member("headline", HeadlineJson(model, FindBootHeadline(model)));
+  data.Member("landmarks", LandmarksJson(model));
+  WriteRecords(data, model);
+  data.Member("noImageName", json(kNoImageName));
+  data.Member("notAvailable", json(kNotAvailable));
+  data.Member("tree", TreeJson(model));
+  data.Member("timeline", TimelineJson(model));
+  data.Finish();
 }
 
 }  // namespace psp::tool

@@ -6,15 +6,13 @@
 #include <ostream>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "report/report_reader.h"
 
 namespace psp::tool {
 
-nlohmann::json ReportPageData(const std::string& file, const report::Report& report);
-
-// The page of "html FILE": the report page with that data.
-void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out);
+// The page of "html FILE", its data written part by part. fleetPage: the
+// link back to the fleet's page it was written for ("": none).
+void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out,
+                     const std::string& fleetPage = {});
 
 }  // namespace psp::tool

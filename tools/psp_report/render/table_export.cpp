@@ -302,7 +302,7 @@ void AllColumns(ExportTable table, W& w) {
   const report::Report none;
   const ReportFacts facts;
   if (table == ExportTable::kReports) return ReportColumns(w, facts, none);
-  RecordHeaderColumns(w, facts, none);
+  HeaderColumns(w, facts, none.header);
   const report::ReportRecord stored;
   BootRecord record;
   record.stored = &stored;
@@ -323,7 +323,7 @@ TableExport::TableExport(ExportTable table, ExportFormat format, std::ostream* o
   if (format_ == ExportFormat::kJson) {
     for (const auto& c : columns) jsonKeys_.push_back((jsonKeys_.empty() ? "{\"" : ",\"") + std::string(c.name) + "\":");
     ColumnList head;
-    RecordHeaderColumns(head, ReportFacts{}, report::Report{});
+    HeaderColumns(head, ReportFacts{}, report::ReportHeader{});
     recordKeys_ = head.columns.size();
     for (const std::string& key : jsonKeys_) keyBytes_ += key.size();
     return;
@@ -386,7 +386,7 @@ void TableExport::AddRecords(const ReportFacts& facts, const BootModel& model) {
   const bool json = format_ == ExportFormat::kJson;
   const bool spreadsheet = format_ == ExportFormat::kSpreadsheetCsv;
   // The columns every record repeats, once per report.
-  const auto headColumns = [&](auto& w) { RecordHeaderColumns(w, facts, report); };
+  const auto headColumns = [&](auto& w) { HeaderColumns(w, facts, report.header); };
   head_.resize(RoomFor(headColumns));
   char* h = head_.data();
   if (json) {

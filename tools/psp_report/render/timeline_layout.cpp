@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -20,8 +21,8 @@ double IndentPx(const TimelineRow& row) {
 }
 
 std::string CpuLabel(const TimelineRow& row) {
-  if (!row.cpuMs) return "n/a";
-  return std::to_string(*row.cpuMs) + (row.cpuUnknown ? "+n/a" : "");
+  if (!row.cpuMs) return std::string(kNotAvailable);
+  return std::to_string(*row.cpuMs) + (row.cpuUnknown ? "+" + std::string(kNotAvailable) : "");
 }
 
 TimelineColumns ColumnsFor(const Timeline& t, const std::vector<TimelineRowLabels>& labels) {
@@ -127,6 +128,17 @@ TimelineLayout LayOutTimeline(const Timeline& t, const BootLandmarks& landmarks)
   const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : t.untilMs - t.fromMs;
   for (double at : ticks) layout.ticks.push_back({at, TickText(at, step)});
   return layout;
+}
+
+std::string RowCpuTotalText(const TimelineRow& row) {
+  if (!row.cpuMs) return std::string(kNotAvailable);
+  std::string s = MsText(row.cpuMs) + " in all";
+  if (row.cpuUnknown) s += " (" + std::to_string(row.cpuUnknown) + " not measured)";
+  return s;
+}
+
+std::string ApartHeading(size_t records) {
+  return "Not drawn: " + Counted(records, "process", "processes") + " without a start time that can be placed on the axis";
 }
 
 }  // namespace psp::tool

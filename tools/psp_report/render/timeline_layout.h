@@ -82,6 +82,13 @@ inline constexpr const char* kTimelineDistinctTitle = "differs by";
 // Text cut to px at kTimelineColumnPx a column (at least one column).
 std::string FitToPx(const std::string& text, double px);
 
+// The CPU time of a row of many processes, as both drawings' details say it:
+// "120 ms in all (2 not measured)", or "n/a".
+std::string RowCpuTotalText(const TimelineRow& row);
+// The heading of the processes left off the axis: "Not drawn: 3 processes
+// without a start time that can be placed on the axis".
+std::string ApartHeading(size_t records);
+
 // A member has a CPU bar when it used CPU time and started inside the
 // window; the bar ends its CPU time after its start (summed as doubles: a
 // report may hold any 64-bit value).

@@ -12,6 +12,7 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/render/timeline_layout.h"
 #include "tools/psp_report/text/utf8_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -40,8 +41,6 @@ std::string Num(double v) {
   return buf;
 }
 
-std::string Ms(int64_t ms) { return std::to_string(ms) + " ms"; }
-
 double TextPx(const std::string& s) { return static_cast<double>(DisplayWidth(s)) * kTimelineColumnPx; }
 
 class Canvas {
@@ -59,8 +58,8 @@ class Canvas {
 };
 
 std::string MemberLine(const BootModel& model, const TimelineMember& m) {
-  return "pid " + std::to_string(m.processId) + "  start " + Ms(m.startMs) + "  cpu " +
-         (m.cpuMs ? Ms(*m.cpuMs) : std::string("n/a")) + "  " + model.CommandLine(m.record);
+  return "pid " + std::to_string(m.processId) + "  start " + MsText(m.startMs) + "  cpu " +
+         MsText(m.cpuMs) + "  " + model.CommandLine(m.record);
 }
 
 std::string RowTitle(const BootModel& model, const TimelineRow& row) {
@@ -68,15 +67,13 @@ std::string RowTitle(const BootModel& model, const TimelineRow& row) {
   std::string s = row.name + (row.context ? "  (shown as the parent of selected processes)" : "");
   if (row.members.size() == 1) {
     s += "\npid " + std::to_string(first.processId) + "  parent " + std::to_string(first.parentProcessId) +
-         "\nstart " + Ms(row.firstStartMs) + "  cpu " + (row.cpuMs ? Ms(*row.cpuMs) : std::string("n/a"));
+         "\nstart " + MsText(row.firstStartMs) + "  cpu " + MsText(row.cpuMs);
     const std::string stage = StageWithError(first);
     if (!stage.empty()) s += "  failure " + stage;
     return s + "\n" + ToPrintableUtf8(first.imagePath) + "\n" + model.CommandLine(row.members.front().record);
   }
   s += " under parent " + std::to_string(first.parentProcessId);
-  s += "\nstarts " + row.startText + "  cpu " +
-       (row.cpuMs ? Ms(*row.cpuMs) + " in all" : std::string("n/a"));
-  if (row.cpuMs && row.cpuUnknown) s += " (" + std::to_string(row.cpuUnknown) + " not measured)";
+  s += "\nstarts " + row.startText + "  cpu " + RowCpuTotalText(row);
   s += "\n" + ToPrintableUtf8(first.imagePath);
   for (size_t k = 0; k < row.members.size() && k < kMembersInTitle; ++k)
     s += "\n" + MemberLine(model, row.members[k]);
@@ -237,9 +234,7 @@ constexpr size_t kApartColumns = 2;
 
 void WriteApart(const std::vector<ApartLine>& lines, size_t records, double y, std::ostream& out) {
   out << "<g class=\"apart\" fill=\"" << kInk << "\">\n<text x=\"" << Num(kLeft) << "\" y=\"" << Num(y + 12)
-      << "\" font-weight=\"bold\" font-family=\"sans-serif\">Not drawn: " << records
-      << (records == 1 ? " process" : " processes") << " without a start time that can be placed on the axis"
-      << "</text>\n";
+      << "\" font-weight=\"bold\" font-family=\"sans-serif\">" << ApartHeading(records) << "</text>\n";
   const double columnWidth = (kWidth - 2 * kLeft) / kApartColumns;
   const size_t perColumn = (lines.size() + kApartColumns - 1) / kApartColumns;
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -295,14 +290,14 @@ void WriteChart(const BootModel& model, const Timeline& t, const TimelineLayout&
   if (t.collectionMs)
     out << "<line x1=\"" << Num(c.X(*t.collectionMs)) << "\" y1=\"" << Num(rowsTop) << "\" x2=\""
         << Num(c.X(*t.collectionMs)) << "\" y2=\"" << Num(rowsBottom) << "\" stroke=\"" << kCollectionColour
-        << "\" stroke-dasharray=\"4 3\"><title>collection at " << Ms(static_cast<int64_t>(*t.collectionMs))
+        << "\" stroke-dasharray=\"4 3\"><title>collection at " << MsText(static_cast<int64_t>(*t.collectionMs))
         << "</title></line>\n";
   // The headline's moments, named where they cross the top row.
   for (const TimelineMark& mark : layout.marks) {
     const bool collector = mark.key == "collector";
     const char* colour = collector ? kCollectorColour : kMomentColour;
     const double x = c.X(mark.ms);
-    out << "<g class=\"mark\"><title>" << mark.key << " at " << Ms(static_cast<int64_t>(mark.ms)) << "</title><line x1=\""
+    out << "<g class=\"mark\"><title>" << mark.key << " at " << MsText(static_cast<int64_t>(mark.ms)) << "</title><line x1=\""
         << Num(x) << "\" y1=\"" << Num(rowsTop) << "\" x2=\"" << Num(x) << "\" y2=\"" << Num(rowsBottom) << "\" stroke=\""
         << colour << "\" stroke-width=\"1.5\"" << (collector ? " stroke-dasharray=\"2 2\"" : "") << "/><text x=\""
         << Num(x + 3) << "\" y=\"" << Num(rowsTop + 10) << "\" fill=\"" << colour
@@ -363,8 +358,8 @@ void WriteTimelineSvg(const BootModel& model, const Timeline& t, const std::stri
   out << "<text x=\"" << Num(kLeft) << "\" y=\"22\" font-family=\"sans-serif\" font-size=\"15\" font-weight=\"bold\">"
       << XmlEscape(heading) << "</text>\n";
   std::string sub = t.rows.empty() ? std::string("no process drawn")
-                                   : std::to_string(t.shown) + (t.shown == 1 ? " process" : " processes") + " in " +
-                                         std::to_string(t.rows.size()) + (t.rows.size() == 1 ? " row" : " rows") +
+                                   : Counted(t.shown, "process", "processes") + " in " +
+                                         Counted(t.rows.size(), "row", "rows") +
                                          (t.order == TimelineOrder::kTree ? ", as a tree" : ", by start");
   sub += "; collected ";
   if (const auto collected = CollectTime(report.header)) sub += UtcDate(*collected) + " ";

@@ -4,7 +4,7 @@
 
 #include "tools/psp_report/render/comparison_json.h"
 #include "tools/psp_report/render/json_value.h"
-#include "tools/psp_report/text/p_value_text.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {

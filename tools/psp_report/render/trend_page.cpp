@@ -3,6 +3,7 @@
 #include "tools/psp_report/model/boot_landmarks.h"
 #include "tools/psp_report/model/compare_statistics.h"
 #include "tools/psp_report/render/trend_json.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -44,7 +45,8 @@ ordered_json TrendPageData(const BootHistory& history, const Trend& trend, const
           {"unreadable", unreadable},
           {"trend", TrendJson(history, trend, HistoryRows(history, false), false, options)},
           {"landmarks", landmarks},
-          {"comparePages", input.comparePages}};
+          {"comparePages", input.comparePages},
+          {"notAvailable", kNotAvailable}};
 }
 
 }  // namespace psp::tool

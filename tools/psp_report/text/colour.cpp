@@ -26,6 +26,19 @@ std::string_view StyleOpen(Style style) {
   return "";
 }
 
+Style StyleOf(TextKind kind) {
+  switch (kind) {
+    case TextKind::kFailure:
+    case TextKind::kCannotBeRight: return Style::kBad;
+    case TextKind::kNotAvailable:
+    case TextKind::kAside: return Style::kMuted;
+    case TextKind::kMoment: return Style::kStrong;
+    case TextKind::kPath: return Style::kPath;
+    case TextKind::kPlain: break;
+  }
+  return Style::kNone;
+}
+
 std::string Styled(std::string_view text, Style style) {
   if (!colorOutput || style == Style::kNone || text.empty()) return std::string(text);
   return std::string(StyleOpen(style)) + std::string(text) + std::string(kStyleClose);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/psp_report/text/text_kind.h"
+
 namespace psp::tool {
 
 enum class ColorChoice { kAuto, kAlways, kNever };
@@ -24,6 +26,10 @@ enum class Style { kNone, kStrong, kBad, kMuted, kPath };
 // The escape sequences that open a style, and the one that closes any.
 std::string_view StyleOpen(Style style);
 inline constexpr std::string_view kStyleClose = "\x1b[0m";
+
+// How a terminal shows each kind of text: failures and measures that cannot be right bad,
+// n/a and asides muted, the headline's moments strong, its path as the path.
+Style StyleOf(TextKind kind);
 
 // text in the style when colour is on, else text as it is.
 std::string Styled(std::string_view text, Style style);

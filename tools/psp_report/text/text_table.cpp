@@ -5,17 +5,51 @@
 
 namespace psp::tool {
 
-void TextTable::AddRow(std::vector<std::string> cells, Style rowStyle) {
-  cells.resize(columns_.size());
-  for (size_t c = 0; c + 1 < columns_.size(); ++c)
-    if (columns_[c].align == Align::kLeft && columns_[c].maxWidth != 0)
-      cells[c] = FitToWidth(cells[c], columns_[c].maxWidth);
-  rows_.push_back(std::move(cells));
-  rowStyles_.push_back(rowStyle);
+std::string TableCell::Text() const {
+  std::string text;
+  for (const KindedText& part : parts) text += part.text;
+  return text;
 }
 
-void PrintLine(std::ostream& out, const std::string& line, size_t width, Style style) {
-  out << Styled(width != 0 ? FitToWidth(line, width) : line, style) << '\n';
+TableCell TableCell::FitTo(size_t columns) const {
+  const std::string text = Text();
+  const std::string shown = FitToWidth(text, columns);
+  if (shown == text) return *this;
+  // A cut text is a prefix of the text and "~".
+  const size_t kept = shown.size() - 1;
+  TableCell cut;
+  size_t at = 0;
+  for (const KindedText& part : parts) {
+    if (at >= kept) break;
+    cut.parts.push_back({part.text.substr(0, kept - at), part.kind});
+    at += part.text.size();
+  }
+  if (cut.parts.empty()) cut.parts.push_back({});
+  cut.parts.back().text += "~";
+  return cut;
+}
+
+TableCell& TableCell::Append(const TableCell& more) {
+  parts.insert(parts.end(), more.parts.begin(), more.parts.end());
+  return *this;
+}
+
+void TextTable::AddRow(std::vector<TableCell> cells, TextKind rowKind) {
+  cells.resize(columns_.size());
+  Row row;
+  for (size_t c = 0; c < cells.size(); ++c) {
+    if (c + 1 < columns_.size() && columns_[c].align == Align::kLeft && columns_[c].maxWidth != 0)
+      cells[c] = cells[c].FitTo(columns_[c].maxWidth);
+    for (KindedText& part : cells[c].parts)
+      if (part.kind == TextKind::kPlain) part.kind = rowKind;
+    row.texts.push_back(cells[c].Text());
+  }
+  row.cells = std::move(cells);
+  rows_.push_back(std::move(row));
+}
+
+void PrintLine(std::ostream& out, const std::string& line, size_t width, TextKind kind) {
+  out << Styled(width != 0 ? FitToWidth(line, width) : line, StyleOf(kind)) << '\n';
 }
 
 namespace {
@@ -25,13 +59,6 @@ struct Span {
   size_t begin, end;
   Style style;
 };
-
-Style CellStyle(const TableColumn& column, const std::string& cell) {
-  if (cell == "n/a") return Style::kMuted;
-  if (column.failures && !cell.empty()) return Style::kBad;
-  if (cell.ends_with(" !")) return Style::kBad;
-  return Style::kNone;
-}
 
 // The line as cut to width, with the spans' styles inside what is kept.
 void PrintStyled(std::ostream& out, const std::string& line, const std::vector<Span>& spans, size_t width) {
@@ -65,27 +92,24 @@ void TextTable::Print(std::ostream& out, size_t width) const {
   for (size_t c = 0; c < n; ++c) widths[c] = DisplayWidth(columns_[c].title);
   // A last column on the left needs no width: nothing follows it.
   auto padded = [&](size_t c) { return c + 1 < n || columns_[c].align == Align::kRight; };
-  for (const auto& row : rows_)
+  for (const Row& row : rows_)
     for (size_t c = 0; c < n; ++c)
-      if (padded(c)) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+      if (padded(c)) widths[c] = std::max(widths[c], DisplayWidth(row.texts[c]));
 
-  auto printRow = [&](auto cellAt, bool styled, Style rowStyle) {
+  auto printRow = [&](auto textAt, const std::vector<TableCell>* cells) {
     std::string line;
     std::vector<Span> spans;
     for (size_t c = 0; c < n; ++c) {
       if (c != 0) line += "  ";
-      const std::string& cell = cellAt(c);
-      const std::string shown = padded(c) ? PadToWidth(cell, widths[c], columns_[c].align) : cell;
-      if (styled && !cell.empty()) {
-        // The cell's own text within its padding.
-        const size_t begin = line.size() + (columns_[c].align == Align::kRight ? shown.size() - cell.size() : 0);
-        if (const Style style = CellStyle(columns_[c], cell); style != Style::kNone) {
-          spans.push_back({begin, begin + cell.size(), style});
-        } else if (const size_t label = cell.find("  ["); label != std::string::npos && cell.back() == ']') {
-          if (rowStyle != Style::kNone) spans.push_back({begin, begin + label, rowStyle});
-          spans.push_back({begin + label + 2, begin + cell.size(), Style::kBad});
-        } else if (rowStyle != Style::kNone) {
-          spans.push_back({begin, begin + cell.size(), rowStyle});
+      const std::string& text = textAt(c);
+      const std::string shown = padded(c) ? PadToWidth(text, widths[c], columns_[c].align) : text;
+      if (cells) {
+        // Each part's own text within the cell's padding.
+        size_t begin = line.size() + (columns_[c].align == Align::kRight ? shown.size() - text.size() : 0);
+        for (const KindedText& part : (*cells)[c].parts) {
+          if (const Style style = StyleOf(part.kind); style != Style::kNone && !part.text.empty())
+            spans.push_back({begin, begin + part.text.size(), style});
+          begin += part.text.size();
         }
       }
       line += shown;
@@ -94,9 +118,8 @@ void TextTable::Print(std::ostream& out, size_t width) const {
     for (Span& s : spans) s.end = std::min(s.end, line.size());
     PrintStyled(out, line, spans, width);
   };
-  printRow([&](size_t c) -> const std::string& { return columns_[c].title; }, false, Style::kNone);
-  for (size_t r = 0; r < rows_.size(); ++r)
-    printRow([&](size_t c) -> const std::string& { return rows_[r][c]; }, true, rowStyles_[r]);
+  printRow([&](size_t c) -> const std::string& { return columns_[c].title; }, nullptr);
+  for (const Row& row : rows_) printRow([&](size_t c) -> const std::string& { return row.texts[c]; }, &row.cells);
 }
 
 }  // namespace psp::tool

@@ -1,13 +1,16 @@
 #pragma once
 // Tables for terminals: columns as wide as their widest cell in screen
 // columns (so CJK, combining marks and emoji line up), two spaces apart,
-// each line cut to the terminal's width.
+// each line cut to the terminal's width. Each part of a cell comes with its
+// kind, which colours it when colour is on.
 #include <cstddef>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tools/psp_report/text/colour.h"
+#include "tools/psp_report/text/text_kind.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
@@ -22,18 +25,35 @@ struct TableColumn {
   // Cells of a left-aligned column that is not the last are cut to this
   // many columns (0: never). The last column is cut by the line's width.
   size_t maxWidth = kMaxTextColumn;
-  // A column of failures: its cells are shown as bad (red) when colour is on.
-  // Any cell that is "n/a" is muted, and a label's "  [failure]" is bad.
-  bool failures = false;
+};
+
+// A cell: its parts in order, each valid printable UTF-8 of its kind
+// ("svchost.exe" plain, then "  [IoCounters (6 invalid handle)]" a failure).
+struct TableCell {
+  std::vector<KindedText> parts;
+
+  // A text, plain or of its kind, is a cell of one part: implicitly, so that
+  // a row reads as the list of its texts.
+  TableCell() = default;
+  TableCell(std::string text) : parts{{std::move(text)}} {}
+  TableCell(const char* text) : TableCell(std::string(text)) {}
+  TableCell(KindedText part) : parts{std::move(part)} {}
+  TableCell(std::initializer_list<KindedText> list) : parts(list) {}
+
+  std::string Text() const;
+  // Cut to columns as FitToWidth cuts its text; each part keeps its kind.
+  TableCell FitTo(size_t columns) const;
+  // This cell, then another's parts.
+  TableCell& Append(const TableCell& more);
 };
 
 class TextTable {
  public:
   explicit TextTable(std::vector<TableColumn> columns) : columns_(std::move(columns)) {}
 
-  // One cell per column, valid printable UTF-8; missing cells are empty.
-  // A row's style colours its cells that have no style of their own.
-  void AddRow(std::vector<std::string> cells, Style rowStyle = Style::kNone);
+  // One cell per column; missing cells are empty. The row's kind is that of
+  // its plain parts (a row of the path to the desktop).
+  void AddRow(std::vector<TableCell> cells, TextKind rowKind = TextKind::kPlain);
   size_t rows() const { return rows_.size(); }
 
   // The titles, then the rows. A last column aligned left is not padded;
@@ -41,13 +61,16 @@ class TextTable {
   void Print(std::ostream& out, size_t width) const;
 
  private:
+  struct Row {
+    std::vector<std::string> texts;
+    std::vector<TableCell> cells;
+  };
   std::vector<TableColumn> columns_;
-  std::vector<std::vector<std::string>> rows_;
-  std::vector<Style> rowStyles_;
+  std::vector<Row> rows_;
 };
 
-// A line cut to width (0: not cut), written with its line end, in style
-// when colour is on.
-void PrintLine(std::ostream& out, const std::string& line, size_t width, Style style = Style::kNone);
+// A line cut to width (0: not cut), written with its line end, coloured as
+// its kind when colour is on.
+void PrintLine(std::ostream& out, const std::string& line, size_t width, TextKind kind = TextKind::kPlain);
 
 }  // namespace psp::tool

@@ -1,6 +1,5 @@
 'use strict';
-// What both pages are made of: their data, elements and the texts of n/a,
-// numbers and times. Every text from a report reaches the page as a text
+// What the pages are made of: their data and elements. Every text from a report reaches the page as a text
 // node (append of a string, textContent), never as markup.
 const data = JSON.parse(document.getElementById('psp-data').textContent);
 const page = document.getElementById('page');
@@ -22,11 +21,22 @@ function svgEl(tag, attributes, ...children) {
   return e;
 }
 
-const NA = 'n/a';
+// The tool writes every text a person reads (text/value_text): the page
+// formats no number itself.
+const NA = data.notAvailable;
 const isNA = (v) => v === null || v === undefined;
-const thousands = new Intl.NumberFormat('en-US');  // one formatter: toLocaleString makes one per call
-const grouped = (v) => (isNA(v) ? NA : thousands.format(v));
-const ms = (v) => (isNA(v) ? NA : `${grouped(v)} ms`);
+
+// A table as the tool sends it, {keys, rows}: each row an object of those keys.
+function rowObjects({ keys, rows }) {
+  return rows.map((row) => {
+    const o = {};
+    for (let i = 0; i < keys.length; ++i) o[keys[i]] = row[i];
+    return o;
+  });
+}
+
+// A link the tool wrote, as an href: each part of its path escaped.
+const pageHref = (link) => link.split('/').map(encodeURIComponent).join('/');
 
 function button(label, action) {
   const b = el('button', { type: 'button' }, label);

@@ -1,38 +1,25 @@
 // Distributions over reports as small histograms, for the fleet's page and
-// the page of two fleets. The quantiles marked on them come from the data;
-// the page only counts values into bins.
+// the page of two fleets. The bins, their counts and every label come from
+// the data; the page places them.
 
-// Equal bins over the values of all groups, so that groups drawn one above
-// the other share their axis. Every value falls in exactly one bin.
-function binsOf(groups, count = 30) {
-  const all = groups.flat();
-  let low = Infinity, high = -Infinity;
-  for (const v of all) { if (v < low) low = v; if (v > high) high = v; }
-  if (!all.length) { low = 0; high = 1; }
-  const width = Math.max(1, Math.ceil((high - low + 1) / count));
-  const n = Math.max(1, Math.ceil((high - low + 1) / width));
-  const of = (v) => Math.min(n - 1, Math.floor((v - low) / width));
-  const counts = groups.map((values) => {
-    const c = new Array(n).fill(0);
-    for (const v of values) ++c[of(v)];
-    return c;
-  });
-  // Bin b holds from(b) up to and including to(b).
-  return { n, of, counts, from: (b) => low + b * width, to: (b) => low + (b + 1) * width - 1 };
+// Where a value falls among the bins the tool made (render/histogram_json):
+// every value in exactly one bin.
+function binsOf(h) {
+  return { n: h.bins, of: (v) => Math.min(h.bins - 1, Math.floor((v - h.low) / h.width)) };
 }
 
 const chartSize = { width: 300, bar: 46, gap: 14, left: 6, right: 6 };
 
-// One histogram per group, one above the other. groups: [{label, values,
-// marks: [{name, value, text}]}]. onChoose(from, to, firstBin, lastBin), when
+// One histogram per group of h (the data's histogram), one above the other;
+// marks: per group [{name, value, text}]. onChoose(firstBin, lastBin), when
 // given, is called as the reader drags over (or clicks) bins of the first
-// group; onChoose(null) when the choice is cleared. counted names what each
-// value stands for ("reports", "machines").
-function histogram(groups, { onChoose = null, unit = 'ms', counted = 'reports' } = {}) {
-  const bins = binsOf(groups.map((g) => g.values));
+// group.
+function histogram(h, marks, { onChoose = null } = {}) {
+  const bins = binsOf(h);
   const { width, bar, gap, left, right } = chartSize;
   const step = (width - left - right) / bins.n;
-  const x = (v) => left + ((v - bins.from(0)) / (bins.to(bins.n - 1) + 1 - bins.from(0))) * (width - left - right);
+  const x = (v) => left + ((v - h.low) / (h.bins * h.width)) * (width - left - right);
+  const groups = h.counts.map((counts, gi) => ({ counts, text: h.groupTexts[gi], marks: marks[gi] || [] }));
   const labelled = groups.length > 1;
   const rowHeight = bar + gap + (labelled ? 12 : 0);
   const height = rowHeight * groups.length + 14;
@@ -40,23 +27,23 @@ function histogram(groups, { onChoose = null, unit = 'ms', counted = 'reports' }
   const hits = [];
   groups.forEach((g, gi) => {
     const top = gi * rowHeight + (labelled ? 12 : 0);
-    if (labelled) svg.append(svgEl('text', { x: left, y: top - 3, class: 'group' }, `${g.label}: ${grouped(g.values.length)} ${counted}`));
-    const counts = bins.counts[gi];
+    if (labelled) svg.append(svgEl('text', { x: left, y: top - 3, class: 'group' }, g.text));
+    const counts = g.counts;
     const most = Math.max(1, ...counts);
     svg.append(svgEl('line', { x1: left, x2: width - right, y1: top + bar + 0.5, y2: top + bar + 0.5, class: 'axis' }));
     counts.forEach((c, b) => {
       // A bin of one report stays visible next to one of thousands.
-      const h = c ? Math.max(2, Math.round((c / most) * bar)) : 0;
-      svg.append(svgEl('rect', { x: left + b * step + 0.5, y: top + bar - h, width: Math.max(1, step - 1), height: h,
+      const barHeight = c ? Math.max(2, Math.round((c / most) * bar)) : 0;
+      svg.append(svgEl('rect', { x: left + b * step + 0.5, y: top + bar - barHeight, width: Math.max(1, step - 1), height: barHeight,
         class: 'bin', 'data-group': gi, 'data-bin': b, 'data-count': c }));
       if (gi === 0 && onChoose) {
         const hit = svgEl('rect', { x: left + b * step, y: top, width: step, height: bar, class: 'bin-hit', 'data-bin': b, tabindex: 0 },
-          svgEl('title', {}, `${grouped(bins.from(b))}–${grouped(bins.to(b))} ${unit}: ${grouped(c)} ${counted}`));
+          svgEl('title', {}, h.titles[b]));
         hits.push(hit);
         svg.append(hit);
       }
     });
-    for (const m of g.marks || []) {
+    for (const m of g.marks) {
       if (isNA(m.value)) continue;
       const at = Math.round(x(m.value)) + 0.5;
       svg.append(svgEl('line', { x1: at, x2: at, y1: top - 2, y2: top + bar + 3, class: `quantile ${m.name}` },
@@ -67,8 +54,8 @@ function histogram(groups, { onChoose = null, unit = 'ms', counted = 'reports' }
         class: `quantile-label ${m.name}${leftOf ? ' end' : ''}` }, m.name));
     }
   });
-  svg.append(svgEl('text', { x: left, y: height - 2, class: 'tick' }, `${grouped(bins.from(0))}`));
-  svg.append(svgEl('text', { x: width - right, y: height - 2, class: 'tick end' }, `${grouped(bins.to(bins.n - 1))} ${unit}`));
+  svg.append(svgEl('text', { x: left, y: height - 2, class: 'tick' }, h.lowText));
+  svg.append(svgEl('text', { x: width - right, y: height - 2, class: 'tick end' }, h.highText));
 
   if (onChoose) {
     let anchor = null, range = null;
@@ -76,7 +63,7 @@ function histogram(groups, { onChoose = null, unit = 'ms', counted = 'reports' }
     const choose = (first, last) => {
       range = [Math.min(first, last), Math.max(first, last)];
       paint();
-      onChoose(bins.from(range[0]), bins.to(range[1]), range[0], range[1]);
+      onChoose(range[0], range[1]);
     };
     hits.forEach((hit, b) => {
       hit.addEventListener('mousedown', (e) => { e.preventDefault(); anchor = b; choose(b, b); });

@@ -1,8 +1,8 @@
-// Landmark cards: a name, a value (text, or ms) and what it rests on.
+// Landmark cards: a name, a value's text and what it rests on.
 function landmarkCards(landmarks) {
   return el('div', { class: 'landmarks' }, ...landmarks.map((m) =>
     el('div', { class: 'landmark' },
       el('div', { class: 'name' }, m.name),
-      el('div', { class: 'value' }, m.text !== undefined ? m.text : ms(m.ms)),
+      el('div', { class: 'value' }, m.text),
       el('div', { class: 'detail' }, m.detail || ''))));
 }

@@ -1,7 +1,8 @@
 // The records of one report: the table of every record, and what one
-// process is for the timeline's details. Texts of bytes come in the data,
-// as the terminal commands write them.
-const records = data.records;
+// process is for the timeline's details. Each figure's text comes in the
+// data beside it (startTickMsText, readBytesText, ...), as the terminal
+// commands and the SVG write it.
+const records = rowObjects(data.records);
 const nameOf = (r) => r.imageName || data.noImageName;
 // A text that was read may be empty; one that was not is n/a.
 const shownText = (v) => (isNA(v) ? NA : v || '(empty)');
@@ -16,10 +17,10 @@ function describe(r) {
   const wide = (k, v) => [el('dt', {}, k), el('dd', { class: 'wide' }, v)];
   return [el('b', {}, nameOf(r)), el('dl', {},
     ...pair('pid', String(r.processId)), ...pair('parent pid', `${r.parentProcessId}${parent}`),
-    ...pair('start', ms(r.startTickMs) + cannotBeRight(r.startCannotBeRight)),
-    ...pair('CPU', ms(r.cpuTimeMs) + cannotBeRight(r.cpuCannotBeRight)),
-    ...pair('reads', `${grouped(r.readOperations)} ops, ${r.readBytesText ?? NA}`),
-    ...pair('writes', `${grouped(r.writeOperations)} ops, ${r.writeBytesText ?? NA}`),
+    ...pair('start', r.startTickMsText + cannotBeRight(r.startCannotBeRight)),
+    ...pair('CPU', r.cpuTimeMsText + cannotBeRight(r.cpuCannotBeRight)),
+    ...pair('reads', `${r.readOperationsText ?? NA} ops, ${r.readBytesText ?? NA}`),
+    ...pair('writes', `${r.writeOperationsText ?? NA} ops, ${r.writeBytesText ?? NA}`),
     ...pair('failure', r.failure || 'none'), el('dt', {}), el('dd', {}),
     ...wide('image path', shownText(r.imagePath)), ...wide('command line', shownText(r.commandLine)))];
 }
@@ -27,15 +28,15 @@ function describe(r) {
 function recordsPart() {
   const columns = [
     { key: 'record', label: '#', num: true },
-    { key: 'imageName', label: 'Image', show: (v, r) => nameOf(r) },
+    { key: 'imageName', label: 'Image', cell: (text, r) => (r.imageName === '' ? data.noImageName : text) },
     { key: 'processId', label: 'PID', num: true },
     { key: 'parentProcessId', label: 'Parent', num: true },
-    { key: 'startTickMs', label: 'Start ms', num: true, show: (v, r) => grouped(v) + (r.startCannotBeRight ? ' !' : '') },
-    { key: 'cpuTimeMs', label: 'CPU ms', num: true, show: (v, r) => grouped(v) + (r.cpuCannotBeRight ? ' !' : '') },
-    { key: 'readOperations', label: 'Read ops', num: true, show: grouped },
-    { key: 'writeOperations', label: 'Write ops', num: true, show: grouped },
-    { key: 'readBytes', label: 'Read', num: true, show: (v, r) => r.readBytesText },
-    { key: 'writeBytes', label: 'Written', num: true, show: (v, r) => r.writeBytesText },
+    { key: 'startTickMs', label: 'Start', num: true },
+    { key: 'cpuTimeMs', label: 'CPU', num: true },
+    { key: 'readOperations', label: 'Read ops', num: true },
+    { key: 'writeOperations', label: 'Write ops', num: true },
+    { key: 'readBytes', label: 'Read', num: true },
+    { key: 'writeBytes', label: 'Written', num: true },
     { key: 'failure', label: 'Failure' },
     { key: 'commandLine', label: 'Command line', wrap: true },
   ];

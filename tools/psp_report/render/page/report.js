@@ -4,17 +4,17 @@ const header = data.header;
 
 function headerPart() {
   document.title = `Start-up: ${header.file}`;
-  const fact = (label, value, bad) => el('span', bad ? { class: 'bad' } : {}, `${label} `, el('b', {}, value));
+  const fact = (label, value, kind) => el('span', kind ? { class: kind } : {}, `${label} `, el('b', {}, value));
   return [
+    // A page written beside a fleet's page leads back to it.
+    data.fleetPage ? el('a', { class: 'back', href: pageHref(data.fleetPage) }, '\u2190 all reports of the fleet') : '',
     el('h1', {}, `Start-up: ${header.file}`),
     headlinePart(data.headline),
     el('div', { class: 'facts' },
-      fact('collected', header.collectTimeUtc),
-      fact('uptime then', header.uptime),
-      header.recordsRead < header.recordCount
-        ? fact('records', `${grouped(header.recordsRead)} of ${grouped(header.recordCount)} read`, true)
-        : fact('records', grouped(header.recordCount)),
-      fact('collection error', header.collectErrorText, header.collectError !== 0),
+      fact('collected at', header.collectTimeUtcText),
+      fact('uptime then', header.collectTickMsText),
+      fact('records', header.recordCountText ?? String(header.recordCount), header.recordCountKind),
+      fact('collection error', header.collectErrorText, header.collectErrorKind),
       fact('format version', String(header.formatVersion))),
     el('nav', {}, ...['landmarks', 'timeline', 'records', 'tree'].map((id) => el('a', { href: `#${id}` }, id))),
   ];

@@ -1,19 +1,30 @@
 // A table sortable by each column (numbers largest first on the first click,
 // texts A to Z; n/a always last) and filtered by text in any cell.
-// columns: [{key, label, num, wrap, show(value, row), cell(text, row)}]; show
-// gives the cell's text (what the filter searches), cell the cell's content
-// made of it; only wrap columns (long texts) break across lines. control, when
-// given, gets select(test): rows for which test(row) is false are left out
-// too, until select(null).
+// columns: [{key, label, num, wrap, text, cell(text, row)}]: key names the
+// value a column sorts by ("a.b" for b of a row's a); the cell's text (what
+// the filter searches) is the row's key + "Text" (or the column's text key)
+// when the tool wrote one, else the value as it stands, and its kind (key +
+// "Kind") becomes its class; cell makes the cell's content of its text. Only
+// wrap columns (long texts) break across lines. control, when given, gets
+// select(test): rows for which test(row) is false are left out too, until
+// select(null).
+const valueAt = (row, key) => key.split('.').reduce((v, k) => (isNA(v) ? v : v[k]), row);
 function sortableTable(columns, rows, { sortKey = null, descending = false, placeholder = 'Filter', control = {} } = {}) {
-  const textOf = (row, c) => (isNA(row[c.key]) ? NA : c.show ? c.show(row[c.key], row) : String(row[c.key]));
+  const textOf = (row, c) => {
+    const text = valueAt(row, c.text ?? `${c.key}Text`);
+    if (!isNA(text)) return text;
+    const v = valueAt(row, c.key);
+    return isNA(v) ? NA : String(v);
+  };
   // What the filter searches, made when it is first used; a row's element,
   // when it is first placed.
   let search = null;
   const trs = new Array(rows.length);
   const trOf = (i) => trs[i] || (trs[i] = el('tr', {}, ...columns.map((c) => {
     const classes = [c.num ? 'num' : c.wrap ? 'text wrap' : 'text'];
-    if (isNA(rows[i][c.key])) classes.push('na');
+    const kind = valueAt(rows[i], `${c.key}Kind`);
+    if (isNA(valueAt(rows[i], c.key))) classes.push('na');
+    else if (kind) classes.push(kind);
     const text = textOf(rows[i], c);
     // A text cell is cut at its column's width; the whole text is its title.
     const attributes = { class: classes.join(' ') };
@@ -39,7 +50,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
 
   function compare(a, b) {
     const c = byKey[sortKey];
-    const va = rows[a][c.key], vb = rows[b][c.key];
+    const va = valueAt(rows[a], c.key), vb = valueAt(rows[b], c.key);
     if (isNA(va) || isNA(vb)) return isNA(va) - isNA(vb) || a - b;
     const order = c.num ? va - vb : String(va).localeCompare(String(vb));
     return (descending ? -order : order) || a - b;

@@ -29,10 +29,10 @@ function describeRow(row) {
   return [
     el('b', {}, `${row.name} under parent ${parents.join(', ')}`),
     el('dl', {}, el('dt', {}, 'starts'), el('dd', {}, row.startText),
-      el('dt', {}, 'CPU'), el('dd', {}, isNA(row.cpuMs) ? NA : `${ms(row.cpuMs)} in all` + (row.cpuUnknown ? ` (${row.cpuUnknown} not measured)` : '')),
+      el('dt', {}, 'CPU'), el('dd', {}, row.cpuTotalText),
       el('dt', {}, 'image path'), el('dd', {}, shownText(first.imagePath))),
     el('ul', { class: 'members' }, ...shown.map((m) => el('li', {},
-      `pid ${records[memberRecord(m)].processId} · start ${ms(memberStart(m))} · CPU ${ms(memberCpu(m))} · `,
+      `pid ${records[memberRecord(m)].processId} · start ${records[memberRecord(m)].startTickMsText} · CPU ${records[memberRecord(m)].cpuTimeMsText} · `,
       el('span', { class: 'command' }, records[memberRecord(m)].commandLine ?? '')))),
     row.members.length > shown.length ? el('div', { class: 'note' }, `... and ${row.members.length - shown.length} more`) : '',
   ];
@@ -44,194 +44,259 @@ const legendKeys = {
   cut: ['cut-key', ''], collection: ['collection-key', ''], marks: ['moment-key', ''], context: ['context-key', 'abc'],
 };
 
-function timelinePart(order = 'start') {
+// One timeline as drawn: the laid-out rows of one order, the elements that
+// show them, and what the reader has done (the time in view, a kept row).
+function timelineState(order) {
   const t = data.timeline;
   const laid = t.orders[order];
-  const c = laid.columns;
-  const rowH = t.rowHeight, axisH = 20, overscan = 12;
-  const rowAt = (k) => t.rows[laid.rows[k][0]];
-  const listening = new AbortController();  // ends the window's listeners when the part is replaced
-  const onWindow = (type, handler) => window.addEventListener(type, handler, { signal: listening.signal });
-
-  const details = el('div', { class: 'details' }, el('span', { class: 'note' }, 'Point at a row for its processes; click to keep them here.'));
-  const axis = svgEl('svg', { height: axisH });
-  const rowsH = rowH * laid.rows.length + 2;
+  const rowsH = t.rowHeight * laid.rows.length + 2;
+  const axis = svgEl('svg', { height: timelineAxisHeight });
   const rowsSvg = svgEl('svg', { height: rowsH });
-  const chart = el('div', { class: 'chart' }, axis, rowsSvg);
-  const whole = [t.fromMs, t.untilMs];
-  let view = whole;
-  let pinned = null;
-
-  const width = () => Math.max(c.chartLeft + 300, chart.clientWidth);
-  const chartRight = (w) => w - 24;
-  const x = (v, w) => c.chartLeft + ((v - view[0]) / (view[1] - view[0])) * (chartRight(w) - c.chartLeft);
-  const timeAt = (px, w) => view[0] + ((px - c.chartLeft) / (chartRight(w) - c.chartLeft)) * (view[1] - view[0]);
-  const inside = (v) => v >= view[0] && v <= view[1];
-
-  function show(k) {
-    for (const hit of rowsSvg.querySelectorAll('rect.hit.chosen')) hit.classList.remove('chosen');
-    const chosen = rowsSvg.querySelector(`rect.hit[data-row="${k}"]`);
-    if (chosen) chosen.classList.add('chosen');
-    details.replaceChildren(...describeRow(rowAt(k)),
-      el('div', { class: 'pinned' }, pinned === k ? 'kept (click the row again to let go)' : ''));
-  }
-
   // A little room left of the axis, so a mark at its first moment shows whole.
-  const chartClip = svgEl('rect', { x: c.chartLeft - 3, y: 0, height: rowsH });
-  const defs = svgEl('defs', {}, svgEl('clipPath', { id: 'chart-area' }, chartClip));
-  const labels = svgEl('g');
-  const grid = svgEl('g');
-  const moving = svgEl('g', { 'clip-path': 'url(#chart-area)' });
-  const hits = svgEl('g');
-  rowsSvg.append(defs, labels, grid, moving, hits);
+  const chartClip = svgEl('rect', { x: laid.columns.chartLeft - 3, y: 0, height: rowsH });
+  const layers = { labels: svgEl('g'), grid: svgEl('g'), moving: svgEl('g', { 'clip-path': 'url(#chart-area)' }), hits: svgEl('g') };
+  rowsSvg.append(svgEl('defs', {}, svgEl('clipPath', { id: 'chart-area' }, chartClip)),
+    layers.labels, layers.grid, layers.moving, layers.hits);
+  const whole = [t.fromMs, t.untilMs];
+  return {
+    t, laid, c: laid.columns, rowsH, axis, rowsSvg, chartClip, layers, whole, view: whole, pinned: null, drag: null,
+    chart: el('div', { class: 'chart' }, axis, rowsSvg),
+    details: el('div', { class: 'details' }, el('span', { class: 'note' }, 'Point at a row for its processes; click to keep them here.')),
+  };
+}
 
-  // The rows in view, and some above and below.
-  function rowsInView() {
-    const top = Math.max(0, chart.scrollTop - axisH);
-    const first = Math.max(0, Math.floor(top / rowH) - overscan);
-    const last = Math.min(laid.rows.length, Math.ceil((top + (chart.clientHeight || 680)) / rowH) + overscan);
-    return [first, last];
-  }
+const timelineAxisHeight = 20, timelineOverscan = 12;
+// The rows once, by start; each order's rows say which of them they are.
+const timelineRows = rowObjects(data.timeline.rows);
+const timelineRow = (tl, k) => timelineRows[tl.laid.rows[k][0]];
 
-  function ticksOfView() {
-    return view === whole ? t.ticks : axisTicks(t.axis, view[0], view[1]);
-  }
+// Where a time goes across the chart at its present width, and back.
+function timelineScale(tl) {
+  const { c, view } = tl;
+  const w = Math.max(c.chartLeft + 300, tl.chart.clientWidth);
+  const right = w - 24;
+  const perPx = (view[1] - view[0]) / (right - c.chartLeft);
+  return {
+    w, right, perPx,
+    x: (v) => c.chartLeft + (v - view[0]) / perPx,
+    timeAt: (px) => view[0] + (px - c.chartLeft) * perPx,
+    inside: (v) => v >= view[0] && v <= view[1],
+  };
+}
 
-  function drawRow(k, w, shapes, texts, targets) {
-    const [, , nameX, name, distinct] = laid.rows[k];
-    const row = rowAt(k);
-    const y = rowH * k, base = y + rowH - 3.5, lone = row.members.length === 1;
-    if (k % 2 === 1) texts.push(svgEl('rect', { class: 'band', x: 0, y, width: '100%', height: rowH }));
-    texts.push(svgEl('text', { class: row.context ? 'name context' : 'name', x: nameX, y: base }, name));
-    texts.push(svgEl('text', { class: 'num', x: c.startRight, y: base }, row.startText));
-    texts.push(svgEl('text', { class: 'num', x: c.cpuRight, y: base }, row.cpuText));
-    if (distinct) texts.push(svgEl('text', { class: 'muted', x: c.distinctLeft, y: base }, distinct));
-    // Bars under the marks; one past the view's end is cut with an arrow.
-    for (const m of row.members) {
-      const start = memberStart(m), cpu = memberCpu(m);
-      if (isNA(cpu) || cpu <= 0 || !inside(start)) continue;
-      const x0 = x(start, w), cls = lone ? 'cpu' : 'cpu collapsed';
-      if (start + cpu > view[1])
-        shapes.push(svgEl('path', { class: cls, d: `M${x0} ${y + 4}H${chartRight(w)}l5 3l-5 3H${x0}z` }));
-      else shapes.push(svgEl('rect', { class: cls, x: x0, y: y + 4, height: 6, width: Math.max(1, x(start + cpu, w) - x0) }));
-    }
-    if (isNA(row.cpuMs) && inside(row.firstStartMs))
-      shapes.push(svgEl('text', { class: 'na', x: x(row.firstStartMs, w) + 4, y: base }, NA));
-    const markClass = row.context ? 'mark context' : 'mark';
-    if (!lone && row.lastStartMs > row.firstStartMs) {
-      const xa = x(row.firstStartMs, w), xb = x(row.lastStartMs, w);
-      shapes.push(svgEl('rect', { class: markClass, x: xa, y: y + 6.5, width: Math.max(0.5, xb - xa), height: 1 }));
-    }
-    let lastX = -1;
-    for (const m of row.members) {
-      if (!inside(memberStart(m))) continue;
-      const mx = x(memberStart(m), w);
-      if (mx - lastX < 0.5) continue;
-      lastX = mx;
-      shapes.push(svgEl('rect', lone ? { class: markClass, x: mx - 1, y: y + 1, width: 2, height: 12 }
-        : { class: markClass, x: mx - 0.5, y: y + 2, width: 1, height: 10 }));
-    }
-    targets.push(svgEl('rect', { class: pinned === k ? 'hit chosen' : 'hit', 'data-row': k, x: 0, y, width: '100%', height: rowH }));
-  }
+// The rows in view, and some above and below.
+function timelineRowsInView(tl) {
+  const rowH = tl.t.rowHeight;
+  const top = Math.max(0, tl.chart.scrollTop - timelineAxisHeight);
+  const first = Math.max(0, Math.floor(top / rowH) - timelineOverscan);
+  const last = Math.min(tl.laid.rows.length, Math.ceil((top + (tl.chart.clientHeight || 680)) / rowH) + timelineOverscan);
+  return [first, last];
+}
 
-  function render() {
-    const w = width();
-    axis.setAttribute('width', w);
-    rowsSvg.setAttribute('width', w);
-    chartClip.setAttribute('width', chartRight(w) - c.chartLeft + 9);
-    const ticks = ticksOfView();
-    const [name, start, cpu, differs] = t.titles;
-    axis.replaceChildren(
-      ...[[name, t.left, 'start'], [start, c.startRight, 'end'], [cpu, c.cpuRight, 'end']]
-        .concat(c.distinctWidth ? [[differs, c.distinctLeft, 'start']] : [])
-        .map(([text, at, anchor]) => svgEl('text', { class: 'heading', x: at, y: 14, 'text-anchor': anchor }, text)),
-      ...ticks.map(([g, text]) => svgEl('text', { class: 'tick', x: x(g, w), y: 14 }, text)));
-    grid.replaceChildren(...ticks.map(([g]) => svgEl('line', { class: 'grid', x1: x(g, w), x2: x(g, w), y1: 0, y2: rowsH })));
-    const shapes = [], texts = [], targets = [];
-    const [first, last] = rowsInView();
-    for (let k = first; k < last; ++k) drawRow(k, w, shapes, texts, targets);
-    if (!isNA(t.collectionMs) && inside(t.collectionMs))
-      shapes.push(svgEl('line', { class: 'collection', x1: x(t.collectionMs, w), x2: x(t.collectionMs, w), y1: 0, y2: rowsH }));
-    // The headline's moments, named where they cross the top row.
-    for (const [key, at] of t.marks) {
-      if (!inside(at)) continue;
-      shapes.push(svgEl('line', { class: `moment ${key}`, x1: x(at, w), x2: x(at, w), y1: 0, y2: rowsH }));
-      shapes.push(svgEl('text', { class: `moment-label ${key}`, x: x(at, w) + 3, y: 10 }, key));
-    }
-    labels.replaceChildren(...texts);
-    moving.replaceChildren(...shapes);
-    hits.replaceChildren(...targets);
+// The column headings and the time ticks above the rows.
+function drawTimelineAxis(tl, s, ticks) {
+  const { t, c } = tl;
+  const [name, start, cpu, differs] = t.titles;
+  tl.axis.replaceChildren(
+    ...[[name, t.left, 'start'], [start, c.startRight, 'end'], [cpu, c.cpuRight, 'end']]
+      .concat(c.distinctWidth ? [[differs, c.distinctLeft, 'start']] : [])
+      .map(([text, at, anchor]) => svgEl('text', { class: 'heading', x: at, y: 14, 'text-anchor': anchor }, text)),
+    ...ticks.map(([g, text]) => svgEl('text', { class: 'tick', x: s.x(g), y: 14 }, text)));
+}
+
+// A row's band, name and numbers, which stay put while the time moves.
+function drawRowTexts(tl, k, texts) {
+  const [, , nameX, name, distinct] = tl.laid.rows[k];
+  const { c, t } = tl, row = timelineRow(tl, k);
+  const y = t.rowHeight * k, base = y + t.rowHeight - 3.5;
+  if (k % 2 === 1) texts.push(svgEl('rect', { class: 'band', x: 0, y, width: '100%', height: t.rowHeight }));
+  texts.push(svgEl('text', { class: row.context ? 'name context' : 'name', x: nameX, y: base }, name));
+  texts.push(svgEl('text', { class: 'num', x: c.startRight, y: base }, row.startText));
+  texts.push(svgEl('text', { class: 'num', x: c.cpuRight, y: base }, row.cpuText));
+  if (distinct) texts.push(svgEl('text', { class: 'muted', x: c.distinctLeft, y: base }, distinct));
+}
+
+// The CPU bars of a row's processes; one past the view's end is cut with an arrow.
+function drawRowBars(tl, k, s, shapes) {
+  const row = timelineRow(tl, k), y = tl.t.rowHeight * k;
+  const cls = row.members.length === 1 ? 'cpu' : 'cpu collapsed';
+  for (const m of row.members) {
+    const start = memberStart(m), cpu = memberCpu(m);
+    if (isNA(cpu) || cpu <= 0 || !s.inside(start)) continue;
+    const x0 = s.x(start);
+    if (start + cpu > tl.view[1])
+      shapes.push(svgEl('path', { class: cls, d: `M${x0} ${y + 4}H${s.right}l5 3l-5 3H${x0}z` }));
+    else shapes.push(svgEl('rect', { class: cls, x: x0, y: y + 4, height: 6, width: Math.max(1, s.x(start + cpu) - x0) }));
   }
+  if (isNA(row.cpuMs) && s.inside(row.firstStartMs))
+    shapes.push(svgEl('text', { class: 'na', x: s.x(row.firstStartMs) + 4, y: y + tl.t.rowHeight - 3.5 }, NA));
+}
+
+// The start marks of a row: a tall one for a lone process, thin ones joined
+// by a line for a collapsed row; marks closer than half a pixel are drawn once.
+function drawRowMarks(tl, k, s, shapes) {
+  const row = timelineRow(tl, k), y = tl.t.rowHeight * k, lone = row.members.length === 1;
+  const markClass = row.context ? 'mark context' : 'mark';
+  if (!lone && row.lastStartMs > row.firstStartMs) {
+    const xa = s.x(row.firstStartMs), xb = s.x(row.lastStartMs);
+    shapes.push(svgEl('rect', { class: markClass, x: xa, y: y + 6.5, width: Math.max(0.5, xb - xa), height: 1 }));
+  }
+  let lastX = -1;
+  for (const m of row.members) {
+    if (!s.inside(memberStart(m))) continue;
+    const mx = s.x(memberStart(m));
+    if (mx - lastX < 0.5) continue;
+    lastX = mx;
+    shapes.push(svgEl('rect', lone ? { class: markClass, x: mx - 1, y: y + 1, width: 2, height: 12 }
+      : { class: markClass, x: mx - 0.5, y: y + 2, width: 1, height: 10 }));
+  }
+}
+
+// The line of the collection and the headline's moments, named where they cross the top row.
+function drawMoments(tl, s, shapes) {
+  const { t, rowsH } = tl;
+  const line = (cls, at) => svgEl('line', { class: cls, x1: s.x(at), x2: s.x(at), y1: 0, y2: rowsH });
+  if (!isNA(t.collectionMs) && s.inside(t.collectionMs)) shapes.push(line('collection', t.collectionMs));
+  for (const [key, at] of t.marks) {
+    if (!s.inside(at)) continue;
+    shapes.push(line(`moment ${key}`, at));
+    shapes.push(svgEl('text', { class: `moment-label ${key}`, x: s.x(at) + 3, y: 10 }, key));
+  }
+}
+
+function renderTimeline(tl) {
+  const s = timelineScale(tl);
+  tl.axis.setAttribute('width', s.w);
+  tl.rowsSvg.setAttribute('width', s.w);
+  tl.chartClip.setAttribute('width', s.right - tl.c.chartLeft + 9);
+  const ticks = tl.view === tl.whole ? tl.t.ticks : axisTicks(tl.t.axis, tl.view[0], tl.view[1]);
+  drawTimelineAxis(tl, s, ticks);
+  tl.layers.grid.replaceChildren(...ticks.map(([g]) => svgEl('line', { class: 'grid', x1: s.x(g), x2: s.x(g), y1: 0, y2: tl.rowsH })));
+  const shapes = [], texts = [], targets = [];
+  const [first, last] = timelineRowsInView(tl);
+  for (let k = first; k < last; ++k) {
+    drawRowTexts(tl, k, texts);
+    drawRowBars(tl, k, s, shapes);
+    drawRowMarks(tl, k, s, shapes);
+    targets.push(svgEl('rect', { class: tl.pinned === k ? 'hit chosen' : 'hit', 'data-row': k, x: 0, y: tl.t.rowHeight * k, width: '100%', height: tl.t.rowHeight }));
+  }
+  drawMoments(tl, s, shapes);
+  tl.layers.labels.replaceChildren(...texts);
+  tl.layers.moving.replaceChildren(...shapes);
+  tl.layers.hits.replaceChildren(...targets);
+}
+
+// The details panel shows row k, marked as kept if it is.
+function showTimelineRow(tl, k) {
+  for (const hit of tl.rowsSvg.querySelectorAll('rect.hit.chosen')) hit.classList.remove('chosen');
+  const chosen = tl.rowsSvg.querySelector(`rect.hit[data-row="${k}"]`);
+  if (chosen) chosen.classList.add('chosen');
+  tl.details.replaceChildren(...describeRow(timelineRow(tl, k)),
+    el('div', { class: 'pinned' }, tl.pinned === k ? 'kept (click the row again to let go)' : ''));
+}
+
+// The view scaled by factor about the time at, between 10 ms and eight times the whole.
+function zoomTimeline(tl, factor, at) {
+  const { view, whole } = tl;
+  const span = Math.min(Math.max((view[1] - view[0]) * factor, 10), (whole[1] - whole[0]) * 8);
+  const f = (at - view[0]) / (view[1] - view[0]);
+  tl.view = [at - f * span, at + (1 - f) * span];
+  renderTimeline(tl);
+}
+const timelineMiddle = (tl) => (tl.view[0] + tl.view[1]) / 2;
+const resetTimeline = (tl) => { tl.view = tl.whole; renderTimeline(tl); };
+
+// Scrolling draws the rows that come into view, once a frame at most; Ctrl +
+// wheel, or a wheel over the axis, zooms about the time under the pointer.
+function listenScrollAndWheel(tl) {
   let queued = false;
-  chart.addEventListener('scroll', () => {
+  tl.chart.addEventListener('scroll', () => {
     if (queued) return;
     queued = true;
-    requestAnimationFrame(() => { queued = false; render(); });
+    requestAnimationFrame(() => { queued = false; renderTimeline(tl); });
   });
-
-  function zoom(factor, at) {
-    const span = Math.min(Math.max((view[1] - view[0]) * factor, 10), (whole[1] - whole[0]) * 8);
-    const f = (at - view[0]) / (view[1] - view[0]);
-    view = [at - f * span, at + (1 - f) * span];
-    render();
-  }
-  const middle = () => (view[0] + view[1]) / 2;
-  const reset = () => { view = whole; render(); };
-
-  chart.addEventListener('wheel', (e) => {
-    if (!e.ctrlKey && !axis.contains(e.target)) return;  // a plain wheel scrolls the rows
+  tl.chart.addEventListener('wheel', (e) => {
+    if (!e.ctrlKey && !tl.axis.contains(e.target)) return;  // a plain wheel scrolls the rows
     e.preventDefault();
-    const px = e.clientX - chart.getBoundingClientRect().left;
-    zoom(Math.exp(e.deltaY * 0.002), px > c.chartLeft ? timeAt(px, width()) : middle());
+    const px = e.clientX - tl.chart.getBoundingClientRect().left;
+    zoomTimeline(tl, Math.exp(e.deltaY * 0.002), px > tl.c.chartLeft ? timelineScale(tl).timeAt(px) : timelineMiddle(tl));
   }, { passive: false });
+}
 
-  let drag = null;
-  rowsSvg.addEventListener('pointerdown', (e) => { drag = { x: e.clientX, view, moved: false }; });
-  onWindow('pointerup', () => { setTimeout(() => { drag = null; }); rowsSvg.classList.remove('dragging'); });
-  onWindow('pointermove', (e) => {
+// Dragging pans the time; the window's listeners end with the signal.
+function listenDrag(tl, signal) {
+  tl.rowsSvg.addEventListener('pointerdown', (e) => { tl.drag = { x: e.clientX, view: tl.view, perPx: timelineScale(tl).perPx, moved: false }; });
+  window.addEventListener('pointerup', () => { setTimeout(() => { tl.drag = null; }); tl.rowsSvg.classList.remove('dragging'); }, { signal });
+  window.addEventListener('pointermove', (e) => {
+    const drag = tl.drag;
     if (!drag) return;
     const dx = e.clientX - drag.x;
     if (Math.abs(dx) < 3 && !drag.moved) return;
     drag.moved = true;
-    rowsSvg.classList.add('dragging');
-    const perPx = (drag.view[1] - drag.view[0]) / (chartRight(width()) - c.chartLeft);
-    view = [drag.view[0] - dx * perPx, drag.view[1] - dx * perPx];
-    render();
-  });
-  const rowOf = (e) => (e.target.dataset && e.target.dataset.row !== undefined ? Number(e.target.dataset.row) : null);
-  rowsSvg.addEventListener('pointerover', (e) => {
-    const k = rowOf(e);
-    if (k !== null && pinned === null && !drag) show(k);
-  });
-  rowsSvg.addEventListener('click', (e) => {
-    const k = rowOf(e);
-    if (k === null || (drag && drag.moved)) return;
-    pinned = pinned === k ? null : k;
-    show(k);
-  });
-  rowsSvg.addEventListener('dblclick', reset);
-  onWindow('resize', render);
+    tl.rowsSvg.classList.add('dragging');
+    const shift = dx * drag.perPx;
+    tl.view = [drag.view[0] - shift, drag.view[1] - shift];
+    renderTimeline(tl);
+  }, { signal });
+}
 
-  const legend = el('div', { class: 'legend note' },
+// Pointing at a row shows it unless one is kept; a click keeps it or lets it go.
+function listenRowChoice(tl) {
+  const rowOf = (e) => (e.target.dataset && e.target.dataset.row !== undefined ? Number(e.target.dataset.row) : null);
+  tl.rowsSvg.addEventListener('pointerover', (e) => {
+    const k = rowOf(e);
+    if (k !== null && tl.pinned === null && !tl.drag) showTimelineRow(tl, k);
+  });
+  tl.rowsSvg.addEventListener('click', (e) => {
+    const k = rowOf(e);
+    if (k === null || (tl.drag && tl.drag.moved)) return;
+    tl.pinned = tl.pinned === k ? null : k;
+    showTimelineRow(tl, k);
+  });
+  tl.rowsSvg.addEventListener('dblclick', () => resetTimeline(tl));
+}
+
+function timelineLegend(t) {
+  return el('div', { class: 'legend note' },
     ...t.legend.map(({ key, words }) => el('span', { class: 'entry' }, el('span', { class: `key ${legendKeys[key][0]}` }, legendKeys[key][1]), words)));
-  const apart = t.apart.length === 0 ? [] : [
-    el('h3', {}, `Not drawn: ${t.apart.length} ${t.apart.length === 1 ? 'process' : 'processes'} without a start time that can be placed on the axis`),
+}
+
+// The processes whose start cannot be placed on the axis, listed under it.
+function notDrawnList(t) {
+  if (t.apart.length === 0) return [];
+  return [
+    el('h3', {}, t.apartHeading),
     el('ul', { class: 'apart' }, ...t.apart.map((a) => el('li', {}, `${a.name} · ${a.why} · pid ${records[a.record].processId}`))),
   ];
+}
+
+function timelineToolbar(tl, order, reorder) {
   const orders = el('select', { 'aria-label': 'order of the rows' },
     el('option', { value: 'start' }, 'rows by start'), el('option', { value: 'tree' }, 'rows as a tree'));
   orders.value = order;
-  orders.addEventListener('change', () => {
-    listening.abort();
-    part.replaceWith(timelinePart(orders.value));
-  });
+  orders.addEventListener('change', () => reorder(orders.value));
+  return el('div', { class: 'toolbar' }, orders,
+    button('Zoom in', () => zoomTimeline(tl, 0.5, timelineMiddle(tl))),
+    button('Zoom out', () => zoomTimeline(tl, 2, timelineMiddle(tl))),
+    button('Whole time', () => resetTimeline(tl)),
+    el('span', { class: 'note' }, 'Ctrl + wheel (or wheel over the axis): zoom; drag: pan; double-click: whole time.'));
+}
+
+// The timeline's section in one order of rows; choosing another order
+// replaces the section (and ends the window's listeners of this one).
+function timelinePart(order = 'start') {
+  const tl = timelineState(order);
+  const listening = new AbortController();
+  listenScrollAndWheel(tl);
+  listenDrag(tl, listening.signal);
+  listenRowChoice(tl);
+  window.addEventListener('resize', () => renderTimeline(tl), { signal: listening.signal });
+  const drawn = tl.laid.rows.length > 0;
   const part = section('timeline', 'Timeline',
-    el('div', { class: 'toolbar' }, orders,
-      button('Zoom in', () => zoom(0.5, middle())), button('Zoom out', () => zoom(2, middle())),
-      button('Whole time', reset),
-      el('span', { class: 'note' }, 'Ctrl + wheel (or wheel over the axis): zoom; drag: pan; double-click: whole time.')),
-    ...(laid.rows.length ? [legend, details, chart] : [el('p', { class: 'note' }, 'No process to draw.')]), ...apart);
+    timelineToolbar(tl, order, (next) => { listening.abort(); part.replaceWith(timelinePart(next)); }),
+    ...(drawn ? [timelineLegend(tl.t), tl.details, tl.chart] : [el('p', { class: 'note' }, 'No process to draw.')]),
+    ...notDrawnList(tl.t));
   // Drawn once the part is in the page (its width is known then), before the next frame.
-  if (laid.rows.length) queueMicrotask(render);
+  if (drawn) queueMicrotask(() => renderTimeline(tl));
   return part;
 }

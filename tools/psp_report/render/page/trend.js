@@ -2,12 +2,16 @@
 // median and 90th percentile with the changes marked, the days, and every
 // file given.
 const trend = data.trend;
+// This page still writes its own figures, by the forms of the tool's texts
+// (text/value_text: digits as they are, "15000 ms", "12.5%"), until its data
+// carries them as the other pages' data does.
+const grouped = (v) => (isNA(v) ? NA : String(v));
+const ms = (v) => (isNA(v) ? NA : `${v} ms`);
 const percent = (v) => `${(v * 100).toFixed(1)}%`;
 const levelText = (c, l) => (c.unit ? ms(Math.round(l.value)) : percent(l.value));
 const intervalText = (c, l) => (c.unit ? `[${grouped(Math.round(l.low))}, ${grouped(Math.round(l.high))}] ms`
                                        : `[${percent(l.low)}, ${percent(l.high)}]`);
 const compareLink = (c) => data.comparePages[c.comparison] || '';
-const pageHref = (link) => link.split('/').map(encodeURIComponent).join('/');
 const shown = trend.reports - trend.withoutBootTime;
 document.title = `Start-up over ${trend.days} days`;
 page.append(
