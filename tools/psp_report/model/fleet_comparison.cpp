@@ -46,6 +46,21 @@ std::vector<int64_t> ValuesOnly(const std::vector<std::pair<uint32_t, int64_t>>&
   return out;
 }
 
+// aHave of aOf against bHave of bOf, by Fisher's exact test.
+TestedFigure ShareFigure(CompareItem item, std::string name, uint64_t aHave, uint64_t aOf, uint64_t bHave,
+                         uint64_t bOf) {
+  TestedFigure f;
+  f.item = std::move(item);
+  f.name = std::move(name);
+  f.kind = kShareTest;
+  f.test = "fisher";
+  f.aCount = aOf;
+  f.bCount = bOf;
+  f.share = CompareShares(aHave, aOf, bHave, bOf);
+  f.p = f.share.p;
+  return f;
+}
+
 }  // namespace
 
 uint32_t FleetFigures::ImageIndex(const std::string& key) {
@@ -259,30 +274,14 @@ Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const Com
     for (const auto& [key, n] : mb.presence) present[key].second = n;
     for (const auto& [key, n] : present) {
       if (std::max(n.first, n.second) < minMachines) continue;
-      TestedFigure s;
-      s.item = {key, kShareMeasure};
-      s.name = NameIn(a, b, key);
-      s.kind = kShareTest;
-      s.test = "fisher";
-      s.aCount = ma.withRecords;
-      s.bCount = mb.withRecords;
-      s.share = CompareShares(n.first, ma.withRecords, n.second, mb.withRecords);
-      s.p = s.share.p;
-      figures.push_back(std::move(s));
+      figures.push_back(ShareFigure({key, kShareMeasure}, NameIn(a, b, key), n.first, ma.withRecords, n.second,
+                                    mb.withRecords));
     }
   }
   // The share of boots whose collection failed, a figure of its own.
   if (ma.boots != 0 && mb.boots != 0) {
-    TestedFigure f;
-    f.item = {kBootKey, kFailedCollections};
-    f.name = kFailedCollections;
-    f.kind = kShareTest;
-    f.test = "fisher";
-    f.aCount = ma.boots;
-    f.bCount = mb.boots;
-    f.share = CompareShares(ma.failedCollections, ma.boots, mb.failedCollections, mb.boots);
-    f.p = f.share.p;
-    figures.push_back(std::move(f));
+    figures.push_back(ShareFigure({kBootKey, kFailedCollections}, kFailedCollections, ma.failedCollections, ma.boots,
+                                  mb.failedCollections, mb.boots));
   }
 
   // One Benjamini-Hochberg step over all of them.
