@@ -25,6 +25,9 @@ function svgEl(tag, attributes, ...children) {
 // formats no number itself.
 const NA = data.notAvailable;
 const isNA = (v) => v === null || v === undefined;
+// The noun of n rows as the tool words it, for counts made as the reader
+// filters: "row" for one, else "rows".
+const rowsNoun = (n) => (n === 1 ? data.rowNouns.one : data.rowNouns.many);
 
 // A table as the tool sends it, {keys, rows}: each row an object of those keys.
 function rowObjects({ keys, rows }) {
