@@ -57,7 +57,7 @@ ordered_json TrendJson(const BootHistory& history, const Trend& trend, const std
     comparisons.push_back({{"before", StretchJson(s.beforeFirst, s.beforeLast, s.beforeReports, s.beforeFailed)},
                            {"after", StretchJson(s.afterFirst, s.afterLast, s.afterReports, s.afterFailed)},
                            {"movedWith", ComparisonJson(s.comparison, options.compare)}});
-    if (withTexts) comparisons.back()["text"] = StretchComparisonText(s);
+    if (withTexts) comparisons.back()["daysText"] = StretchComparisonText(s);
   }
   ordered_json series = ordered_json::array();
   for (size_t r = 0; r < rows.size(); ++r) {

@@ -20,7 +20,7 @@ if (!trend.changes.length) {
     const link = compareLink(c);
     headline.append(el('p', { class: 'moment change', 'data-change': i, 'data-day': c.day }, c.headlineText),
       el('p', { class: 'note' }, c.levelsText, c.images.length ? `; moved with it: ${c.images.join(', ')}` : '',
-        link ? el('span', {}, ' — ', el('a', { href: pageHref(link), class: 'compare-link' }, trend.comparisons[c.comparison].text)) : ''));
+        link ? el('span', {}, ' — ', el('a', { href: pageHref(link), class: 'compare-link' }, trend.comparisons[c.comparison].daysText)) : ''));
   });
 }
 page.append(section('changes', texts.changes, headline, el('p', { class: 'note' }, texts.tested)));
