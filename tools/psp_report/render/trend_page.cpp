@@ -75,7 +75,7 @@ ordered_json PageTexts(const BootHistory& history, const Trend& trend, const Tre
       {"tested", "Tested: " + Counted(trend.figuresTested, "figure", "figures") + ", each against " +
                      Counted(options.change.permutations, "random order", "random orders") +
                      " of the days; false findings among those listed controlled by the Benjamini-Hochberg procedure at " +
-                     ShareText(options.falseDiscoveryRate) + "."},
+                     RateText(options.falseDiscoveryRate) + "."},
       {"unreadableNote", std::to_string(unreadable) + " of " + std::to_string(input.files) +
                              " files are left out of every figure above, for the reason the terminal commands give."},
   };
