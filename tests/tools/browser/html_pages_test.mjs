@@ -767,7 +767,10 @@ describe('the page of a history', () => {
     const { page, clean } = await open(join(work, 'one-day.html'));
     assert.equal(await page.textContent('h1'), 'Start-up over 1 day');
     assert.equal(await page.textContent('#changes p.moment'), 'No change in 1 day');
-    assert.equal(await page.textContent('p.files'), "1 of 1 files placed by their boot's day");
+    assert.equal(await page.textContent('p.files'), "1 of 1 file placed by its boot's day");
+    // One value per chart: one label of its ms, not a second one standing above it.
+    const ticks = await page.$$eval('.trend-landmark', (cs) => cs.map((c) => [...c.querySelectorAll('text.tick')].map((t) => t.textContent)));
+    assert.ok(ticks.every((t) => t.filter((x) => /^\d+$/.test(x)).length === 1), JSON.stringify(ticks));
     assert.equal(await tableRows(page, 'days'), 1);
     assert.equal(await page.textContent('#days .count'), '1 of 1 row');
     const titles = await page.$$eval('.trend-landmark circle title', (ts) => ts.map((t) => t.textContent));

@@ -42,11 +42,11 @@ ordered_json LandmarkJson(const BootHistory& history, const Trend& trend, size_t
     }
     days.push_back(std::move(entry));
   }
-  // With nothing to draw, a range of one ms without labels.
+  // A range of at least one ms; a label for each end that is a value drawn.
   return {{"low", low.value_or(0)},
           {"high", high ? std::max(*high, *low + 1) : 1},
           {"lowText", low ? NumberText(low) : ""},
-          {"highText", high ? NumberText(high) : ""},
+          {"highText", high && *high != *low ? NumberText(high) : ""},
           {"days", std::move(days)}};
 }
 
@@ -64,8 +64,8 @@ ordered_json PageTexts(const BootHistory& history, const Trend& trend, const Tre
   const std::string step = SmallestStepText(trend);
   return {
       {"title", "Start-up over " + Counted(days, "day", "days")},
-      {"files", std::to_string(history.reports() - history.unplaced()) + " of " + std::to_string(input.files) +
-                    " files placed by their boot's day"},
+      {"files", std::to_string(history.reports() - history.unplaced()) + " of " +
+                    Counted(input.files, "file placed by its boot's day", "files placed by their boot's day")},
       {"withoutBootTime", history.unplaced() ? ", " + std::to_string(history.unplaced()) + " without a boot time" : ""},
       {"unreadable", unreadable ? std::to_string(unreadable) + " could not be read" : ""},
       {"changes", Counted(trend.changes.size(), "change", "changes")},
@@ -76,8 +76,9 @@ ordered_json PageTexts(const BootHistory& history, const Trend& trend, const Tre
                      Counted(options.change.permutations, "random order", "random orders") +
                      " of the days; false findings among those listed controlled by the Benjamini-Hochberg procedure at " +
                      RateText(options.falseDiscoveryRate) + "."},
-      {"unreadableNote", std::to_string(unreadable) + " of " + std::to_string(input.files) +
-                             " files are left out of every figure above, for the reason the terminal commands give."},
+      {"unreadableNote", std::to_string(unreadable) + " of " + Counted(input.files, "file", "files") +
+                             (unreadable == 1 ? " is" : " are") +
+                             " left out of every figure above, for the reason the terminal commands give."},
   };
 }
 
