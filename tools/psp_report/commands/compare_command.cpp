@@ -37,7 +37,9 @@ void PrintShifts(const std::vector<TestedFigure>& changes, int64_t minDelta, std
   std::vector<const TestedFigure*> rows;
   for (const TestedFigure& f : changes)
     if (f.kind == kShiftTest) rows.push_back(&f);
-  out << Counted(rows.size(), "shift", "shifts") << " of at least " << minDelta << '\n';
+  out << Counted(rows.size(), "shift", "shifts");
+  if (minDelta > 0) out << " of at least " << minDelta;
+  out << '\n';
   if (rows.empty()) return;
   out << Right("SHIFT", 10) << Right("95% INTERVAL", 20) << Right("A MEDIAN", 10) << Right("B MEDIAN", 10)
       << Right("A n", 6) << Right("B n", 6) << Right("P", 9) << Right("ADJ. P", 9) << "  WHAT\n";
