@@ -500,6 +500,15 @@ describe('the page of one report', () => {
     await clean();
   });
 
+  test('counts one process as one: "1 of 1 row", "1 of 1 process shown"', async () => {
+    run('html', join(work, 'one.dat'), '-o', join(work, 'one.html'));
+    const { page, clean } = await open(join(work, 'one.html'));
+    assert.equal(await tableRows(page, 'records'), 1);
+    assert.equal(await page.textContent('#records .count'), '1 of 1 row');
+    assert.equal(await page.textContent('#tree .count'), '1 of 1 process shown');
+    await clean();
+  });
+
   test('loads clean for every committed fixture', async () => {
     const dirs = [process.env.PSP_TOOL_FIXTURES, join(process.env.PSP_TOOL_FIXTURES, 'real_runs')];
     for (const dir of dirs)

@@ -147,7 +147,7 @@ ordered_json ComparePageData(const CompareGroup& a, const CompareGroup& b, const
           {"comparison", std::move(comparison)},
           {"texts", texts},
           {"notAvailable", kNotAvailable},
-          {"rowNouns", RowNounsJson<ordered_json>()},
+          {"counterNouns", CounterNounsJson<ordered_json>()},
           {"histogramOf", histogramOf},
           {"histograms", std::move(histograms)}};
 }

@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/psp_report/text/value_text.h"
-
 namespace psp::tool {
 
 template <typename Json = nlohmann::json, typename T>
@@ -14,10 +12,13 @@ Json JsonOrNull(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
-// What a page's table counters count rows with: {"one": "row", "many": "rows"}.
+// The nouns of the pages' counters, which count as the reader filters or
+// folds ("1 of 1 row", "3 of 7 processes shown"), each in both numbers:
+// {"row": {"one": "row", "many": "rows"}, "process": {...}}.
 template <typename Json = nlohmann::json>
-Json RowNounsJson() {
-  return {{"one", kRowNoun}, {"many", kRowsNoun}};
+Json CounterNounsJson() {
+  const auto noun = [](const char* one, const char* many) { return Json{{"one", one}, {"many", many}}; };
+  return {{"row", noun("row", "rows")}, {"process", noun("process", "processes")}};
 }
 
 }  // namespace psp::tool

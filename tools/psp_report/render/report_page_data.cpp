@@ -202,7 +202,7 @@ void WriteReportPage(const std::string& file, const report::Report& report, std:
   WriteRecords(data, report, FindParents(report));
   data.Member("noImageName", json(kNoImageName));
   data.Member("notAvailable", json(kNotAvailable));
-  data.Member("rowNouns", RowNounsJson());
+  data.Member("counterNouns", CounterNounsJson());
   data.Member("tree", TreeJson(report));
   data.Member("timeline", TimelineJson(report));
   data.Finish();

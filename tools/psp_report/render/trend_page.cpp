@@ -102,7 +102,7 @@ ordered_json TrendPageData(const BootHistory& history, const Trend& trend, const
           {"comparePages", input.comparePages},
           {"texts", PageTexts(history, trend, input, options)},
           {"notAvailable", kNotAvailable},
-          {"rowNouns", RowNounsJson<ordered_json>()}};
+          {"counterNouns", CounterNounsJson<ordered_json>()}};
 }
 
 }  // namespace psp::tool

@@ -50,10 +50,6 @@ std::string HumanBytes(uint64_t bytes);
 std::string HumanCount(uint64_t count);
 // A count with its noun in the right number: "1 process", "3 processes".
 std::string Counted(uint64_t n, std::string_view one, std::string_view many);
-// The noun of a table's rows, for the pages' counters, which count as the
-// reader filters: "1 of 1 row", "2 of 7 rows".
-inline constexpr std::string_view kRowNoun = "row";
-inline constexpr std::string_view kRowsNoun = "rows";
 
 // FILETIME (100 ns since 1601, UTC) -> "2026-12-23 06:18:21 UTC".
 std::string UtcDate(uint64_t fileTime);
