@@ -10,6 +10,7 @@
 
 #include "tests/tools/fixture_reports.h"
 #include "tools/psp_report/commands/plot_command.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/timeline.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
         options.timeline.expand = expand;
         options.timeline.order = tree ? psp::tool::TimelineOrder::kTree : psp::tool::TimelineOrder::kStart;
         auto start = std::chrono::steady_clock::now();
-        const psp::tool::Timeline t = psp::tool::BuildTimeline(report, options.timeline);
+        const psp::tool::Timeline t = psp::tool::BuildTimeline(psp::tool::BootModel(report), options.timeline);
         const double model = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::ostringstream svg;
         start = std::chrono::steady_clock::now();

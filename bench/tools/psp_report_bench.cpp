@@ -1,8 +1,14 @@
 // Generates reports of realistic boots, then measures how fast they decode and
-// how fast each fleet command of psp-report runs beside cat reading the same
-// files (best of five runs), and how its memory grows with the number of files.
-//   bench_psp_report [reports=1000] [records=300]
-// PSP_BENCH_KEEP=1 keeps the corpus (its folder is printed), e.g. for a profiler.
+// how fast each command of psp-report runs beside cat reading the same files
+// (best of five runs): the fleet commands over the corpus, the commands of
+// one report over one large report; and how memory grows with the number of
+// files, and how large the fleet's page gets.
+//   bench_psp_report [reports=1000] [records=300] [large report's records=58400]
+//                    [fleet page's reports=0: not measured]
+// PSP_REPORT=PROGRAM times that psp-report in place of the build's (e.g. a
+// copy of an earlier build, for before and after); PSP_BENCH_KEEP=1 keeps the
+// corpus (its folder is printed), e.g. for a profiler.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +85,59 @@ double TimeShell(const std::string& command) {
   return Seconds(start);
 }
 
+// Best of a few runs: on a busy machine a single run says more about the
+// neighbours than about the program.
+constexpr int kRuns = 5;
+
+double BestCat(const std::string& files) {
+  double best = 1e9;
+  for (int i = 0; i < kRuns; ++i) best = std::min(best, TimeShell("cat " + files + " >/dev/null"));
+  return best;
+}
+
+// One line of a command's figures, on one core and on all: its best time,
+// cat's time as a share of it, and its peak memory.
+void PrintCommand(const std::string& label, const std::string& program, const std::string& arguments,
+                  double cat) {
+  std::printf("%-42s", label.c_str());
+  for (const char* threads : {"--threads 1 ", ""}) {
+    const std::string line = program + " " + threads + arguments;
+    Child c = Measure(line);
+    for (int i = 1; i < kRuns; ++i) c.seconds = std::min(c.seconds, Measure(line).seconds);
+    std::printf(" %6.3fs %7.0f%% %7ld KiB%s  ", c.seconds, 100 * cat / c.seconds, c.maxRssKiB,
+                c.exitCode == 0 ? "" : " (failed)");
+  }
+  std::printf("\n");
+}
+
+void PrintColumns(unsigned cores) {
+  std::printf("%-42s %27s   %27s\n", "", "one core", ("all " + std::to_string(cores) + " cores").c_str());
+  std::printf("%-42s %7s %8s %11s   %7s %8s %11s\n", "", "time", "of cat", "peak mem", "time", "of cat",
+              "peak mem");
+}
+
+// The CPUs this process may run on, as psp-report counts its default threads.
+unsigned AllowedCpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
+void WriteReport(const psp::report::Report& report, const fs::path& file) {
+  const auto bytes = psp::test::EncodeReport(report);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint64_t BytesUnder(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_directory(p, ec)) return fs::exists(p, ec) ? fs::file_size(p, ec) : 0;
+  uint64_t total = 0;
+  for (const auto& e : fs::recursive_directory_iterator(p, ec))
+    if (e.is_regular_file(ec)) total += e.file_size(ec);
+  return total;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,30 +146,27 @@ int main(int argc, char** argv) {
     std::printf("%f %ld %d\n", c.seconds, c.maxRssKiB, c.exitCode);
     return 0;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is there
   const int reports = argc > 1 ? std::atoi(argv[1]) : 1000;
   const auto records = static_cast<uint32_t>(argc > 2 ? std::atoi(argv[2]) : 300);
+  const auto largeRecords = static_cast<uint32_t>(argc > 3 ? std::atoi(argv[3]) : 58400);
+  const int fleetPageReports = argc > 4 ? std::atoi(argv[4]) : 0;
   const fs::path dir = fs::temp_directory_path() / ("psp_report_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
 
   uint64_t totalBytes = 0;
   for (int i = 0; i < reports; ++i) {
-    const auto bytes = psp::test::EncodeReport(psp::test::SyntheticBoot(static_cast<uint64_t>(i) + 1, records));
     char name[32];
     std::snprintf(name, sizeof name, "r%05d.dat", i);
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    totalBytes += bytes.size();
+    WriteReport(psp::test::SyntheticBoot(static_cast<uint64_t>(i) + 1, records), dir / name);
+    totalBytes += fs::file_size(dir / name);
   }
   const double mb = static_cast<double>(totalBytes) / 1e6;
   std::printf("corpus: %d reports of %u records, %.1f MB\n", reports, records, mb);
 
   const std::string quoted = "'" + dir.string() + "'";
   TimeShell("cat " + quoted + "/*.dat >/dev/null");  // warms the page cache
-  // Times are the best of a few runs: on a busy machine a single run says
-  // more about the neighbours than about the program.
-  constexpr int kRuns = 5;
-  double cat = 1e9;
-  for (int i = 0; i < kRuns; ++i) cat = std::min(cat, TimeShell("cat " + quoted + "/*.dat >/dev/null"));
+  const double cat = BestCat(quoted + "/*.dat");
   std::printf("cat:                  %7.3f s  %8.1f MB/s\n", cat, mb / cat);
 
   const auto paths = psp::tool::ExpandInputs({dir.string()}, std::cerr);
@@ -131,7 +187,8 @@ int main(int argc, char** argv) {
   s = Seconds(start);
   std::printf("summary, in process:  %7.3f s  %8.1f MB/s  %8.0f reports/s\n", s, mb / s, reports / s);
 
-  const std::string program = std::string("'") + PSP_REPORT_PROGRAM + "'";
+  const char* chosenProgram = std::getenv("PSP_REPORT");
+  const std::string program = std::string("'") + (chosenProgram ? chosenProgram : PSP_REPORT_PROGRAM) + "'";
   // compare takes a group from a list file: the first and the second half.
   auto writeList = [&](const std::string& name, int from, int to, int times) {
     std::ofstream list(dir / name);
@@ -148,22 +205,51 @@ int main(int argc, char** argv) {
 
   // Each command beside cat, as a share of cat's throughput on the same
   // files: on one core (--threads 1) and on all of them.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::printf("%-31s %26s   %26s\n", "", "one core", ("all " + std::to_string(cores) + " cores").c_str());
-  std::printf("%-31s %7s %8s %10s   %7s %8s %10s\n", "", "time", "of cat", "peak mem", "time", "of cat", "peak mem");
+  const unsigned cores = AllowedCpus();
+  const fs::path out = fs::temp_directory_path() / ("psp_report_bench_out_" + std::to_string(getpid()));
+  fs::create_directories(out);
+  const std::string fleetPage = "'" + (out / "fleet.html").string() + "'";
+  PrintColumns(cores);
   for (const char* command : {"summary", "boot", "csv", "json", "csv --table reports", "json --table reports",
-                              "compare"}) {
-    const bool pair = std::string(command) == "compare";
-    std::printf("psp-report %-20s", command);
-    for (const char* threads : {"--threads 1 ", ""}) {
-      const std::string line = program + " " + threads + command + " " + (pair ? halves : quoted);
-      Child c = Measure(line);
-      for (int i = 1; i < kRuns; ++i) c.seconds = std::min(c.seconds, Measure(line).seconds);
-      std::printf(" %6.3fs %7.0f%% %6ld KiB%s  ", c.seconds, 100 * cat / c.seconds, c.maxRssKiB,
-                  c.exitCode == 0 ? "" : " (failed)");
-    }
-    std::printf("\n");
+                              "compare", "html", "html -o fleet.html"}) {
+    const std::string name = command;
+    const bool pair = name == "compare";
+    const bool toFile = name == "html -o fleet.html";
+    const std::string arguments = toFile ? "html -o " + fleetPage + " " + quoted
+                                         : name + " " + (pair ? halves : quoted);
+    PrintCommand("psp-report " + name, program, arguments, cat);
   }
+  std::printf("html -o fleet.html writes %.1f MB (its page %.1f MB)\n\n",
+              static_cast<double>(BytesUnder(out)) / 1e6, static_cast<double>(BytesUnder(out / "fleet.html")) / 1e6);
+  fs::remove_all(out);
+  fs::create_directories(out);
+
+  // The commands of one report, over one large report (and, for diff, two).
+  const fs::path large = out / "large.dat";
+  const fs::path large2 = out / "large2.dat";
+  WriteReport(psp::test::SyntheticBoot(7, largeRecords), large);
+  WriteReport(psp::test::SyntheticBoot(8, largeRecords), large2);
+  const double largeMb = static_cast<double>(fs::file_size(large)) / 1e6;
+  const std::string one = "'" + large.string() + "'";
+  const std::string two = one + " '" + large2.string() + "'";
+  TimeShell("cat " + two + " >/dev/null");
+  const double catOne = BestCat(one);
+  const double catTwo = BestCat(two);
+  std::printf("one report of %u records, %.1f MB; cat: %.3f s (two of them: %.3f s)\n", largeRecords, largeMb,
+              catOne, catTwo);
+  PrintColumns(cores);
+  const std::string svg = "'" + (out / "boot.svg").string() + "'";
+  const std::string page = "'" + (out / "report.html").string() + "'";
+  for (const auto& [name, arguments] : std::vector<std::pair<std::string, std::string>>{
+           {"show", "show --width 0 " + one}, {"show --json", "show --json " + one}, {"boot", "boot " + one},
+           {"chain", "chain " + one}, {"tree", "tree --width 0 " + one}, {"tree --json", "tree --json " + one},
+           {"diff", "diff " + two}, {"plot", "plot -o " + svg + " " + one}, {"html", "html -o " + page + " " + one},
+           {"csv", "csv " + one}, {"json", "json " + one}}) {
+    PrintCommand("psp-report " + name + " (one report)", program, arguments, name == "diff" ? catTwo : catOne);
+  }
+  std::printf("\n");
+  fs::remove_all(out);
+
   // Memory over a tenth of the corpus, over it three times and twelve times:
   // summary and the exports hold one report at a time (summary's bins fill up
   // to their bound, then stay), compare one figure per image and report.
@@ -183,6 +269,32 @@ int main(int argc, char** argv) {
   }
   const Child help = Measure(program + " --help");
   std::printf("psp-report --help, for scale: peak memory %ld KiB\n", help.maxRssKiB);
+
+  // The fleet's page over many reports: the corpus's files again under more
+  // names (hard links, so no more disk), written to a file with what it
+  // writes beside it, and to standard output.
+  if (fleetPageReports > 0) {
+    const fs::path many = fs::temp_directory_path() / ("psp_report_bench_many_" + std::to_string(getpid()));
+    fs::create_directories(many / "reports");
+    for (int i = 0; i < fleetPageReports; ++i) {
+      char from[32], to[32];
+      std::snprintf(from, sizeof from, "r%05d.dat", i % reports);
+      std::snprintf(to, sizeof to, "m%06d.dat", i);
+      fs::create_hard_link(dir / from, many / "reports" / to);
+    }
+    const std::string manyDir = "'" + (many / "reports").string() + "'";
+    const std::string manyPage = "'" + (many / "fleet.html").string() + "'";
+    const Child toFile = Measure(program + " html -o " + manyPage + " " + manyDir);
+    const uint64_t written = BytesUnder(many) - BytesUnder(many / "reports");
+    const uint64_t pageBytes = BytesUnder(many / "fleet.html");
+    const Child toStdout = Measure(program + " html " + manyDir);
+    std::printf("html of %d reports: -o fleet.html %.2f s, peak %ld KiB, writes %.1f MB (its page %.1f MB)%s; "
+                "to standard output %.2f s, peak %ld KiB%s\n",
+                fleetPageReports, toFile.seconds, toFile.maxRssKiB, static_cast<double>(written) / 1e6,
+                static_cast<double>(pageBytes) / 1e6, toFile.exitCode == 0 ? "" : " (failed)", toStdout.seconds,
+                toStdout.maxRssKiB, toStdout.exitCode == 0 ? "" : " (failed)");
+    fs::remove_all(many);
+  }
 
   if (!std::getenv("PSP_BENCH_KEEP")) fs::remove_all(dir); else std::printf("kept %s\n", dir.c_str());
   return 0;

@@ -1,6 +1,7 @@
 // The fleet commands read reports on every core: what they print is the same,
 // byte for byte and in the same order, as when one core reads every file.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "tests/tools/fleet_reports.h"
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/quantiles.h"
 
 namespace psp::tool {
@@ -36,6 +38,7 @@ TEST(AllCores, EveryFleetCommandPrintsWhatOneCorePrints) {
       {"json", "--table", "reports", fleet},
       {"csv", fleet},
       {"csv", "--table", "reports", fleet},
+      {"html", fleet},  // the fleet's page on standard output
   };
   for (const auto& command : commands) {
     SCOPED_TRACE(command[0] + " " + command[1]);
@@ -73,6 +76,23 @@ TEST(AllCores, EveryFleetCommandPrintsWhatOneCorePrints) {
   const auto onOne = pages("1", dir / "one"), onMany = pages("7", dir / "many");
   EXPECT_EQ(onOne.size(), 101u);  // the fleet's page and the pages of the hundred slowest reports
   EXPECT_TRUE(onOne == onMany) << "the fleet pages differ";
+}
+
+TEST(AllCores, DefaultThreadsAreTheProcessorsThisThreadMayRunOn) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  // One processor, then two where there are two, as taskset would leave them.
+  cpu_set_t fewer;
+  CPU_ZERO(&fewer);
+  for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    CPU_SET(cpu, &fewer);
+    ++kept;
+    ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+    EXPECT_EQ(ReportThreads(), static_cast<unsigned>(kept));
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(ReportThreads(), std::min<unsigned>(static_cast<unsigned>(CPU_COUNT(&allowed)), 64));
 }
 
 TEST(AllCores, MergedQuantilesAreThoseOfAllValuesTogether) {

@@ -8,6 +8,7 @@
 
 #include "tests/tools/fixture_reports.h"
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/render/export_tables.h"
 
 namespace psp::tool {
@@ -86,9 +87,9 @@ TEST(BootCommand, OneReportAsJson) {
 
 TEST(BootCommand, ManyReportsMedianP90MaxAndTheLatestExplorerStarts) {
   BootStatistics s;
-  s.Add("a.dat", LoadFixture("boot_a.dat"));
-  s.Add("b.dat", LoadFixture("boot_b.dat"));
-  s.Add("empty.dat", LoadFixture("empty.dat"));
+  s.Add("a.dat", BootModel(LoadFixture("boot_a.dat")).landmarks());
+  s.Add("b.dat", BootModel(LoadFixture("boot_b.dat")).landmarks());
+  s.Add("empty.dat", BootModel(LoadFixture("empty.dat")).landmarks());
   std::ostringstream out;
   PrintBootStatisticsJson(s, out);
   const auto j = nlohmann::json::parse(out.str());
@@ -118,8 +119,8 @@ TEST(BootCommand, ManyReportsMedianP90MaxAndTheLatestExplorerStarts) {
   for (uint64_t seed = 1; seed <= 25; ++seed) {
     const report::Report r = test::SyntheticBoot(seed, 40);
     const std::string name = "boot" + std::to_string(seed) + ".dat";
-    many.Add(name, r);
-    explorer.emplace_back(*FindBootLandmarks(r).landmarks[7].startMs, name);
+    many.Add(name, BootModel(r).landmarks());
+    explorer.emplace_back(*FindBootLandmarks(BootModel(r)).landmarks[7].startMs, name);
   }
   std::stable_sort(explorer.begin(), explorer.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   const auto& latest = many.latestExplorerStarts();

@@ -9,6 +9,7 @@
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/commands/boot_command.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/render/headline_lines.h"
 
 namespace psp::tool {
@@ -16,7 +17,7 @@ namespace {
 
 std::vector<std::string> Headline(const report::Report& r) {
   std::vector<std::string> lines;
-  for (const KindedText& line : HeadlineLines(r, FindBootHeadline(r, FindBootLandmarks(r)))) lines.push_back(line.text);
+  for (const KindedText& line : HeadlineLines(BootModel(r), FindBootHeadline(BootModel(r)))) lines.push_back(line.text);
   return lines;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 
 namespace psp::tool {
@@ -47,7 +48,7 @@ TEST(BootLandmarks, OfReportsWhoseValuesAreKnown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const BootLandmarks b = FindBootLandmarks(c.report);
+    const BootLandmarks b = FindBootLandmarks(BootModel(c.report));
     EXPECT_EQ(b.processes, c.processes);
     EXPECT_EQ(b.failedRecords, c.failed);
     if (c.bootTime == nullptr) continue;  // checked below
@@ -60,18 +61,18 @@ TEST(BootLandmarks, OfReportsWhoseValuesAreKnown) {
 
 TEST(BootLandmarks, TheCollectorsOwnRecordIsKeptApart) {
   const report::Report real = test::LoadFixture("real_runs/enumeration.dat");
-  const BootLandmarks b = FindBootLandmarks(real);
+  const BootLandmarks b = FindBootLandmarks(BootModel(real));
   ASSERT_TRUE(b.collector.record && b.lastStart.record);
   EXPECT_EQ(ImageName(real.records[*b.collector.record]), "proc_startup_perf.exe");
   EXPECT_EQ(b.collector.startMs, 3276214);
   EXPECT_EQ(ImageName(real.records[*b.lastStart.record]), "rpcss.exe");
   // The service path's report has no such record.
-  EXPECT_FALSE(FindBootLandmarks(test::LoadFixture("real_runs/service.dat")).collector.record);
+  EXPECT_FALSE(FindBootLandmarks(BootModel(test::LoadFixture("real_runs/service.dat"))).collector.record);
 }
 
 TEST(BootLandmarks, TheGeneratedBootHasEveryLandmarkButUserinitInOrder) {
   const report::Report r = test::LoadFixture("boot_300.dat");
-  const BootLandmarks b = FindBootLandmarks(r);
+  const BootLandmarks b = FindBootLandmarks(BootModel(r));
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) {
     SCOPED_TRACE(std::string(kLandmarkImages[k]));
     const Landmark& mark = b.landmarks[k];
@@ -106,7 +107,7 @@ TEST(BootLandmarks, FirstUsableStartOfAnyCaseAndNoBootTimeWithoutACollectionTime
   add(u"C:\\Windows\\System32\\Userinit.exe", 6000);
   r.header.collectTickMs = 60000;
 
-  BootLandmarks b = FindBootLandmarks(r);
+  BootLandmarks b = FindBootLandmarks(BootModel(r));
   EXPECT_FALSE(b.bootTime);  // collection time 0
   EXPECT_EQ(b.landmarks[0].startMs, 300);
   EXPECT_EQ(b.landmarks[0].record, 2u);
@@ -118,9 +119,9 @@ TEST(BootLandmarks, FirstUsableStartOfAnyCaseAndNoBootTimeWithoutACollectionTime
   EXPECT_EQ(b.failedRecords, 2u);
 
   r.header.collectTime = 59999 * 10000;  // before the uptime: no boot time either
-  EXPECT_FALSE(FindBootLandmarks(r).bootTime);
+  EXPECT_FALSE(FindBootLandmarks(BootModel(r)).bootTime);
   r.header.collectTime = 60000 * 10000;
-  EXPECT_EQ(FindBootLandmarks(r).bootTime, 0u);
+  EXPECT_EQ(FindBootLandmarks(BootModel(r)).bootTime, 0u);
 }
 
 }  // namespace

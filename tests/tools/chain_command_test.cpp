@@ -1,5 +1,6 @@
 // "chain": the launches that led to a process, safe against reused ids.
 #include "tools/psp_report/commands/chain_command.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/process_tree.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,10 @@ using test::Lines;
 using test::LoadFixture;
 
 std::vector<std::string> ChainImages(const report::Report& r, std::string_view query) {
-  const ChainTarget target = FindChainTarget(r, query);
+  const ChainTarget target = FindChainTarget(BootModel(r), query);
   if (!target.record) return {};
   std::vector<std::string> images;
-  for (size_t i : LaunchChain(r, *target.record)) images.push_back(ImageName(r.records[i]));
+  for (size_t i : LaunchChain(BootModel(r), *target.record)) images.push_back(ImageName(r.records[i]));
   return images;
 }
 
@@ -52,7 +53,7 @@ TEST(ChainCommand, FollowsTheParentThatHeldTheIdAtTheChildsStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     EXPECT_EQ(ChainImages(c.report, c.query), c.chain);
-    EXPECT_EQ(FindChainTarget(c.report, c.query).matches, c.matches);
+    EXPECT_EQ(FindChainTarget(BootModel(c.report), c.query).matches, c.matches);
   }
 }
 

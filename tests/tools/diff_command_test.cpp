@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -50,7 +51,7 @@ TEST(DiffCommand, CommandLinesAreComparedWithoutWhatChangesFromRunToRun) {
 // stand-in, different programs, differ.
 TEST(DiffCommand, TheTwoReportsOfOneRunMatchEveryProcess) {
   const report::Report a = test::LoadFixture("real_runs/enumeration.dat"), b = test::LoadFixture("real_runs/service.dat");
-  const ReportDiff d = DiffReports(a, b);
+  const ReportDiff d = DiffReports(BootModel(a), BootModel(b));
   ASSERT_EQ(d.matched.size(), 7u);
   for (const MatchedProcess& m : d.matched) {
     SCOPED_TRACE(ImageName(a.records[m.oldRecord]));
@@ -67,7 +68,7 @@ TEST(DiffCommand, TheTwoReportsOfOneRunMatchEveryProcess) {
 
 TEST(DiffCommand, NewGoneAndLargestChangesFirst) {
   const report::Report a = LoadFixture("boot_a.dat"), b = LoadFixture("boot_b.dat");
-  const ReportDiff d = DiffReports(a, b);
+  const ReportDiff d = DiffReports(BootModel(a), BootModel(b));
   ASSERT_EQ(d.added.size(), 1u);
   EXPECT_EQ(b.records[d.added[0]].commandLine, u"indexer.exe /background");
   ASSERT_EQ(d.gone.size(), 1u);
@@ -149,7 +150,7 @@ TEST(DiffCommand, AlikeProcessesPairInStartOrderAndUnmeasuredAreApart) {
   const report::Report stages = LoadFixture("stages.dat");
   report::Report later = stages;
   later.records.pop_back();  // later.exe gone
-  const ReportDiff same = DiffReports(stages, stages);
+  const ReportDiff same = DiffReports(BootModel(stages), BootModel(stages));
   EXPECT_TRUE(same.added.empty());
   EXPECT_TRUE(same.gone.empty());
   EXPECT_EQ(same.oldUnnamed, 3u);  // two unopened, one with empty texts
@@ -161,7 +162,7 @@ TEST(DiffCommand, AlikeProcessesPairInStartOrderAndUnmeasuredAreApart) {
       EXPECT_FALSE(m.cpuDelta);
     }
   }
-  const ReportDiff d = DiffReports(stages, later);
+  const ReportDiff d = DiffReports(BootModel(stages), BootModel(later));
   ASSERT_EQ(d.gone.size(), 1u);
   EXPECT_EQ(stages.records[d.gone[0]].commandLine, u"later.exe");
 
@@ -181,7 +182,7 @@ TEST(DiffCommand, AlikeProcessesPairInStartOrderAndUnmeasuredAreApart) {
   add(two, 150, u"tool.exe --mode=x");
   add(two, 250, u"tool.exe --mode=b");
   add(two, 350, u"tool.exe --mode=y");
-  const ReportDiff paired = DiffReports(one, two);
+  const ReportDiff paired = DiffReports(BootModel(one), BootModel(two));
   ASSERT_EQ(paired.matched.size(), 3u);
   EXPECT_TRUE(paired.added.empty() && paired.gone.empty());
   for (const MatchedProcess& m : paired.matched) EXPECT_EQ(m.startDelta, 50);
@@ -203,7 +204,7 @@ TEST(DiffCommand, ExtremeCpuTimesSaturate) {
   add(a, INT64_MIN, u"C:\\y.exe");
   add(b, INT64_MAX, u"C:\\x.exe");
   add(b, INT64_MAX, u"C:\\y.exe");
-  const ReportDiff d = DiffReports(a, b);
+  const ReportDiff d = DiffReports(BootModel(a), BootModel(b));
   ASSERT_EQ(d.matched.size(), 2u);
   EXPECT_EQ(d.matched[0].cpuDelta, INT64_MAX);
   EXPECT_EQ(LargestChange(d.matched[0]), INT64_MAX);

@@ -13,6 +13,7 @@
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/commands/export_command.h"
 #include "tools/psp_report/model/upload_copy_name.h"
+#include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
 namespace {
@@ -212,6 +213,42 @@ TEST(ExportTables, CommandLinesAreAsStoredTrailingSpaceIncluded) {
     ++trailing;
   }
   EXPECT_GT(trailing, 0u);
+}
+
+// Plain runs are copied many code units at a time: each kind of character
+// that ends one, at every place in texts of every length up to a few such
+// runs, reads back as stored from both formats.
+TEST(ExportTables, TextsReadBackAsStoredWhereverTheirSpecialCharactersStand) {
+  const std::u16string specials[] = {u"\"", u"\\", u"\n", u"\x01", u"\x7f", u"\u00e9", u"\u4e2d", u"\U0001F600",
+                                     u"\xD800", u","};
+  report::Report report = LoadFixture("boot_a.dat");
+  report.records.resize(1);
+  std::vector<std::u16string> texts;
+  for (const std::u16string& special : specials)
+    for (size_t length = 0; length <= 20; ++length)
+      for (size_t at = 0; at <= length; ++at) {
+        std::u16string text(length, u'a');
+        for (size_t k = 0; k < length; ++k) text[k] = static_cast<char16_t>(u'a' + k % 26);
+        texts.push_back(text.insert(at, special));
+      }
+  report.records.resize(texts.size(), report.records[0]);
+  for (size_t i = 0; i < texts.size(); ++i) report.records[i].commandLine = texts[i];
+  report.header.recordCount = static_cast<uint16_t>(texts.size());
+  const std::vector<test::NamedReport> inputs{{"texts.dat", report}};
+  const std::vector<std::string> json = Lines(Export(ExportTable::kRecords, ExportFormat::kJson, inputs));
+  const std::string csv = Export(ExportTable::kRecords, ExportFormat::kCsv, inputs);
+  ASSERT_EQ(json.size(), texts.size());
+  // CSV records may hold line breaks: the fields are read from the whole,
+  // each record's line break read as the separator its last quote ends at.
+  const std::vector<CsvField> fields = SplitCsv(csv.substr(csv.find('\n') + 1));
+  const size_t columns = SplitCsv(csv.substr(0, csv.find('\n'))).size();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string expected = ToUtf8(texts[i]);
+    EXPECT_EQ(nlohmann::json::parse(json[i])["commandLine"], expected);
+    ASSERT_GT(fields.size(), (i + 1) * columns - 1);
+    EXPECT_EQ(fields[(i + 1) * columns - 1].text, expected);
+  }
 }
 
 TEST(ExportCommand, TheCommandLineWritesTheTableAskedFor) {

@@ -7,6 +7,7 @@
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/commands/plot_command.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/render/timeline_svg.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -54,7 +55,7 @@ TEST(Plot, EverySvgParsesAndDrawsEveryProcessWithAStart) {
       const std::string path = dir / "plot.svg";
       std::ofstream(path) << svg;
       EXPECT_TRUE(test::IsWellFormedXml(path));
-      const Timeline t = BuildTimeline(r, options);
+      const Timeline t = BuildTimeline(BootModel(r), options);
       EXPECT_EQ(Count(svg, "<g><title>"), t.rows.size());
       size_t drawable = 0;
       for (const auto& rec : r.records)

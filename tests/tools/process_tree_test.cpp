@@ -8,6 +8,7 @@
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/commands/chain_command.h"
 #include "tools/psp_report/commands/tree_command.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
@@ -56,13 +57,13 @@ TEST(ProcessTree, ParentsFollowIdsAndStartTimes) {
       {"two failed holders of one id: no parent",
        {Proc(4, 0, 0, 1), Proc(4, 0, 0, 2), Proc(8, 4, 10)}, {none, none, none}},
   };
-  for (const auto& c : cases) EXPECT_EQ(FindParents(Of(c.records)), c.parents) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(FindParents(BootModel(Of(c.records))), c.parents) << c.name;
 }
 
 TEST(ProcessTree, OrderIsDepthFirstInStartOrder) {
   const Report r = Of({Proc(4, 0, 0), Proc(8, 4, 5), Proc(100, 50, 6), Proc(9, 8, 7), Proc(10, 4, 8)});
   std::vector<std::pair<size_t, size_t>> got;
-  for (const TreeRow& row : TreeOrder(r)) got.emplace_back(row.record, row.depth);
+  for (const TreeRow& row : TreeOrder(BootModel(r))) got.emplace_back(row.record, row.depth);
   const std::vector<std::pair<size_t, size_t>> want{{0, 0}, {1, 1}, {3, 2}, {4, 1}, {2, 0}};
   EXPECT_EQ(got, want);
 }
@@ -130,7 +131,7 @@ TEST(ProcessTree, DeepChainsNeedNoRecursionAndStayNarrow) {
   std::vector<ReportRecord> chain;
   for (uint32_t i = 0; i < 200000; ++i) chain.push_back(Proc(i + 1, i, static_cast<int32_t>(i)));
   const Report r = Of(std::move(chain));
-  const auto rows = TreeOrder(r);
+  const auto rows = TreeOrder(BootModel(r));
   ASSERT_EQ(rows.size(), 200000u);
   EXPECT_EQ(rows.back().depth, 199999u);
   std::ostringstream out;

@@ -8,6 +8,7 @@
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -161,7 +162,7 @@ TEST(ShowCommand, FlagsEveryMeasureThatCannotBeRight) {
   EXPECT_NE(text.find("! 1 record with a negative start tick: that start cannot be right"), std::string::npos) << text;
   EXPECT_NE(text.find("! 1 record with a start after the collection: that start cannot be right"), std::string::npos);
   EXPECT_NE(text.find("! 2 records with a negative CPU time: that time cannot be right"), std::string::npos);
-  const BootLandmarks marks = FindBootLandmarks(report);
+  const BootLandmarks marks = FindBootLandmarks(BootModel(report));
   EXPECT_EQ(marks.landmarks[kExplorerLandmark].startMs, 7000);  // not the start after the collection
   EXPECT_EQ(marks.lastStart.startMs, 60000);
 }

@@ -7,6 +7,7 @@
 
 #include "tests/support/report_records.h"
 #include "tests/tools/tool_test_support.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/distinct_arguments.h"
 
 namespace psp::tool {
@@ -120,7 +121,7 @@ TEST(Timeline, WindowFollowsTheStartsOrTheOptions) {
     if (c.from) options.from = Bound(*c.from);
     if (c.until) options.until = Bound(*c.until);
     ASSERT_EQ(WindowError(options, c.report.header), "");
-    const Timeline t = BuildTimeline(c.report, options);
+    const Timeline t = BuildTimeline(BootModel(c.report), options);
     EXPECT_DOUBLE_EQ(t.fromMs, c.fromMs);
     EXPECT_DOUBLE_EQ(t.untilMs, c.untilMs);
     EXPECT_EQ(t.outsideWindow, c.outside);
@@ -130,7 +131,7 @@ TEST(Timeline, WindowFollowsTheStartsOrTheOptions) {
 
 TEST(Timeline, SiblingsOfOneImageCollapseUnlessExpanded) {
   const report::Report rep = Services();
-  const Timeline collapsed = BuildTimeline(rep, {});
+  const Timeline collapsed = BuildTimeline(BootModel(rep), {});
   std::vector<std::string> names, starts;
   for (const TimelineRow& row : collapsed.rows) {
     names.push_back(row.name);
@@ -154,7 +155,7 @@ TEST(Timeline, SiblingsOfOneImageCollapseUnlessExpanded) {
 
   TimelineOptions expand;
   expand.expand = true;
-  const Timeline expanded = BuildTimeline(rep, expand);
+  const Timeline expanded = BuildTimeline(BootModel(rep), expand);
   ASSERT_EQ(expanded.rows.size(), 8u);
   std::vector<std::string> distinct;
   for (const TimelineRow& row : expanded.rows)
@@ -178,7 +179,7 @@ TEST(Timeline, ImagesCollapseInAnyCaseAndOnlyUnderOneParent) {
   });
   TimelineOptions tree;
   tree.order = TimelineOrder::kTree;
-  const Timeline t = BuildTimeline(rep, tree);
+  const Timeline t = BuildTimeline(BootModel(rep), tree);
   std::vector<std::pair<std::string, size_t>> shape;
   for (const TimelineRow& row : t.rows) shape.push_back({row.name, row.depth});
   EXPECT_EQ(shape, (std::vector<std::pair<std::string, size_t>>{{"services.exe \u00d72", 0},
@@ -196,7 +197,7 @@ TEST(Timeline, StartsThatCannotBeRightAndMissingStartsStayApart) {
   // A start after the collection's uptime cannot be right either.
   for (auto& r : stages.records)
     if (r.processId == 930) r.startTickMs = static_cast<int32_t>(stages.header.collectTickMs + 1);
-  const Timeline t = BuildTimeline(stages, {});
+  const Timeline t = BuildTimeline(BootModel(stages), {});
   std::vector<std::string> apart;
   for (const ApartRecord& a : t.apart) apart.push_back(std::to_string(a.processId) + " " + a.name + ": " + a.why);
   EXPECT_EQ(apart, (std::vector<std::string>{"910 early.exe: negative start tick (-250 ms)",
@@ -218,7 +219,7 @@ TEST(Timeline, StartsThatCannotBeRightAndMissingStartsStayApart) {
   const report::Report rep = Boot({Rec(4, 0, -30, 1, "early.exe"), Rec(8, 4, 100, 1, "child.exe")});
   TimelineOptions tree;
   tree.order = TimelineOrder::kTree;
-  const Timeline c = BuildTimeline(rep, tree);
+  const Timeline c = BuildTimeline(BootModel(rep), tree);
   ASSERT_EQ(c.rows.size(), 1u);
   EXPECT_EQ(c.rows[0].name, "child.exe");
   EXPECT_EQ(c.rows[0].depth, 0u);
@@ -228,7 +229,7 @@ TEST(Timeline, CpuTimeNotMeasuredIsNoneNotZero) {
   const report::Report stages = test::LoadFixture("stages.dat");
   TimelineOptions expand;
   expand.expand = true;
-  const Timeline t = BuildTimeline(stages, expand);
+  const Timeline t = BuildTimeline(BootModel(stages), expand);
   bool sawTimes = false, sawZero = false;
   for (const TimelineRow& row : t.rows) {
     if (row.name == "times.exe") {  // its times could not be read
@@ -256,7 +257,7 @@ TEST(Timeline, CpuSumsStopAtTheEndOfTheRange) {
   });
   TimelineOptions top;
   top.top = 1;
-  const Timeline t = BuildTimeline(rep, top);
+  const Timeline t = BuildTimeline(BootModel(rep), top);
   ASSERT_EQ(t.rows.size(), 1u);
   EXPECT_EQ(t.rows[0].name, "worker.exe \u00d72");
   EXPECT_EQ(t.rows[0].cpuMs, INT64_MAX);
@@ -297,7 +298,7 @@ TEST(Timeline, SelectionKeepsAncestorsInTreeOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Timeline t = BuildTimeline(rep, c.options);
+    const Timeline t = BuildTimeline(BootModel(rep), c.options);
     std::vector<std::string> rows;
     for (const TimelineRow& row : t.rows) rows.push_back(row.name + (row.context ? " (context)" : ""));
     EXPECT_EQ(rows, c.rows);

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
                                        std::to_string(psp::report::kFormatVersion));
   app.require_subcommand(1);
   unsigned threads = 0;
-  app.add_option("--threads", threads, "Read reports on N cores (default: all of them)")
+  app.add_option("--threads", threads, "Read reports on N cores (default: every one this process may use)")
       ->check(CLI::Range(1u, 256u))
       ->each([](const std::string& n) { SetReportThreads(static_cast<unsigned>(std::stoul(n))); });
   int exitCode = kExitOk;

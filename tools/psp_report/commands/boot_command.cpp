@@ -37,10 +37,11 @@ std::string Dump(const nlohmann::ordered_json& j) {
 }  // namespace
 
 void PrintBoot(const std::string& path, const report::Report& report, size_t width, std::ostream& out) {
-  const BootLandmarks b = FindBootLandmarks(report);
+  const BootModel model(report);
+  const BootLandmarks& b = model.landmarks();
   auto line = [&](const std::string& s) { PrintLine(out, s, width); };
   line(PrintableFromBytes(path));
-  for (const KindedText& s : HeadlineLines(report, FindBootHeadline(report, b))) PrintLine(out, s.text, width, s.kind);
+  for (const KindedText& s : HeadlineLines(model, FindBootHeadline(model))) PrintLine(out, s.text, width, s.kind);
   out << '\n';
   line("booted at     " + DateText(b.bootTime));
   line("collected at  " + DateText(CollectTime(report.header)) + ", uptime " + Uptime(report.header.collectTickMs));
@@ -71,15 +72,16 @@ void PrintBoot(const std::string& path, const report::Report& report, size_t wid
 }
 
 void PrintBootJson(const std::string& path, const report::Report& report, std::ostream& out) {
-  const BootLandmarks b = FindBootLandmarks(report);
-  auto imageOf = [&](const Landmark& m) { return m.record ? ImageName(report.records[*m.record]) : ""; };
+  const BootModel model(report);
+  const BootLandmarks& b = model.landmarks();
+  auto imageOf = [&](const Landmark& m) { return m.record ? model[*m.record].names->shown : ""; };
   auto processId = [&](const Landmark& m) {
     return m.record ? nlohmann::ordered_json(report.records[*m.record].processId) : nlohmann::ordered_json();
   };
   // The report's row of the reports table (its header, recordCount,
   // failedRecords, smssStartMs, ..., lastStartMs), then who each landmark is.
-  nlohmann::ordered_json j = ReportJson(path, report);
-  j["headline"] = HeadlineJson(report, FindBootHeadline(report, b));
+  nlohmann::ordered_json j = ReportJson(path, model);
+  j["headline"] = HeadlineJson(model, FindBootHeadline(model));
   for (size_t k = 0; k < kLandmarkImages.size(); ++k) {
     const std::string column = LandmarkColumn(k);  // "smssStartMs"
     j[column.substr(0, column.size() - 7) + "ProcessId"] = processId(b.landmarks[k]);
@@ -174,10 +176,17 @@ void AddBootCommand(CLI::App& app, int& exitCode) {
       return;
     }
     BootStatistics statistics;
-    exitCode = ForEachReportInOrder<BootStatistics>(
-        paths, std::cerr, [] { return BootStatistics(); },
-        [](BootStatistics& part, const std::string& path, const report::Report& r) { part.Add(path, r); },
-        [&](BootStatistics& part) { statistics.Merge(part); });
+    PerWorker<ImageNameCache> names;
+    struct Part {
+      BootStatistics statistics;
+      ImageNameCache* names;
+    };
+    exitCode = ForEachReportInOrder<Part>(
+        paths, std::cerr, [&] { return Part{BootStatistics(), &names.Mine()}; },
+        [](Part& part, const std::string& path, const report::Report& r) {
+          part.statistics.Add(path, BootModel(r, *part.names).landmarks());
+        },
+        [&](Part& part) { statistics.Merge(part.statistics); });
     if (options->json)
       PrintBootStatisticsJson(statistics, std::cout);
     else

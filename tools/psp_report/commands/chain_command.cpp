@@ -11,6 +11,7 @@
 #include "tools/psp_report/model/image_names.h"
 #include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
@@ -31,17 +32,18 @@ std::string NoTarget(const std::string& query) {
 }  // namespace
 
 bool Chain(const report::Report& report, const ChainOptions& options, std::ostream& out, std::ostream& errors) {
+  const BootModel model(report);
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     PrintLine(out, failure, options.width, TextKind::kFailure);
   for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, TextKind::kFailure);
-  const ChainTarget target = FindChainTarget(report, options.query);
+  const ChainTarget target = FindChainTarget(model, options.query);
   if (!target.record) {
     errors << NoTarget(options.query) << '\n';
     return false;
   }
-  const report::ReportRecord& last = report.records[*target.record];
-  const auto lastStart = StartMs(last);
-  std::string headline = "launch chain of " + ImageName(last) + " (pid " + std::to_string(last.processId) + "), " +
+  const BootRecord& last = model[*target.record];
+  const auto lastStart = last.startMs();
+  std::string headline = "launch chain of " + last.names->shown + " (pid " + std::to_string(last.stored->processId) + "), " +
                          (lastStart ? "started " + std::to_string(*lastStart) + " ms after boot" : "start unknown");
   PrintLine(out, headline, options.width);
   if (target.matches > 1)
@@ -58,10 +60,10 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
                    {"PROCESS", Align::kLeft, 0},  // its label is cut below, not its branches
                    {"COMMAND LINE", Align::kLeft}});
   // The longest wait is coloured as the headline colours its path.
-  const std::vector<PathStep> path = PathTo(report, *target.record);
+  const std::vector<PathStep> path = PathTo(model, *target.record);
   const std::vector<PathStep> longest = LargestGaps(path, 1);
   for (size_t depth = 0; depth < path.size(); ++depth) {
-    const report::ReportRecord& r = report.records[path[depth].record];
+    const report::ReportRecord& r = *model[path[depth].record].stored;
     const auto gapMs = path[depth].gapMs;
     const TableCell gap = depth == 0 ? TableCell() : gapMs ? TableCell(SignedText(*gapMs)) : NumberOrNotAvailable(gapMs);
     std::string branch = depth == 0 ? "" : std::string(3 * (std::min(depth, kMaxTreeIndent) - 1), ' ') + "└─ ";
@@ -69,7 +71,7 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
     TableCell process = TableCell(branch).Append(ProcessLabel(r).FitTo(kMaxProcessLabel));
     const bool isLongest = !longest.empty() && longest.front().record == path[depth].record;
     table.AddRow({StartText(r, report.header.collectTickMs), gap, std::to_string(r.processId), process,
-                  ToPrintableUtf8(r.commandLine)},
+                  model.CommandLine(path[depth].record)},
                  isLongest ? TextKind::kPath : TextKind::kPlain);
   }
   table.Print(out, options.width);
@@ -83,25 +85,24 @@ bool Chain(const report::Report& report, const ChainOptions& options, std::ostre
 
 bool ChainJson(const std::string& path, const report::Report& report, const std::string& query, std::ostream& out,
                std::ostream& errors) {
-  const ChainTarget target = FindChainTarget(report, query);
+  const BootModel model(report);
+  const ChainTarget target = FindChainTarget(model, query);
   if (!target.record) {
     errors << NoTarget(query) << '\n';
     return false;
   }
   nlohmann::ordered_json steps = nlohmann::ordered_json::array();
-  ImageNameCache names;
   std::optional<int64_t> previous;
-  const std::vector<size_t> chain = LaunchChain(report, *target.record);
+  const std::vector<size_t> chain = LaunchChain(model, *target.record);
   for (size_t depth = 0; depth < chain.size(); ++depth) {
-    const report::ReportRecord& r = report.records[chain[depth]];
-    const auto start = StartMs(r);
+    const auto start = model[chain[depth]].startMs();
     nlohmann::ordered_json j{{"depth", depth}, {"gapMs", nullptr}};
     if (depth != 0 && start && previous) j["gapMs"] = *start - *previous;
-    j.update(RecordJson(chain[depth], r, names));
+    j.update(RecordJson(model, chain[depth]));
     steps.push_back(std::move(j));
     previous = start;
   }
-  out << JsonDocument({{"report", ReportJson(path, report)},
+  out << JsonDocument({{"report", ReportJson(path, model)},
                        {"query", PrintableFromBytes(query)},
                        {"matches", target.matches},
                        {"steps", steps}})

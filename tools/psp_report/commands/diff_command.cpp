@@ -14,6 +14,7 @@
 #include "tools/psp_report/render/export_tables.h"
 #include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/model/saturating.h"
@@ -30,10 +31,10 @@ KindedText Signed(const std::optional<int64_t>& d) {
   return {SignedText(*d)};
 }
 
-std::optional<int64_t> TotalCpu(const report::Report& report) {
+std::optional<int64_t> TotalCpu(const BootModel& model) {
   std::optional<int64_t> total;
-  for (const auto& r : report.records)
-    if (const auto cpu = CpuMs(r)) total = SaturatingAdd(total.value_or(0), *cpu);
+  for (const BootRecord& r : model.records())
+    if (r.cpuMs()) total = SaturatingAdd(total.value_or(0), *r.cpuMs());
   return total;
 }
 
@@ -41,8 +42,9 @@ std::optional<int64_t> TotalCpu(const report::Report& report) {
 
 void Diff(const report::Report& oldReport, const report::Report& newReport, const DiffOptions& options,
           std::ostream& out) {
-  const ReportDiff diff = DiffReports(oldReport, newReport);
-  const BootLandmarks oldMarks = FindBootLandmarks(oldReport), newMarks = FindBootLandmarks(newReport);
+  const BootModel oldModel(oldReport), newModel(newReport);
+  const ReportDiff diff = DiffReports(oldModel, newModel);
+  const BootLandmarks &oldMarks = oldModel.landmarks(), &newMarks = newModel.landmarks();
   auto line = [&](const std::string& s) { PrintLine(out, s, options.width); };
   auto when = [](const report::Report& r, const BootLandmarks& marks) {
     return "collected " + DateText(CollectTime(r.header)) + ", booted " + DateText(marks.bootTime);
@@ -67,23 +69,22 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
   compare("processes", static_cast<int64_t>(oldMarks.processes), static_cast<int64_t>(newMarks.processes));
   compare(std::string(kFailedRecordsName), static_cast<int64_t>(oldMarks.failedRecords),
           static_cast<int64_t>(newMarks.failedRecords));
-  compare("total CPU ms", TotalCpu(oldReport), TotalCpu(newReport));
+  compare("total CPU ms", TotalCpu(oldModel), TotalCpu(newModel));
   headline.Print(out, options.width);
 
-  auto listed = [&](const char* title, const char* mark, const report::Report& r, const std::vector<size_t>& list) {
+  auto listed = [&](const char* title, const char* mark, const BootModel& model, const std::vector<size_t>& list) {
     out << '\n';
     line(std::string(title) + ": " + std::to_string(list.size()));
     if (list.empty()) return;
     TextTable table({{"", Align::kLeft}, {"START ms", Align::kRight}, {"CPU ms", Align::kRight},
                      {"PID", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (size_t i : list)
-      table.AddRow({mark, NumberOrNotAvailable(StartMs(r.records[i])), CpuText(r.records[i]),
-                    std::to_string(r.records[i].processId), ImageName(r.records[i]),
-                    ToPrintableUtf8(r.records[i].commandLine)});
+      table.AddRow({mark, NumberOrNotAvailable(model[i].startMs()), CpuText(*model[i].stored),
+                    std::to_string(model[i].stored->processId), model[i].names->shown, model.CommandLine(i)});
     table.Print(out, options.width);
   };
-  listed("new processes", "+", newReport, diff.added);
-  listed("gone processes", "-", oldReport, diff.gone);
+  listed("new processes", "+", newModel, diff.added);
+  listed("gone processes", "-", oldModel, diff.gone);
 
   std::vector<const MatchedProcess*> changed;
   for (const MatchedProcess& m : diff.matched)
@@ -99,9 +100,9 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
     TextTable table({{"START ms", Align::kRight}, {"CHANGE", Align::kRight}, {"CPU ms", Align::kRight},
                      {"CHANGE", Align::kRight}, {"IMAGE", Align::kLeft}, {"COMMAND LINE", Align::kLeft}});
     for (const MatchedProcess* m : changed) {
-      const auto& b = newReport.records[m->newRecord];
-      table.AddRow({NumberOrNotAvailable(StartMs(b)), Signed(m->startDelta), NumberOrNotAvailable(CpuMs(b)), Signed(m->cpuDelta),
-                    ImageName(b), ToPrintableUtf8(b.commandLine)});
+      const BootRecord& b = newModel[m->newRecord];
+      table.AddRow({NumberOrNotAvailable(b.startMs()), Signed(m->startDelta), NumberOrNotAvailable(b.cpuMs()), Signed(m->cpuDelta),
+                    b.names->shown, newModel.CommandLine(m->newRecord)});
     }
     table.Print(out, options.width);
   }
@@ -114,9 +115,10 @@ void Diff(const report::Report& oldReport, const report::Report& newReport, cons
 
 void DiffJson(const std::string& oldPath, const report::Report& oldReport, const std::string& newPath,
               const report::Report& newReport, const DiffOptions& options, std::ostream& out) {
+  const BootModel oldModel(oldReport), newModel(newReport);
   using Json = nlohmann::ordered_json;
-  const ReportDiff diff = DiffReports(oldReport, newReport);
-  const BootLandmarks oldMarks = FindBootLandmarks(oldReport), newMarks = FindBootLandmarks(newReport);
+  const ReportDiff diff = DiffReports(oldModel, newModel);
+  const BootLandmarks &oldMarks = oldModel.landmarks(), &newMarks = newModel.landmarks();
   auto orNull = [](const std::optional<int64_t>& v) { return v ? Json(*v) : Json(); };
   Json figures = Json::array();
   auto compare = [&](const std::string& column, std::optional<int64_t> a, std::optional<int64_t> b) {
@@ -127,11 +129,10 @@ void DiffJson(const std::string& oldPath, const report::Report& oldReport, const
   compare("lastStartMs", oldMarks.lastStart.startMs, newMarks.lastStart.startMs);
   compare("recordCount", static_cast<int64_t>(oldMarks.processes), static_cast<int64_t>(newMarks.processes));
   compare("failedRecords", static_cast<int64_t>(oldMarks.failedRecords), static_cast<int64_t>(newMarks.failedRecords));
-  compare("cpuTimeMs", TotalCpu(oldReport), TotalCpu(newReport));
-  ImageNameCache names;
-  auto records = [&](const report::Report& r, const std::vector<size_t>& list) {
+  compare("cpuTimeMs", TotalCpu(oldModel), TotalCpu(newModel));
+  auto records = [&](const BootModel& model, const std::vector<size_t>& list) {
     Json rows = Json::array();
-    for (size_t i : list) rows.push_back(RecordJson(i, r.records[i], names));
+    for (size_t i : list) rows.push_back(RecordJson(model, i));
     return rows;
   };
   Json changed = Json::array();
@@ -139,14 +140,14 @@ void DiffJson(const std::string& oldPath, const report::Report& oldReport, const
     if (LargestChange(m) < options.minDeltaMs) continue;
     if (options.top != 0 && changed.size() == options.top) break;
     Json j{{"oldRecord", m.oldRecord}, {"startTickMsChange", orNull(m.startDelta)}, {"cpuTimeMsChange", orNull(m.cpuDelta)}};
-    j.update(RecordJson(m.newRecord, newReport.records[m.newRecord], names));
+    j.update(RecordJson(newModel, m.newRecord));
     changed.push_back(std::move(j));
   }
-  out << JsonDocument({{"old", ReportJson(oldPath, oldReport)},
-                       {"new", ReportJson(newPath, newReport)},
+  out << JsonDocument({{"old", ReportJson(oldPath, oldModel)},
+                       {"new", ReportJson(newPath, newModel)},
                        {"figures", figures},
-                       {"added", records(newReport, diff.added)},
-                       {"gone", records(oldReport, diff.gone)},
+                       {"added", records(newModel, diff.added)},
+                       {"gone", records(oldModel, diff.gone)},
                        {"changed", changed},
                        {"matched", diff.matched.size()},
                        {"oldUnnamed", diff.oldUnnamed},

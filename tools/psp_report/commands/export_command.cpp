@@ -19,20 +19,6 @@ namespace psp::tool {
 
 namespace {
 
-// An output that gathers what is written into a string, whose memory
-// clear() keeps for the next use.
-struct RowsSink : std::streambuf {
-  std::string text;
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    text.append(s, static_cast<size_t>(n));
-    return n;
-  }
-  int_type overflow(int_type c) override {
-    if (c != traits_type::eof()) text.push_back(static_cast<char>(c));
-    return c;
-  }
-};
-
 // A report damaged or cut short after its header still has a row in the
 // reports table, with what was read before the fault (recordsRead); its
 // error line went out already, and the records table leaves it out.
@@ -66,7 +52,7 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
   command->callback([options, &exitCode, format] {
     const ExportFormat chosen = options->spreadsheet ? ExportFormat::kSpreadsheetCsv : format;
     const std::vector<std::string> paths = ExpandInputs(options->files, std::cerr);
-    if (ReportThreads() == 1) {
+    if (WorkersFor(BlockCount(paths)) == 1) {
       // One core: one exporter, its rows straight out, its memory reused.
       TableExport exporter(options->table, chosen, std::cout);
       exitCode = ForEachReport(
@@ -75,38 +61,34 @@ void AddExportCommand(CLI::App& app, int& exitCode, ExportFormat format) {
       return;
     }
     {
-      // The header alone; each block of reports then writes its rows apart.
+      // The header alone; each block of reports then gathers its rows apart.
       TableExport header(options->table, chosen, std::cout);
     }
-    // Each block's rows wait in memory for their turn. Parts written out go
-    // back to be used again, their memory with them.
-    struct Part {
-      RowsSink sink;
-      std::ostream out{&sink};
-      TableExport rows;
-      Part(ExportTable table, ExportFormat format) : rows(table, format, out, /*header=*/false) {}
-    };
+    // Each block's rows wait in memory for their turn. Exporters whose rows
+    // went out go back to be used again, their memory with them.
     std::mutex spareMutex;
-    std::vector<std::unique_ptr<Part>> spare;
-    exitCode = ForEachReportInOrder<std::unique_ptr<Part>>(
+    std::vector<std::unique_ptr<TableExport>> spare;
+    exitCode = ForEachReportInOrder<std::unique_ptr<TableExport>>(
         paths, std::cerr,
         [&] {
           std::lock_guard lock(spareMutex);
-          if (spare.empty()) return std::make_unique<Part>(options->table, chosen);
+          if (spare.empty()) return std::make_unique<TableExport>(options->table, chosen);
           auto part = std::move(spare.back());
           spare.pop_back();
           return part;
         },
-        [](std::unique_ptr<Part>& part, const std::string& path, const report::Report& r) { part->rows.Add(path, r); },
-        [&](std::unique_ptr<Part>& part) {
-          part->rows.Finish();
-          std::cout << part->sink.text;
-          part->sink.text.clear();
+        [](std::unique_ptr<TableExport>& part, const std::string& path, const report::Report& r) {
+          part->Add(path, r);
+        },
+        [&](std::unique_ptr<TableExport>& part) {
+          const std::string_view rows = part->Rows();
+          std::cout.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+          part->ClearRows();
           std::lock_guard lock(spareMutex);
           spare.push_back(std::move(part));
         },
-        [&](std::unique_ptr<Part>& part, const std::string& path, const report::ReadError&) {
-          AddWhatWasRead(options->table, part->rows, path);
+        [&](std::unique_ptr<TableExport>& part, const std::string& path, const report::ReadError&) {
+          AddWhatWasRead(options->table, *part, path);
         });
   });
 }

@@ -151,34 +151,41 @@ void AddHtmlCommand(CLI::App& app, int& exitCode) {
       return;
     }
     FleetPage fleet;
-    // Workers read the reports; the fleet's page takes them in file order.
-    struct Read {
-      std::string path;
-      std::optional<report::Report> report;
-      std::optional<report::ReadError> error;
+    // Each block of reports makes its rows of the page on its worker, which
+    // the page takes in file order; the images' summary, whose sums do not
+    // depend on the order, each worker keeps for all the blocks it reads,
+    // names with it. No report is kept or copied.
+    struct WorkerPart {
+      FleetPage images;
+      ImageNameCache names;
     };
-    struct Part {
-      std::vector<Read> files;
+    PerWorker<WorkerPart> workers;
+    struct Block {
+      FleetPage rows;
+      WorkerPart* worker;
+      std::vector<std::optional<std::string>> files;  // in order: each report's path, none for a file that is not one
     };
     std::vector<InputPlace> places;  // of each report added, by the order added
     size_t position = 0;
-    const int read = ForEachReportInOrder<Part>(
-        inputs, std::cerr, [] { return Part(); },
-        [](Part& part, const std::string& path, const report::Report& r) { part.files.push_back({path, r, std::nullopt}); },
-        [&](Part& part) {
-          for (Read& file : part.files) {
-            ++position;
-            if (file.error) {
-              fleet.AddUnreadable(file.path, *file.error);
-              continue;
-            }
-            fleet.Add(file.path, *file.report);
-            places.push_back({file.path, position});
-          }
+    const int read = ForEachReportInOrder<Block>(
+        inputs, std::cerr, [&] { return Block{FleetPage(), &workers.Mine(), {}}; },
+        [](Block& block, const std::string& path, const report::Report& r) {
+          block.worker->images.AddImages(r);
+          block.rows.AddRow(path, BootModel(r, block.worker->names));
+          block.files.emplace_back(path);
         },
-        [](Part& part, const std::string& path, const report::ReadError& e) {
-          part.files.push_back({path, std::nullopt, e});
+        [&](Block& block) {
+          for (const std::optional<std::string>& file : block.files) {
+            ++position;
+            if (file) places.push_back({*file, position});
+          }
+          fleet.Merge(std::move(block.rows));
+        },
+        [](Block& block, const std::string& path, const report::ReadError& e) {
+          block.rows.AddUnreadable(path, e);
+          block.files.emplace_back(std::nullopt);
         });
+    workers.ForEach([&](WorkerPart& worker) { fleet.Merge(std::move(worker.images)); });
     // A page written to a file gets some reports' own pages beside it; one
     // on standard output has nowhere to keep them.
     const bool toFile = !options->output.empty() && options->output != "-";

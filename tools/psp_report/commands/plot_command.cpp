@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/timeline_svg.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -21,8 +22,9 @@ std::string SelectionText(const TimelineOptions& options) {
 }
 
 void Plot(const report::Report& report, const PlotOptions& options, std::ostream& out) {
-  const Timeline timeline = BuildTimeline(report, options.timeline);
-  WriteTimelineSvg(report, timeline, options.title, SelectionText(options.timeline), out);
+  const BootModel model(report);
+  const Timeline timeline = BuildTimeline(model, options.timeline);
+  WriteTimelineSvg(model, timeline, options.title, SelectionText(options.timeline), out);
 }
 
 namespace {

@@ -31,23 +31,25 @@ std::vector<TableColumn> Columns() {
           {"COMMAND LINE", l}};
 }
 
-std::vector<TableCell> CellsOf(const report::ReportRecord& r, uint64_t uptimeMs) {
-  return {StartText(r, uptimeMs),
-          ImageName(r),
+std::vector<TableCell> CellsOf(const BootModel& model, size_t i) {
+  const BootRecord& b = model[i];
+  const report::ReportRecord& r = *b.stored;
+  return {StartText(r, model.header().collectTickMs),
+          b.names->shown,
           std::to_string(r.processId),
           std::to_string(r.parentProcessId),
           CpuText(r),
-          TextOrNotAvailable(ReadOps(r), HumanCount),
-          TextOrNotAvailable(ReadBytes(r), HumanBytes),
-          TextOrNotAvailable(WriteOps(r), HumanCount),
-          TextOrNotAvailable(WriteBytes(r), HumanBytes),
+          TextOrNotAvailable(b.readOps(), HumanCount),
+          TextOrNotAvailable(b.readBytes(), HumanBytes),
+          TextOrNotAvailable(b.writeOps(), HumanCount),
+          TextOrNotAvailable(b.writeBytes(), HumanBytes),
           FailureText(r),
-          ToPrintableUtf8(r.commandLine)};
+          model.CommandLine(i)};
 }
 
-void PrintHeader(const report::Report& report, size_t width, std::ostream& out) {
-  const report::ReportHeader& h = report.header;
-  const BootLandmarks landmarks = FindBootLandmarks(report);
+void PrintHeader(const BootModel& model, size_t width, std::ostream& out) {
+  const report::ReportHeader& h = model.header();
+  const BootLandmarks& landmarks = model.landmarks();
   const std::string lines[] = {
       "format version   " + std::to_string(h.formatVersion),
       "records          " + std::to_string(h.recordCount),
@@ -57,23 +59,23 @@ void PrintHeader(const report::Report& report, size_t width, std::ostream& out) 
       "booted at        " + DateText(landmarks.bootTime),
   };
   for (const std::string& line : lines) PrintLine(out, line, width);
-  for (const std::string& line : CoverageLines(report)) PrintLine(out, line, width, TextKind::kFailure);
+  for (const std::string& line : CoverageLines(model.report())) PrintLine(out, line, width, TextKind::kFailure);
 }
 
 }  // namespace
 
 void ShowJson(const std::string& path, const report::Report& report, const ShowOptions& options, std::ostream& out) {
+  const BootModel model(report);
   nlohmann::ordered_json records = nlohmann::ordered_json::array();
-  ImageNameCache names;
-  for (size_t i : ShownRecords(report, options)) records.push_back(RecordJson(i, report.records[i], names));
-  const nlohmann::ordered_json doc{{"report", ReportJson(path, report)}, {"records", records}};
+  for (size_t i : ShownRecords(model, options)) records.push_back(RecordJson(model, i));
+  const nlohmann::ordered_json doc{{"report", ReportJson(path, model)}, {"records", records}};
   out << JsonDocument(doc) << '\n';
 }
 
 void Show(const report::Report& report, const ShowOptions& options, std::ostream& out) {
-  PrintHeader(report, options.width, out);
-  std::vector<const report::ReportRecord*> shown;
-  for (size_t i : ShownRecords(report, options)) shown.push_back(&report.records[i]);
+  const BootModel model(report);
+  PrintHeader(model, options.width, out);
+  const std::vector<size_t> shown = ShownRecords(model, options);
 
   TextTable table(Columns());
   // Each reason a measure cannot be right, in the order first met, and how
@@ -86,10 +88,11 @@ void Show(const report::Report& report, const ShowOptions& options, std::ostream
     if (it == flagged.end()) flagged.push_back({line, 1});
     else ++it->second;
   };
-  for (const auto* r : shown) {
-    table.AddRow(CellsOf(*r, report.header.collectTickMs));
-    flag(StartCannotBeRight(*r, report.header.collectTickMs), "start");
-    flag(CpuCannotBeRight(*r), "time");
+  for (const size_t i : shown) {
+    const report::ReportRecord& r = *model[i].stored;
+    table.AddRow(CellsOf(model, i));
+    flag(StartCannotBeRight(r, report.header.collectTickMs), "start");
+    flag(CpuCannotBeRight(r), "time");
   }
   out << '\n';
   table.Print(out, options.width);

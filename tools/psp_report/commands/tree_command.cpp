@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/psp_report/commands/command_line.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/image_names.h"
 #include "tools/psp_report/render/record_json.h"
 #include "tools/psp_report/model/process_tree.h"
@@ -24,13 +25,13 @@ namespace psp::tool {
 namespace {
 
 // The rows kept by grep: each match and every ancestor of one, in tree order.
-std::vector<TreeRow> Kept(const report::Report& report, const std::vector<TreeRow>& rows,
+std::vector<TreeRow> Kept(const BootModel& model, const std::vector<TreeRow>& rows,
                           const std::string& grep) {
   if (grep.empty()) return rows;
-  const std::vector<size_t> parent = FindParents(report);
-  std::vector<bool> keep(report.records.size());
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    if (!RecordMatches(report.records[i], grep)) continue;
+  const std::vector<size_t>& parent = model.parents();
+  std::vector<bool> keep(model.size());
+  for (size_t i = 0; i < model.size(); ++i) {
+    if (!RecordMatches(*model[i].stored, grep)) continue;
     for (size_t k = i; k != kNoParent && !keep[k]; k = parent[k]) keep[k] = true;
   }
   std::vector<TreeRow> kept;
@@ -73,10 +74,11 @@ std::vector<std::string> Branches(const std::vector<TreeRow>& rows) {
 }  // namespace
 
 void Tree(const report::Report& report, const TreeOptions& options, std::ostream& out) {
+  const BootModel model(report);
   if (const std::string failure = CollectionFailure(report.header); !failure.empty())
     PrintLine(out, failure, options.width, TextKind::kFailure);
   for (const std::string& line : CoverageLines(report)) PrintLine(out, line, options.width, TextKind::kFailure);
-  const std::vector<TreeRow> rows = Kept(report, TreeOrder(report), options.grep);
+  const std::vector<TreeRow> rows = Kept(model, TreeOrder(model), options.grep);
   const std::vector<std::string> branches = Branches(rows);
   // With --grep, the rows that matched are marked; the others are their ancestors.
   const bool marked = !options.grep.empty();
@@ -91,7 +93,7 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
     const report::ReportRecord& r = report.records[rows[k].record];
     std::vector<TableCell> cells{StartText(r, report.header.collectTickMs), CpuText(r), std::to_string(r.processId),
                                  TableCell(branches[k]).Append(ProcessLabel(r).FitTo(kMaxProcessLabel)),
-                                 ToPrintableUtf8(r.commandLine)};
+                                 model.CommandLine(rows[k].record)};
     if (marked) cells.insert(cells.begin(), RecordMatches(r, options.grep) ? "*" : "");
     table.AddRow(std::move(cells));
   }
@@ -103,15 +105,15 @@ void Tree(const report::Report& report, const TreeOptions& options, std::ostream
 }
 
 void TreeJson(const std::string& path, const report::Report& report, const TreeOptions& options, std::ostream& out) {
+  const BootModel model(report);
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  ImageNameCache names;
-  for (const TreeRow& row : Kept(report, TreeOrder(report), options.grep)) {
+  for (const TreeRow& row : Kept(model, TreeOrder(model), options.grep)) {
     nlohmann::ordered_json j{{"depth", row.depth},
                              {"matched", options.grep.empty() || RecordMatches(report.records[row.record], options.grep)}};
-    j.update(RecordJson(row.record, report.records[row.record], names));
+    j.update(RecordJson(model, row.record));
     rows.push_back(std::move(j));
   }
-  out << JsonDocument({{"report", ReportJson(path, report)}, {"rows", rows}}) << '\n';
+  out << JsonDocument({{"report", ReportJson(path, model)}, {"rows", rows}}) << '\n';
 }
 
 namespace {

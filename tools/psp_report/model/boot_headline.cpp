@@ -2,21 +2,16 @@
 
 #include <algorithm>
 
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/process_tree.h"
-#include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/saturating.h"
 
 namespace psp::tool {
-namespace {
-
-
-}  // namespace
-
-std::vector<PathStep> PathTo(const report::Report& report, size_t target) {
+std::vector<PathStep> PathTo(const BootModel& model, size_t target) {
   std::vector<PathStep> path;
   std::optional<int64_t> previous;
-  for (size_t k : LaunchChain(report, target)) {
-    const auto start = StartMs(report.records[k]);
+  for (size_t k : LaunchChain(model, target)) {
+    const auto start = model[k].startMs();
     PathStep step{k, std::nullopt, path.empty() ? std::nullopt : std::optional<size_t>(path.back().record)};
     if (start && previous) step.gapMs = SaturatingSub(*start, *previous);
     path.push_back(step);
@@ -34,27 +29,27 @@ std::vector<PathStep> LargestGaps(const std::vector<PathStep>& path, size_t coun
   return gaps;
 }
 
-BootHeadline FindBootHeadline(const report::Report& report, const BootLandmarks& landmarks) {
+BootHeadline FindBootHeadline(const BootModel& model) {
+  const BootLandmarks& landmarks = model.landmarks();
   BootHeadline h;
-  h.collectError = report.header.collectError;
+  h.collectError = model.header().collectError;
   h.desktop = landmarks.landmarks[kExplorerLandmark];
   h.settled = landmarks.lastStart;
   h.collector = landmarks.collector;
 
   if (h.desktop.record) {
-    h.pathToDesktop = PathTo(report, *h.desktop.record);
+    h.pathToDesktop = PathTo(model, *h.desktop.record);
     h.largestGaps = LargestGaps(h.pathToDesktop, kHeadlineGaps);
   }
   if (h.settled.record) {
-    const std::vector<PathStep> gaps = LargestGaps(PathTo(report, *h.settled.record), 1);
+    const std::vector<PathStep> gaps = LargestGaps(PathTo(model, *h.settled.record), 1);
     if (!gaps.empty()) h.settledLongestWait = gaps.front();
   }
 
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    const report::ReportRecord& r = report.records[i];
-    const auto cpu = CpuMs(r);
-    if (!cpu || *cpu <= 0 || IsCollector(r)) continue;
-    h.heaviestCpu.push_back({i, *cpu});
+  for (size_t i = 0; i < model.size(); ++i) {
+    const BootRecord& r = model[i];
+    if (!r.cpuMs() || *r.cpuMs() <= 0 || r.collector) continue;
+    h.heaviestCpu.push_back({i, *r.cpuMs()});
   }
   const size_t kept = std::min(kHeadlineConsumers, h.heaviestCpu.size());
   std::partial_sort(h.heaviestCpu.begin(), h.heaviestCpu.begin() + static_cast<ptrdiff_t>(kept), h.heaviestCpu.end(),

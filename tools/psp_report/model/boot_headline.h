@@ -11,6 +11,8 @@
 
 namespace psp::tool {
 
+class BootModel;
+
 // One step of the path to the desktop: a process and how long after its
 // parent's start it started.
 struct PathStep {
@@ -20,7 +22,7 @@ struct PathStep {
 };
 
 // The launches that led to target, root first, each with its gap.
-std::vector<PathStep> PathTo(const report::Report& report, size_t target);
+std::vector<PathStep> PathTo(const BootModel& model, size_t target);
 // The count steps with the largest positive gaps, largest first.
 std::vector<PathStep> LargestGaps(const std::vector<PathStep>& path, size_t count);
 
@@ -48,6 +50,6 @@ struct BootHeadline {
 inline constexpr size_t kHeadlineGaps = 3;
 inline constexpr size_t kHeadlineConsumers = 3;
 
-BootHeadline FindBootHeadline(const report::Report& report, const BootLandmarks& landmarks);
+BootHeadline FindBootHeadline(const BootModel& model);
 
 }  // namespace psp::tool

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/upload_copy_name.h"
 
 namespace psp::tool {
@@ -94,7 +95,8 @@ void BootHistory::Add(const std::string& path, const report::Report& report) {
     day.machines.insert(copy->machineId);
   else
     ++day.unnamed;
-  const BootLandmarks landmarks = FindBootLandmarks(report);
+  const BootModel model(report, names_);
+  const BootLandmarks& landmarks = model.landmarks();
   for (size_t k = 0; k < kLandmarkImages.size(); ++k)
     if (const auto& start = landmarks.landmarks[k].startMs) day.landmarks[k].push_back(*start);
   if (const auto& s = landmarks.lastStart.startMs) day.settled.push_back(*s);

@@ -13,6 +13,7 @@
 
 #include "report/report_reader.h"
 #include "tools/psp_report/model/fleet_comparison.h"
+#include "tools/psp_report/model/image_names.h"
 
 namespace psp::tool {
 
@@ -55,6 +56,7 @@ class BootHistory {
   std::map<int32_t, HistoryDay> days_;
   uint64_t reports_ = 0;
   uint64_t unplaced_ = 0;
+  ImageNameCache names_;  // for the boot models of the reports added here
 };
 
 // The image of desktop: explorer.exe's first start.

@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "tools/psp_report/model/record_view.h"
-#include "tools/psp_report/text/text_match.h"
+#include "tools/psp_report/model/boot_model.h"
 
 namespace psp::tool {
 namespace {
 
 constexpr uint64_t kFileTimeUnitsPerMs = 10000;
-
-// A start that counts: taken, and one that can be right.
-std::optional<int64_t> UsableStart(const report::ReportRecord& r, uint64_t uptimeMs) {
-  if (!StartCannotBeRight(r, uptimeMs).empty()) return std::nullopt;
-  return StartMs(r);
-}
 
 void KeepFirst(Landmark& mark, int64_t start, size_t record) {
   if (!mark.startMs || start < *mark.startMs) mark = {start, record};
@@ -38,26 +31,23 @@ std::optional<uint64_t> CollectTime(const report::ReportHeader& h) {
   return h.collectTime;
 }
 
-bool IsCollector(const report::ReportRecord& r) { return FoldCase(ImageName(r)) == kCollectorImage; }
-
-BootLandmarks FindBootLandmarks(const report::Report& report) {
+BootLandmarks FindBootLandmarks(const BootModel& model) {
   BootLandmarks out;
-  out.bootTime = BootTime(report.header);
-  out.processes = report.records.size();
-  out.collectError = report.header.collectError;
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    const report::ReportRecord& r = report.records[i];
-    if (r.failureStage != 0) ++out.failedRecords;
-    const auto start = UsableStart(r, report.header.collectTickMs);
-    if (!start) continue;
-    const std::string name = FoldCase(ImageName(r));
-    if (name == kCollectorImage) {
-      KeepLast(out.collector, *start, i);
+  out.bootTime = BootTime(model.header());
+  out.processes = model.size();
+  out.collectError = model.header().collectError;
+  for (size_t i = 0; i < model.size(); ++i) {
+    const BootRecord& r = model[i];
+    if (r.stored->failureStage != 0) ++out.failedRecords;
+    if (!r.UsableStart()) continue;
+    const int64_t start = *r.startMs();
+    if (r.collector) {
+      KeepLast(out.collector, start, i);
       continue;
     }
-    KeepLast(out.lastStart, *start, i);
+    KeepLast(out.lastStart, start, i);
     for (size_t k = 0; k < kLandmarkImages.size(); ++k)
-      if (name == kLandmarkImages[k]) KeepFirst(out.landmarks[k], *start, i);
+      if (r.names->key == kLandmarkImages[k]) KeepFirst(out.landmarks[k], start, i);
   }
   return out;
 }

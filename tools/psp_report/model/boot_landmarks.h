@@ -13,6 +13,8 @@
 
 namespace psp::tool {
 
+class BootModel;
+
 // The programs of a Windows start-up, in the order they come up.
 inline constexpr std::array<std::string_view, 8> kLandmarkImages = {
     "smss.exe", "csrss.exe", "wininit.exe", "services.exe",
@@ -50,7 +52,8 @@ struct BootLandmarks {
   size_t failedRecords = 0;   // records with a failure stage
 };
 
-BootLandmarks FindBootLandmarks(const report::Report& report);
+// BootModel::landmarks() keeps them.
+BootLandmarks FindBootLandmarks(const BootModel& model);
 
 // The collecting program, by its image name: in reports of the enumeration
 // path it lists itself, as the last process to start.

@@ -11,10 +11,6 @@ void BootStatistics::Spread::Add(int64_t v) {
   max = std::max(max.value_or(v), v);
 }
 
-void BootStatistics::Add(const std::string& path, const report::Report& report) {
-  Add(path, FindBootLandmarks(report));
-}
-
 void BootStatistics::Add(const std::string& path, const BootLandmarks& b) {
   ++reports_;
   if (b.collectError != 0) ++failedCollections_;

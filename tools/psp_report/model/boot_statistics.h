@@ -20,8 +20,7 @@ class BootStatistics {
  public:
   static constexpr size_t kLatestShown = 10;
 
-  void Add(const std::string& path, const report::Report& report);
-  // The same from the report's landmarks, found already.
+  // A report's landmarks (BootModel::landmarks()).
   void Add(const std::string& path, const BootLandmarks& b);
   // The reports another took, which came after this one's: the same as if
   // they had been added here.

@@ -4,8 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "tools/psp_report/model/boot_landmarks.h"
-#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/text/text_match.h"
 
 namespace psp::tool {
@@ -16,30 +15,26 @@ bool AllDigits(std::string_view s) {
 }
 
 // Records without a start come before all others, so any started one wins.
-int64_t LatenessOf(const report::ReportRecord& r) {
-  const auto start = StartMs(r);
-  return start ? *start : INT64_MIN;
-}
+int64_t LatenessOf(const BootRecord& r) { return r.startMs().value_or(INT64_MIN); }
 
 }  // namespace
 
-ChainTarget FindChainTarget(const report::Report& report, std::string_view query) {
+ChainTarget FindChainTarget(const BootModel& model, std::string_view query) {
   ChainTarget target;
   if (query.empty()) {
     // The last start that is not the collector's own: when start-up settled.
-    const BootLandmarks landmarks = FindBootLandmarks(report);
-    target.record = landmarks.lastStart.record;
+    target.record = model.landmarks().lastStart.record;
     target.matches = target.record ? 1 : 0;
     return target;
   }
   target.byProcessId = AllDigits(query);
   const uint64_t pid = target.byProcessId ? std::stoull(std::string(query)) : 0;
   auto find = [&](const std::string& image) {
-    for (size_t i = 0; i < report.records.size(); ++i) {
-      const report::ReportRecord& r = report.records[i];
-      if (target.byProcessId ? r.processId != pid : FoldCase(ImageName(r)) != image) continue;
+    for (size_t i = 0; i < model.size(); ++i) {
+      const BootRecord& r = model[i];
+      if (target.byProcessId ? r.stored->processId != pid : r.names->key != image) continue;
       ++target.matches;
-      if (!target.record || LatenessOf(r) >= LatenessOf(report.records[*target.record])) target.record = i;
+      if (!target.record || LatenessOf(r) >= LatenessOf(model[*target.record])) target.record = i;
     }
   };
   const std::string image = FoldCase(query);

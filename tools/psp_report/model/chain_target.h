@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "report/report_reader.h"
+#include "tools/psp_report/model/boot_model.h"
 
 namespace psp::tool {
 
@@ -18,6 +18,6 @@ struct ChainTarget {
   size_t matches = 0;  // records that fit the query
   bool byProcessId = false;  // the query is a process id
 };
-ChainTarget FindChainTarget(const report::Report& report, std::string_view query);
+ChainTarget FindChainTarget(const BootModel& model, std::string_view query);
 
 }  // namespace psp::tool

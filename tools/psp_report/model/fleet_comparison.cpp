@@ -5,6 +5,7 @@
 #include <thread>
 #include <tuple>
 
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/parallel_reports.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/saturating.h"
@@ -69,20 +70,21 @@ void FleetFigures::Add(const std::string& path, const report::Report& report) {
       (report.header.collectTime > sinceStart ? report.header.collectTime - sinceStart : 0) / kFileTimePerSecond;
   Boot boot{path, {}, {}};
   if (!report.records.empty()) {
+    const BootModel model(report, cache_);
     struct Image {
       std::optional<int64_t> firstStart;
       std::optional<int64_t> cpu;
     };
     std::unordered_map<uint32_t, Image> images;
-    for (const auto& r : report.records) {
-      if (r.imagePath.empty()) continue;
-      const ImageNames& n = cache_.Of(r);
+    for (const BootRecord& r : model.records()) {
+      if (r.stored->imagePath.empty()) continue;
+      const ImageNames& n = *r.names;
       auto [name, added] = names_.try_emplace(n.key, n.shown);
       if (!added && n.shown > name->second) name->second = n.shown;
       Image& image = images[ImageIndex(n.key)];
-      if (const auto start = StartMs(r); start && *start >= 0)
+      if (const auto start = r.startMs(); start && *start >= 0)
         image.firstStart = image.firstStart ? std::min(*image.firstStart, *start) : *start;
-      if (const auto cpu = CpuMs(r)) image.cpu = SaturatingAdd(image.cpu.value_or(0), *cpu);
+      if (const auto cpu = r.cpuMs()) image.cpu = SaturatingAdd(image.cpu.value_or(0), *cpu);
     }
     for (const auto& [index, image] : images) {
       boot.images.push_back(index);
@@ -91,7 +93,7 @@ void FleetFigures::Add(const std::string& path, const report::Report& report) {
     }
     // The start-up programs' first starts are their images' above; what the
     // landmarks add is about the boot as a whole.
-    const BootLandmarks landmarks = FindBootLandmarks(report);
+    const BootLandmarks& landmarks = model.landmarks();
     if (landmarks.lastStart.startMs) boot.values.push_back({kBootImage, kLastStartAt, *landmarks.lastStart.startMs});
     boot.values.push_back({kBootImage, kProcessesAt, static_cast<int64_t>(landmarks.processes)});
     boot.values.push_back({kBootImage, kFailedRecordsAt, static_cast<int64_t>(landmarks.failedRecords)});

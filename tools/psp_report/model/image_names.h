@@ -38,12 +38,13 @@ class ImageNameCache {
   // printable: text and key from the printable name, for what people read
   // (pages), where control and format characters must show.
   explicit ImageNameCache(bool printable = false) : printable_(printable) {}
-  // The names of the record's image; valid until the next call.
+  // The names of the record's image; valid until MakeRoom empties the cache.
   const ImageNames& Of(const report::ReportRecord& r);
+  // Before the look-ups of a report's records: reports full of one-off names
+  // would grow the cache without end, so past kMaxNames it starts again.
+  void MakeRoom(size_t records);
 
  private:
-  // Reports full of one-off names would grow it without end; past this many
-  // it starts again.
   static constexpr size_t kMaxNames = 1 << 16;
   ByStoredName<ImageNames> names_;
   bool printable_;

@@ -4,6 +4,7 @@
 
 #include "tools/psp_report/model/boot_history.h"
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/compare_statistics.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/upload_copy_name.h"
@@ -16,11 +17,12 @@ void MachineHistory::Add(const std::string& path, const report::Report& report) 
   if (!copy || !bootTime || report.records.empty()) return;
   Boot boot{*bootTime, path, std::nullopt, {}};
   std::map<std::string, int64_t> first;
-  for (const auto& r : report.records) {
-    if (r.imagePath.empty() || IsCollector(r)) continue;
-    const auto start = StartMs(r);
+  const BootModel model(report, cache_);
+  for (const BootRecord& r : model.records()) {
+    if (r.stored->imagePath.empty() || r.collector) continue;
+    const auto start = r.startMs();
     if (!start || *start < 0) continue;
-    const ImageNames& n = cache_.Of(r);
+    const ImageNames& n = *r.names;
     auto [name, added] = names_.try_emplace(n.key, n.shown);
     if (!added && n.shown > name->second) name->second = n.shown;
     auto [at, isNew] = first.try_emplace(n.key, *start);

@@ -1,5 +1,7 @@
 #include "tools/psp_report/model/parallel_reports.h"
 
+#include "tools/psp_report/model/usable_cpus.h"
+
 namespace psp::tool {
 namespace {
 
@@ -11,7 +13,7 @@ void SetReportThreads(unsigned threads) { chosenThreads = threads; }
 
 unsigned ReportThreads() {
   if (const unsigned chosen = chosenThreads) return chosen;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+  return std::clamp(UsableCpus(), 1u, 64u);
 }
 
 }  // namespace psp::tool

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,7 +25,7 @@
 namespace psp::tool {
 
 // The number of workers: set by the command line (--threads), otherwise
-// every core the machine has.
+// every processor the process may run on (UsableCpus).
 void SetReportThreads(unsigned threads);
 unsigned ReportThreads();
 
@@ -62,6 +63,28 @@ inline std::vector<std::string> BlockFiles(const std::vector<std::string>& paths
   const auto last = paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), (b + 1) * kFilesPerBlock));
   return {first, last};
 }
+
+// One T for each thread that asks (each worker, or the calling thread on
+// one core), made on its first use: for what the blocks a worker reads may
+// share whatever their order, such as a cache of image names or sums that do
+// not depend on the order.
+template <class T>
+class PerWorker {
+ public:
+  T& Mine() {
+    std::lock_guard lock(mutex_);
+    return byThread_[std::this_thread::get_id()];
+  }
+  // After the workers are done: each T, in no particular order.
+  template <class Visit>
+  void ForEach(Visit visit) {
+    for (auto& [thread, t] : byThread_) visit(t);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::thread::id, T> byThread_;
+};
 
 // In order: makePart() gives an empty part; add(part, path, report) sums a
 // report up in it, failed(part, path, error), when given, takes a file that

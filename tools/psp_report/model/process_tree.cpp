@@ -4,16 +4,10 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/boot_model.h"
 
 namespace psp::tool {
 namespace {
-
-// Start used for ordering; records without one sort after all others.
-int64_t OrderStart(const report::ReportRecord& r) {
-  const auto s = StartMs(r);
-  return s ? *s : INT64_MAX;
-}
 
 // Components of the forest built so far, to refuse a link that closes a loop
 // (possible only between records with equal start ticks).
@@ -30,20 +24,11 @@ class Components {
   std::vector<size_t> up_;
 };
 
-std::vector<size_t> StartOrder(const report::Report& report) {
-  std::vector<size_t> order(report.records.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return OrderStart(report.records[a]) < OrderStart(report.records[b]);
-  });
-  return order;
-}
-
 }  // namespace
 
-std::vector<size_t> FindParents(const report::Report& report) {
-  const auto& records = report.records;
-  const size_t n = records.size();
+std::vector<size_t> FindParents(const BootModel& model) {
+  const size_t n = model.size();
+  auto orderStart = [&](size_t i) { return model[i].startMs().value_or(INT64_MAX); };
   std::vector<size_t> parent(n, kNoParent);
   // Candidates per pid, in start order.
   std::unordered_map<uint32_t, std::vector<size_t>> byPid;
@@ -51,9 +36,10 @@ std::vector<size_t> FindParents(const report::Report& report) {
   // many records hold each pid in all.
   std::unordered_map<uint32_t, std::vector<size_t>> unstartedByPid;
   std::unordered_map<uint32_t, size_t> holders;
-  for (size_t i : StartOrder(report)) {
-    (StartMs(records[i]) ? byPid : unstartedByPid)[records[i].processId].push_back(i);
-    ++holders[records[i].processId];
+  for (size_t i : model.startOrder()) {
+    const uint32_t pid = model[i].stored->processId;
+    (model[i].startMs() ? byPid : unstartedByPid)[pid].push_back(i);
+    ++holders[pid];
   }
 
   // The only other record with the id, if there is just one.
@@ -72,9 +58,9 @@ std::vector<size_t> FindParents(const report::Report& report) {
     components.Join(child, p);
   };
   for (size_t i = 0; i < n; ++i) {
-    const auto& child = records[i];
+    const report::ReportRecord& child = *model[i].stored;
     const uint32_t ppid = child.parentProcessId;
-    const auto childStart = StartMs(child);
+    const auto childStart = model[i].startMs();
     if (!childStart) {
       // Without a start, only an id that one record holds is certain.
       if (holders[ppid] - (child.processId == ppid ? 1 : 0) == 1) {
@@ -88,7 +74,7 @@ std::vector<size_t> FindParents(const report::Report& report) {
       const std::vector<size_t>& candidates = it->second;
       // The last candidate that started no later than the child, not the child itself.
       auto after = std::upper_bound(candidates.begin(), candidates.end(), *childStart,
-                                    [&](int64_t start, size_t c) { return start < OrderStart(records[c]); });
+                                    [&](int64_t start, size_t c) { return start < orderStart(c); });
       while (after != candidates.begin() && found == kNoParent)
         if (const size_t p = *--after; p != i) found = p;
     }
@@ -98,8 +84,8 @@ std::vector<size_t> FindParents(const report::Report& report) {
   return parent;
 }
 
-std::vector<size_t> LaunchChain(const report::Report& report, size_t target) {
-  const std::vector<size_t> parent = FindParents(report);
+std::vector<size_t> LaunchChain(const BootModel& model, size_t target) {
+  const std::vector<size_t>& parent = model.parents();
   std::vector<size_t> chain;
   // The parents form a forest (no loops), so this ends at a root.
   for (size_t k = target; k != kNoParent; k = parent[k]) chain.push_back(k);
@@ -107,12 +93,12 @@ std::vector<size_t> LaunchChain(const report::Report& report, size_t target) {
   return chain;
 }
 
-std::vector<TreeRow> TreeOrder(const report::Report& report) {
-  const size_t n = report.records.size();
-  const std::vector<size_t> parent = FindParents(report);
+std::vector<TreeRow> TreeOrder(const BootModel& model) {
+  const size_t n = model.size();
+  const std::vector<size_t>& parent = model.parents();
   std::vector<std::vector<size_t>> children(n);
   std::vector<size_t> roots;
-  for (size_t i : StartOrder(report)) (parent[i] == kNoParent ? roots : children[parent[i]]).push_back(i);
+  for (size_t i : model.startOrder()) (parent[i] == kNoParent ? roots : children[parent[i]]).push_back(i);
 
   std::vector<TreeRow> rows;
   rows.reserve(n);

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "report/report_reader.h"
-
 namespace psp::tool {
+
+class BootModel;
 
 inline constexpr size_t kNoParent = static_cast<size_t>(-1);
 
@@ -27,15 +27,15 @@ struct TreeRow {
 // parent when it is the only such one. A record without a start time has a
 // parent only when a single record holds its parent id. Otherwise, or when no
 // record has that id, it is a root. Returns each record's parent index, or
-// kNoParent.
-std::vector<size_t> FindParents(const report::Report& report);
+// kNoParent. BootModel::parents() keeps them.
+std::vector<size_t> FindParents(const BootModel& model);
 
 // Record indexes from the root of target's tree down to target, parents
 // found as FindParents finds them (safe against reused ids).
-std::vector<size_t> LaunchChain(const report::Report& report, size_t target);
+std::vector<size_t> LaunchChain(const BootModel& model, size_t target);
 
 // Every record once, depth first: roots and siblings in start order, each
 // process followed by what it launched.
-std::vector<TreeRow> TreeOrder(const report::Report& report);
+std::vector<TreeRow> TreeOrder(const BootModel& model);
 
 }  // namespace psp::tool

@@ -43,7 +43,10 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r) {
 }
 
 std::string StartCannotBeRight(const report::ReportRecord& r, uint64_t uptimeMs) {
-  const auto start = StartMs(r);
+  return StartCannotBeRight(StartMs(r), uptimeMs);
+}
+
+std::string StartCannotBeRight(std::optional<int64_t> start, uint64_t uptimeMs) {
   if (!start) return "";
   if (*start < 0) return "negative start tick";
   if (uptimeMs != 0 && static_cast<uint64_t>(*start) > uptimeMs) return "start after the collection";

@@ -35,6 +35,8 @@ std::optional<uint64_t> WriteBytes(const report::ReportRecord& r);
 // zero. Each call gives why, or "" for a measure that can be right or was
 // not taken.
 std::string StartCannotBeRight(const report::ReportRecord& r, uint64_t uptimeMs);
+// The same for a start already taken out of its record (StartMs).
+std::string StartCannotBeRight(std::optional<int64_t> start, uint64_t uptimeMs);
 std::string CpuCannotBeRight(const report::ReportRecord& r);
 
 // The start tick as tables and pages show it: "n/a" when not taken, "-250 !"

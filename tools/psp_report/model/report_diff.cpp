@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/saturating.h"
 #include "tools/psp_report/text/text_match.h"
 #include "tools/psp_report/text/utf8_text.h"
@@ -27,9 +27,10 @@ bool GuidAt(std::string_view s, size_t at) {
 }
 constexpr size_t kGuidLength = 36;
 
-std::string ImageKey(const report::ReportRecord& r) { return FoldCase(ToUtf8(r.imagePath)); }
+// The whole path, folded: the same image from the same place.
+std::string PathKey(const BootRecord& r) { return FoldCase(ToUtf8(r.stored->imagePath)); }
 
-bool Unnamed(const report::ReportRecord& r) { return r.imagePath.empty() && r.commandLine.empty(); }
+bool Unnamed(const BootRecord& r) { return r.stored->imagePath.empty() && r.stored->commandLine.empty(); }
 
 // How large a change is, for ordering; an absent one comes last.
 int64_t ChangeSize(const std::optional<int64_t>& d) {
@@ -41,36 +42,35 @@ int64_t ChangeSize(const std::optional<int64_t>& d) {
 // start order (records without a start last).
 using Groups = std::map<std::string, std::vector<size_t>>;
 
-Groups GroupBy(const report::Report& report, const std::vector<size_t>& records,
-               std::string (*key)(const report::ReportRecord&)) {
+Groups GroupBy(const BootModel& model, const std::vector<size_t>& records, std::string (*key)(const BootRecord&)) {
   Groups groups;
-  for (size_t i : records) groups[key(report.records[i])].push_back(i);
+  for (size_t i : records) groups[key(model[i])].push_back(i);
   for (auto& [k, list] : groups)
     std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
-      const auto sa = StartMs(report.records[a]), sb = StartMs(report.records[b]);
+      const auto sa = model[a].startMs(), sb = model[b].startMs();
       return sa && (!sb || *sa < *sb);
     });
   return groups;
 }
 
-std::string ExactKey(const report::ReportRecord& r) {
-  return ImageKey(r) + '\0' + NormalisedCommandLine(r.commandLine);
+std::string ExactKey(const BootRecord& r) {
+  return PathKey(r) + '\0' + NormalisedCommandLine(r.stored->commandLine);
 }
 
 // Pairs the records of equal keys in start order; what is left stays in
 // oldLeft and newLeft.
-void Pair(const report::Report& oldReport, const report::Report& newReport, std::vector<size_t>& oldLeft,
-          std::vector<size_t>& newLeft, std::string (*key)(const report::ReportRecord&), ReportDiff& diff) {
-  const Groups olds = GroupBy(oldReport, oldLeft, key);
-  Groups news = GroupBy(newReport, newLeft, key);
+void Pair(const BootModel& oldModel, const BootModel& newModel, std::vector<size_t>& oldLeft,
+          std::vector<size_t>& newLeft, std::string (*key)(const BootRecord&), ReportDiff& diff) {
+  const Groups olds = GroupBy(oldModel, oldLeft, key);
+  Groups news = GroupBy(newModel, newLeft, key);
   oldLeft.clear();
   for (const auto& [k, oldList] : olds) {
     std::vector<size_t>& newList = news[k];
     const size_t both = std::min(oldList.size(), newList.size());
     for (size_t n = 0; n < both; ++n) {
-      const auto& a = oldReport.records[oldList[n]];
-      const auto& b = newReport.records[newList[n]];
-      diff.matched.push_back({oldList[n], newList[n], Delta(StartMs(a), StartMs(b)), Delta(CpuMs(a), CpuMs(b))});
+      const BootRecord& a = oldModel[oldList[n]];
+      const BootRecord& b = newModel[newList[n]];
+      diff.matched.push_back({oldList[n], newList[n], Delta(a.startMs(), b.startMs()), Delta(a.cpuMs(), b.cpuMs())});
     }
     oldLeft.insert(oldLeft.end(), oldList.begin() + static_cast<ptrdiff_t>(both), oldList.end());
     newList.erase(newList.begin(), newList.begin() + static_cast<ptrdiff_t>(both));
@@ -79,10 +79,10 @@ void Pair(const report::Report& oldReport, const report::Report& newReport, std:
   for (const auto& [k, newList] : news) newLeft.insert(newLeft.end(), newList.begin(), newList.end());
 }
 
-std::vector<size_t> Named(const report::Report& report, size_t& unnamed) {
+std::vector<size_t> Named(const BootModel& model, size_t& unnamed) {
   std::vector<size_t> named;
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    if (Unnamed(report.records[i]))
+  for (size_t i = 0; i < model.size(); ++i) {
+    if (Unnamed(model[i]))
       ++unnamed;
     else
       named.push_back(i);
@@ -121,12 +121,12 @@ std::string NormalisedCommandLine(std::u16string_view commandLine) {
 
 int64_t LargestChange(const MatchedProcess& m) { return std::max(ChangeSize(m.startDelta), ChangeSize(m.cpuDelta)); }
 
-ReportDiff DiffReports(const report::Report& oldReport, const report::Report& newReport) {
+ReportDiff DiffReports(const BootModel& oldModel, const BootModel& newModel) {
   ReportDiff diff;
-  std::vector<size_t> oldLeft = Named(oldReport, diff.oldUnnamed);
-  std::vector<size_t> newLeft = Named(newReport, diff.newUnnamed);
-  Pair(oldReport, newReport, oldLeft, newLeft, ExactKey, diff);
-  Pair(oldReport, newReport, oldLeft, newLeft, ImageKey, diff);
+  std::vector<size_t> oldLeft = Named(oldModel, diff.oldUnnamed);
+  std::vector<size_t> newLeft = Named(newModel, diff.newUnnamed);
+  Pair(oldModel, newModel, oldLeft, newLeft, ExactKey, diff);
+  Pair(oldModel, newModel, oldLeft, newLeft, PathKey, diff);
   diff.gone = std::move(oldLeft);
   diff.added = std::move(newLeft);
   std::sort(diff.gone.begin(), diff.gone.end());

@@ -12,6 +12,8 @@
 
 namespace psp::tool {
 
+class BootModel;
+
 // A command line with what changes from one start to the next taken out:
 // quotes, GUIDs and numbers removed, spaces collapsed and trimmed, case folded.
 std::string NormalisedCommandLine(std::u16string_view commandLine);
@@ -33,7 +35,7 @@ struct ReportDiff {
   size_t newUnnamed = 0;
 };
 
-ReportDiff DiffReports(const report::Report& oldReport, const report::Report& newReport);
+ReportDiff DiffReports(const BootModel& oldModel, const BootModel& newModel);
 
 // The larger of a match's two changes, by magnitude; -1 when neither is known.
 int64_t LargestChange(const MatchedProcess& m);

@@ -8,6 +8,8 @@
 
 namespace psp::tool {
 
+class BootModel;
+
 enum class SortKey { kStart, kCpu, kRead, kWrite };
 
 struct RecordSelection {
@@ -17,6 +19,6 @@ struct RecordSelection {
 };
 
 // The records the selection keeps, in its order.
-std::vector<size_t> ShownRecords(const report::Report& report, const RecordSelection& options);
+std::vector<size_t> ShownRecords(const BootModel& model, const RecordSelection& options);
 
 }  // namespace psp::tool

@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/distinct_arguments.h"
 #include "tools/psp_report/model/process_tree.h"
 #include "tools/psp_report/model/record_view.h"
@@ -23,9 +24,7 @@ constexpr double kMarginFraction = 0.04;
 constexpr double kMinMarginMs = 100;
 
 // Drawn: a start that was taken and can be right.
-bool Drawable(const report::Report& report, const report::ReportRecord& r) {
-  return StartMs(r) && StartCannotBeRight(r, report.header.collectTickMs).empty();
-}
+bool Drawable(const BootRecord& r) { return r.UsableStart(); }
 
 // Processes of one image launched by one parent: the unit a row shows.
 struct Group {
@@ -36,7 +35,7 @@ struct Group {
 // Groups the records (in start order) that are siblings: of one image name
 // in any case, and of one parent (parentKey: the parent record, or for a
 // record without one its parent id).
-std::vector<Group> GroupSiblings(const report::Report& report, const std::vector<size_t>& records,
+std::vector<Group> GroupSiblings(const BootModel& model, const std::vector<size_t>& records,
                                  const std::vector<uint64_t>& parentKey, bool expand) {
   std::vector<Group> groups;
   std::map<std::pair<std::string, uint64_t>, size_t> byKey;
@@ -45,7 +44,7 @@ std::vector<Group> GroupSiblings(const report::Report& report, const std::vector
       groups.push_back({{i}, {}});
       continue;
     }
-    const std::pair<std::string, uint64_t> key{FoldCase(ShownImageName(report.records[i])), parentKey[i]};
+    const std::pair<std::string, uint64_t> key{model[i].names->key, parentKey[i]};
     const auto [it, fresh] = byKey.try_emplace(key, groups.size());
     if (fresh) groups.emplace_back();
     groups[it->second].members.push_back(i);
@@ -59,33 +58,33 @@ struct Forest {
   std::vector<size_t> roots;
 };
 
-Forest BuildForest(const report::Report& report, bool expand) {
-  const size_t n = report.records.size();
+Forest BuildForest(const BootModel& model, bool expand) {
+  const size_t n = model.size();
   std::vector<size_t> order;
   for (size_t i = 0; i < n; ++i)
-    if (Drawable(report, report.records[i])) order.push_back(i);
+    if (Drawable(model[i])) order.push_back(i);
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return report.records[a].startTickMs < report.records[b].startTickMs;
+    return model[a].stored->startTickMs < model[b].stored->startTickMs;
   });
   // A parent that is not drawn (no start, or one that cannot be right) leaves its
   // children roots.
-  const std::vector<size_t> parentOf = FindParents(report);
+  const std::vector<size_t>& parentOf = model.parents();
   std::vector<std::vector<size_t>> childrenOf(n);
   std::vector<size_t> rootRecords;
   std::vector<uint64_t> parentKey(n);  // parent records above the range of ids
   for (size_t i : order) {
     const size_t p = parentOf[i];
-    if (p != kNoParent && Drawable(report, report.records[p])) {
+    if (p != kNoParent && Drawable(model[p])) {
       childrenOf[p].push_back(i);
       parentKey[i] = (uint64_t{1} << 32) + p;
     } else {
       rootRecords.push_back(i);
-      parentKey[i] = report.records[i].parentProcessId;
+      parentKey[i] = model[i].stored->parentProcessId;
     }
   }
 
   Forest forest;
-  forest.groups = GroupSiblings(report, rootRecords, parentKey, expand);
+  forest.groups = GroupSiblings(model, rootRecords, parentKey, expand);
   for (size_t g = 0; g < forest.groups.size(); ++g) forest.roots.push_back(g);
   // Breadth first: under a row, the children of all its processes, each
   // group of them siblings.
@@ -93,9 +92,9 @@ Forest BuildForest(const report::Report& report, bool expand) {
     std::vector<size_t> kids;
     for (size_t m : forest.groups[g].members) kids.insert(kids.end(), childrenOf[m].begin(), childrenOf[m].end());
     std::stable_sort(kids.begin(), kids.end(), [&](size_t a, size_t b) {
-      return report.records[a].startTickMs < report.records[b].startTickMs;
+      return model[a].stored->startTickMs < model[b].stored->startTickMs;
     });
-    std::vector<Group> made = GroupSiblings(report, kids, parentKey, expand);
+    std::vector<Group> made = GroupSiblings(model, kids, parentKey, expand);
     for (Group& child : made) {
       forest.groups[g].children.push_back(forest.groups.size());
       forest.groups.push_back(std::move(child));
@@ -104,9 +103,9 @@ Forest BuildForest(const report::Report& report, bool expand) {
   return forest;
 }
 
-TimelineMember MemberOf(const report::Report& report, size_t i) {
-  const auto& r = report.records[i];
-  return {i, r.processId, r.startTickMs, CpuMs(r)};
+TimelineMember MemberOf(const BootModel& model, size_t i) {
+  const report::ReportRecord& r = *model[i].stored;
+  return {i, r.processId, r.startTickMs, model[i].cpuMs()};
 }
 
 void Summarise(TimelineRow& row, const std::string& image) {
@@ -127,16 +126,16 @@ void Summarise(TimelineRow& row, const std::string& image) {
   row.startText += " s";
 }
 
-void Label(const report::Report& report, std::vector<TimelineRow>& rows) {
+void Label(const BootModel& model, std::vector<TimelineRow>& rows) {
   std::map<std::string, std::vector<size_t>> byImage;
   for (size_t k = 0; k < rows.size(); ++k)
-    byImage[FoldCase(ShownImageName(report.records[rows[k].members.front().record]))].push_back(k);
+    byImage[model[rows[k].members.front().record].names->key].push_back(k);
   for (const auto& [image, peers] : byImage) {
     if (peers.size() < 2) continue;
     std::vector<ArgumentSets> sets;
     for (size_t k : peers) {
       std::vector<std::string> lines;
-      for (const TimelineMember& m : rows[k].members) lines.push_back(ToPrintableUtf8(report.records[m.record].commandLine));
+      for (const TimelineMember& m : rows[k].members) lines.push_back(model.CommandLine(m.record));
       sets.emplace_back(lines);
     }
     const std::vector<std::string> shown = DistinctArguments(sets);
@@ -144,12 +143,12 @@ void Label(const report::Report& report, std::vector<TimelineRow>& rows) {
   }
 }
 
-std::string ApartReason(const report::Report& report, const report::ReportRecord& r) {
-  if (!StartMs(r)) {
-    const std::string stage = StageWithError(r);
+std::string ApartReason(const BootModel& model, const BootRecord& r) {
+  if (!r.startMs()) {
+    const std::string stage = StageWithError(*r.stored);
     return stage.empty() ? "no start time" : "no start time: " + stage;
   }
-  return StartCannotBeRight(r, report.header.collectTickMs) + " (" + std::to_string(r.startTickMs) + " ms)";
+  return StartCannotBeRight(*r.stored, model.header().collectTickMs) + " (" + std::to_string(*r.startMs()) + " ms)";
 }
 
 // The first and last start of the records kept.
@@ -158,11 +157,11 @@ struct Span {
   double first = 0, last = 0;
 };
 
-Span SpanOf(const report::Report& report, const std::vector<std::vector<size_t>>& kept) {
+Span SpanOf(const BootModel& model, const std::vector<std::vector<size_t>>& kept) {
   Span span;
   for (const auto& k : kept)
     for (size_t m : k) {
-      const double s = static_cast<double>(report.records[m].startTickMs);
+      const double s = static_cast<double>(model[m].stored->startTickMs);
       span.first = span.empty ? s : std::min(span.first, s);
       span.last = span.empty ? s : std::max(span.last, s);
       span.empty = false;
@@ -210,22 +209,21 @@ std::string WindowError(const TimelineOptions& options, const report::ReportHead
          (options.until->collection ? " (the collection)" : "");
 }
 
-Timeline BuildTimeline(const report::Report& report, const TimelineOptions& options) {
+Timeline BuildTimeline(const BootModel& model, const TimelineOptions& options) {
   Timeline t;
   t.order = options.order;
-  for (size_t i = 0; i < report.records.size(); ++i) {
-    const auto& r = report.records[i];
-    if (!Drawable(report, r)) t.apart.push_back({i, r.processId, ShownImageName(r), ApartReason(report, r)});
+  for (size_t i = 0; i < model.size(); ++i) {
+    const BootRecord& r = model[i];
+    if (!Drawable(r)) t.apart.push_back({i, r.stored->processId, r.ShownName(), ApartReason(model, r)});
   }
-  const Forest forest = BuildForest(report, options.expand);
+  const Forest forest = BuildForest(model, options.expand);
   const size_t groupCount = forest.groups.size();
 
   // The processes that grep and the minimum CPU time select.
   auto selected = [&](size_t i) {
-    const auto& r = report.records[i];
-    if (!options.grep.empty() && !RecordMatches(r, options.grep)) return false;
+    if (!options.grep.empty() && !RecordMatches(*model[i].stored, options.grep)) return false;
     if (options.minCpuMs) {
-      const auto cpu = CpuMs(r);
+      const auto cpu = model[i].cpuMs();
       if (!cpu || *cpu < *options.minCpuMs) return false;
     }
     return true;
@@ -243,16 +241,16 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
 
   // A bound that was given leaves out what started beyond it, before top
   // picks among the rest.
-  const double collection = static_cast<double>(report.header.collectTickMs);
+  const double collection = static_cast<double>(model.header().collectTickMs);
   auto given = [&](const std::optional<TimeBound>& b, double otherwise) {
     return !b ? otherwise : b->collection ? collection : b->seconds * 1000;
   };
   const double givenFrom = given(options.from, -INFINITY), givenUntil = given(options.until, INFINITY);
-  const Span selection = SpanOf(report, kept);
+  const Span selection = SpanOf(model, kept);
   for (auto& k : kept) {
     const size_t before = k.size();
     std::erase_if(k, [&](size_t m) {
-      const double s = static_cast<double>(report.records[m].startTickMs);
+      const double s = static_cast<double>(model[m].stored->startTickMs);
       return s < givenFrom || s > givenUntil;
     });
     t.outsideWindow += before - k.size();
@@ -260,7 +258,7 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
   if (options.top) {
     auto groupCpu = [&](size_t g) {
       int64_t sum = 0;
-      for (size_t m : kept[g]) sum = SaturatingAdd(sum, CpuMs(report.records[m]).value_or(0));
+      for (size_t m : kept[g]) sum = SaturatingAdd(sum, model[m].cpuMs().value_or(0));
       return sum;
     };
     std::vector<size_t> ranked;
@@ -275,7 +273,7 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
 
   // The bounds not given: around the starts drawn (or, when none is, those
   // selected), on the right side of a given bound.
-  Span drawn = SpanOf(report, kept);
+  Span drawn = SpanOf(model, kept);
   if (drawn.empty) drawn = selection;
   const double margin = std::max(kMinMarginMs, kMarginFraction * (drawn.last - drawn.first));
   const double autoFrom = std::max(0.0, drawn.first - margin);
@@ -289,10 +287,10 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
   // the kept groups by first start.
   auto makeRow = [&](size_t g, size_t depth, bool context) {
     TimelineRow row;
-    for (size_t m : context ? forest.groups[g].members : kept[g]) row.members.push_back(MemberOf(report, m));
+    for (size_t m : context ? forest.groups[g].members : kept[g]) row.members.push_back(MemberOf(model, m));
     row.depth = depth;
     row.context = context;
-    Summarise(row, ShownImageName(report.records[row.members.front().record]));
+    Summarise(row, model[row.members.front().record].ShownName());
     return row;
   };
   if (options.order == TimelineOrder::kTree) {
@@ -324,7 +322,7 @@ Timeline BuildTimeline(const report::Report& report, const TimelineOptions& opti
     if (!row.context) t.shown += row.members.size();
     if (!row.context && row.cpuMs) t.maxCpuMs = std::max(t.maxCpuMs, *row.cpuMs);
   }
-  Label(report, t.rows);
+  Label(model, t.rows);
   return t;
 }
 

@@ -14,6 +14,8 @@
 
 namespace psp::tool {
 
+class BootModel;
+
 // One end of the window as typed: seconds from boot, or (for the end only)
 // "collection", the moment the report was taken.
 struct TimeBound {
@@ -100,7 +102,7 @@ struct Timeline {
 
 // The timeline of a report. Options must pass WindowError; the window is
 // the given one, or else the first to the last start drawn with a margin.
-Timeline BuildTimeline(const report::Report& report, const TimelineOptions& options);
+Timeline BuildTimeline(const BootModel& model, const TimelineOptions& options);
 
 // Grid lines of the axis: round steps (1, 2, 5, ... ms, 1 s, 2 s, 5 s, 10 s,
 // 15 s, 30 s, minutes, hours, days) giving at most maxCount lines inside the

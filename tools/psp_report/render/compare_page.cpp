@@ -135,8 +135,9 @@ ordered_json ComparePageData(const CompareGroup& a, const CompareGroup& b, const
         std::to_string(shares) +
             " shares: images' of the machines with records, failed collections' of the boots (Fisher's exact test)",
         "intervals: 95%; 90th percentiles only with " + Counted(kP90Needs, "machine", "machines") +
-            " in each group; listed shifts and tails at least " + std::to_string(options.minDelta)}},
-      {"findings", std::to_string(c.changes.size()) + " shifts and tails listed"},
+            " in each group" +
+            (options.minDelta > 0 ? "; listed shifts and tails at least " + std::to_string(options.minDelta) : "")}},
+      {"findings", Counted(c.changes.size(), "shift or tail", "shifts and tails") + " listed"},
       {"appeared", "Appeared (on B's machines only): " + std::to_string(c.appeared.size())},
       {"vanished", "Vanished (on A's machines only): " + std::to_string(c.vanished.size())},
       {"shares", "On a share of machines that moved: " + std::to_string(c.shares.size())},

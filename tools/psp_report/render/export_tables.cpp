@@ -26,13 +26,13 @@ std::string PortablePath(const std::string& path) {
 
 }  // namespace
 
-ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table) {
+ReportFacts FactsOf(const std::string& path, const BootModel& model, ExportTable table) {
   ReportFacts f;
   f.file = PrintableFromBytes(PortablePath(path));
   f.upload = ParseUploadCopyName(path);
-  f.recordsRead = report.records.size();
-  f.bootTime = BootTime(report.header);
-  if (table == ExportTable::kReports) f.landmarks = FindBootLandmarks(report);
+  f.recordsRead = model.size();
+  f.bootTime = BootTime(model.header());
+  if (table == ExportTable::kReports) f.landmarks = model.landmarks();
   return f;
 }
 

@@ -22,6 +22,7 @@
 
 #include "report/report_reader.h"
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/image_names.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/upload_copy_name.h"
@@ -38,7 +39,7 @@ struct ReportFacts {
   std::optional<uint64_t> bootTime;  // FILETIME: collection time less the uptime
   BootLandmarks landmarks;           // only for the reports table
 };
-ReportFacts FactsOf(const std::string& path, const report::Report& report, ExportTable table);
+ReportFacts FactsOf(const std::string& path, const BootModel& model, ExportTable table);
 
 // "smssStartMs", "csrssStartMs", ...: the column of each of kLandmarkImages.
 const std::string& LandmarkColumn(size_t landmark);
@@ -70,25 +71,26 @@ void ReportColumns(W& w, const ReportFacts& f, const report::Report& report) {
   w.Int(kLastStartColumn, f.landmarks.lastStart.startMs);
 }
 
-// stageName: the failure stage's name, or null for none. Image path, command
-// line and names are null where the process could not be opened or its path
-// not read (empty texts stay empty: a process can have an empty command line).
+// stageName: the failure stage's name, or null for none; names: the image's
+// (r.names, or printable ones). Image path, command line and names are null
+// where the process could not be opened or its path not read (empty texts
+// stay empty: a process can have an empty command line).
 template <typename W>
-void RecordColumns(W& w, size_t index, const report::ReportRecord& r, const std::string* stageName,
-                   const ImageNames* names) {
-  const bool texts = MeasuresOf(r).start;
+void RecordColumns(W& w, size_t index, const BootRecord& b, const std::string* stageName, const ImageNames* names) {
+  const report::ReportRecord& r = *b.stored;
+  const bool texts = b.measures.start;
   w.Int("record", static_cast<int64_t>(index));
   w.Int("processId", r.processId);
   w.Int("parentProcessId", r.parentProcessId);
   w.Int("failureStage", r.failureStage);
   w.Utf8("failureStageName", stageName);
   w.Int("lastError", r.lastError);
-  w.Int("startTickMs", StartMs(r));
-  w.Int("cpuTimeMs", CpuMs(r));
-  w.UInt("readOperations", ReadOps(r));
-  w.UInt("writeOperations", WriteOps(r));
-  w.UInt("readBytes", ReadBytes(r));
-  w.UInt("writeBytes", WriteBytes(r));
+  w.Int("startTickMs", b.startMs());
+  w.Int("cpuTimeMs", b.cpuMs());
+  w.UInt("readOperations", b.readOps());
+  w.UInt("writeOperations", b.writeOps());
+  w.UInt("readBytes", b.readBytes());
+  w.UInt("writeBytes", b.writeBytes());
   w.UInt("serviceStartTime", r.serviceStartTime);
   w.UInt("serviceExtra", r.serviceExtra);
   w.Utf8("imageName", texts && names ? &names->text : nullptr);

@@ -27,14 +27,27 @@ std::vector<std::string> LandmarkNames() {
 }  // namespace
 
 void FleetPage::Add(const std::string& file, const report::Report& report, const std::string& page) {
-  summary_.Add(report);
-  ReportRow row{FactsOf(file, report, ExportTable::kReports), report.header, page};
+  AddImages(report);
+  AddRow(file, BootModel(report, names_), page);
+}
+
+void FleetPage::AddRow(const std::string& file, const BootModel& model, const std::string& page) {
+  ReportRow row{FactsOf(file, model, ExportTable::kReports), model.header(), page};
   boot_.Add(file, row.facts.landmarks);
   reports_.push_back(std::move(row));
 }
 
 void FleetPage::AddUnreadable(const std::string& file, const report::ReadError& error) {
   unreadable_.push_back({PrintableFromBytes(file), FailureReason(error)});
+}
+
+void FleetPage::Merge(FleetPage&& later) {
+  summary_.Merge(later.summary_);
+  boot_.Merge(later.boot_);
+  reports_.insert(reports_.end(), std::make_move_iterator(later.reports_.begin()),
+                  std::make_move_iterator(later.reports_.end()));
+  unreadable_.insert(unreadable_.end(), std::make_move_iterator(later.unreadable_.begin()),
+                     std::make_move_iterator(later.unreadable_.end()));
 }
 
 void FleetPage::Write(std::ostream& out) const {

@@ -21,7 +21,15 @@ class FleetPage {
   // page: where the report's own page is, relative to the fleet's page ("":
   // none was written).
   void Add(const std::string& file, const report::Report& report, const std::string& page = {});
+  // The same in two halves, for reading on many cores: the report's row and
+  // landmarks, which go in file order, and its records for the images'
+  // summary, which go in any order.
+  void AddRow(const std::string& file, const BootModel& model, const std::string& page = {});
+  void AddImages(const report::Report& report) { summary_.Add(report); }
   void AddUnreadable(const std::string& file, const report::ReadError& error);
+  // The files of a page made of the files that come after these, as if
+  // added here.
+  void Merge(FleetPage&& later);
   void Write(std::ostream& out) const;
 
   // The reports added, by the order they were added in.
@@ -41,6 +49,7 @@ class FleetPage {
     std::string reason;
   };
   Summary summary_;
+  ImageNameCache names_;
   BootStatistics boot_;
   std::vector<ReportRow> reports_;
   std::vector<Unreadable> unreadable_;

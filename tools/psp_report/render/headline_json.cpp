@@ -1,6 +1,6 @@
 #include "tools/psp_report/render/headline_json.h"
 
-#include "tools/psp_report/model/record_view.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/report_coverage.h"
 #include "tools/psp_report/render/headline_lines.h"
 
@@ -9,21 +9,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json Process(const report::Report& report, size_t record) {
-  const report::ReportRecord& r = report.records[record];
-  const auto start = StartMs(r);
+Json Process(const BootModel& model, size_t record) {
+  const BootRecord& r = model[record];
   return {{"record", record},
-          {"imageName", ImageName(r)},
-          {"processId", r.processId},
-          {"startTickMs", start ? Json(*start) : Json()}};
+          {"imageName", r.names->shown},
+          {"processId", r.stored->processId},
+          {"startTickMs", r.startMs() ? Json(*r.startMs()) : Json()}};
 }
 
-Json ProcessOrNull(const report::Report& report, const Landmark& mark) {
-  return mark.record ? Process(report, *mark.record) : Json();
+Json ProcessOrNull(const BootModel& model, const Landmark& mark) {
+  return mark.record ? Process(model, *mark.record) : Json();
 }
 
-Json Step(const report::Report& report, const PathStep& step) {
-  Json j = Process(report, step.record);
+Json Step(const BootModel& model, const PathStep& step) {
+  Json j = Process(model, step.record);
   j["gapMs"] = step.gapMs ? Json(*step.gapMs) : Json();
   j["parentRecord"] = step.parent ? Json(*step.parent) : Json();
   return j;
@@ -31,18 +30,18 @@ Json Step(const report::Report& report, const PathStep& step) {
 
 }  // namespace
 
-Json HeadlineJson(const report::Report& report, const BootHeadline& h) {
+Json HeadlineJson(const BootModel& model, const BootHeadline& h) {
   Json path = Json::array(), gaps = Json::array(), cpu = Json::array();
-  for (const PathStep& step : h.pathToDesktop) path.push_back(Step(report, step));
-  for (const PathStep& step : h.largestGaps) gaps.push_back(Step(report, step));
+  for (const PathStep& step : h.pathToDesktop) path.push_back(Step(model, step));
+  for (const PathStep& step : h.largestGaps) gaps.push_back(Step(model, step));
   for (const CpuConsumer& c : h.heaviestCpu) {
-    Json j = Process(report, c.record);
+    Json j = Process(model, c.record);
     j["cpuTimeMs"] = c.cpuMs;
     cpu.push_back(std::move(j));
   }
-  const ReportCoverage coverage = CoverageOf(report);
+  const ReportCoverage coverage = CoverageOf(model.report());
   Json lines = Json::array(), kinds = Json::array();
-  for (const KindedText& line : HeadlineLines(report, h)) {
+  for (const KindedText& line : HeadlineLines(model, h)) {
     lines.push_back(line.text);
     kinds.push_back(KindName(line.kind));
   }
@@ -52,12 +51,12 @@ Json HeadlineJson(const report::Report& report, const BootHeadline& h) {
           {"recordCount", coverage.recordCount},
           {"recordsRead", coverage.recordsRead},
           {"coversBoot", coverage.coversBoot()},
-          {"desktop", ProcessOrNull(report, h.desktop)},
-          {"settled", ProcessOrNull(report, h.settled)},
-          {"collector", ProcessOrNull(report, h.collector)},
+          {"desktop", ProcessOrNull(model, h.desktop)},
+          {"settled", ProcessOrNull(model, h.settled)},
+          {"collector", ProcessOrNull(model, h.collector)},
           {"pathToDesktop", path},
           {"largestGaps", gaps},
-          {"settledLongestWait", h.settledLongestWait ? Step(report, *h.settledLongestWait) : Json()},
+          {"settledLongestWait", h.settledLongestWait ? Step(model, *h.settledLongestWait) : Json()},
           {"heaviestCpu", cpu}};
 }
 

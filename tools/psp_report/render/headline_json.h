@@ -9,6 +9,8 @@
 
 namespace psp::tool {
 
-nlohmann::ordered_json HeadlineJson(const report::Report& report, const BootHeadline& headline);
+class BootModel;
+
+nlohmann::ordered_json HeadlineJson(const BootModel& model, const BootHeadline& headline);
 
 }  // namespace psp::tool

@@ -10,12 +10,14 @@
 
 namespace psp::tool {
 
+class BootModel;
+
 // "collection failed: ..." (only when it did), CoverageLines, "desktop at ...", "settled at
 // ...", "path to the desktop: ...", "largest gaps: ...", "heaviest CPU: ...",
 // "collected by ..." (only when the collector lists itself); each of its
 // kind: the failure a failure, desktop and settled moments, the path and its
 // gaps the path, the collector an aside.
-std::vector<KindedText> HeadlineLines(const report::Report& report, const BootHeadline& headline);
+std::vector<KindedText> HeadlineLines(const BootModel& model, const BootHeadline& headline);
 
 // "collection failed: error 5 access denied", or "" when the collection worked.
 std::string CollectionFailure(const report::ReportHeader& header);

@@ -6,18 +6,20 @@
 
 namespace psp::tool {
 
-nlohmann::ordered_json RecordJson(size_t index, const report::ReportRecord& r, ImageNameCache& names) {
+nlohmann::ordered_json RecordJson(const BootModel& model, size_t index) {
   nlohmann::ordered_json row = nlohmann::ordered_json::object();
   JsonObjectColumns<nlohmann::ordered_json> w(row);
-  const std::string stage = r.failureStage != 0 ? StageName(r.failureStage) : "";
-  RecordColumns(w, index, r, r.failureStage != 0 ? &stage : nullptr, &names.Of(r));
+  const BootRecord& r = model[index];
+  const uint32_t failure = r.stored->failureStage;
+  const std::string stage = failure != 0 ? StageName(failure) : "";
+  RecordColumns(w, index, r, failure != 0 ? &stage : nullptr, r.names);
   return row;
 }
 
-nlohmann::ordered_json ReportJson(const std::string& path, const report::Report& report) {
+nlohmann::ordered_json ReportJson(const std::string& path, const BootModel& model) {
   nlohmann::ordered_json row = nlohmann::ordered_json::object();
   JsonObjectColumns<nlohmann::ordered_json> w(row);
-  ReportColumns(w, FactsOf(path, report, ExportTable::kReports), report);
+  ReportColumns(w, FactsOf(path, model, ExportTable::kReports), model.report());
   return row;
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "report/report_reader.h"
-#include "tools/psp_report/model/image_names.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/text/utf8_text.h"
 
@@ -78,10 +78,10 @@ class JsonRowTable : public JsonColumns<JsonRowTable<Json>, Json> {
 };
 
 // The record's row of the records table (its index is its "record").
-nlohmann::ordered_json RecordJson(size_t index, const report::ReportRecord& r, ImageNameCache& names);
+nlohmann::ordered_json RecordJson(const BootModel& model, size_t index);
 
 // The report's row of the reports table: header, boot time, landmarks.
-nlohmann::ordered_json ReportJson(const std::string& path, const report::Report& report);
+nlohmann::ordered_json ReportJson(const std::string& path, const BootModel& model);
 
 // One JSON document, indented, with invalid UTF-8 replaced.
 std::string JsonDocument(const nlohmann::ordered_json& j);

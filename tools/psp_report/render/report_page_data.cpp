@@ -7,6 +7,7 @@
 
 #include "tools/psp_report/model/boot_headline.h"
 #include "tools/psp_report/model/boot_landmarks.h"
+#include "tools/psp_report/model/boot_model.h"
 #include "tools/psp_report/render/headline_json.h"
 #include "tools/psp_report/model/image_names.h"
 #include "tools/psp_report/model/process_tree.h"
@@ -25,9 +26,10 @@ namespace {
 using nlohmann::json;
 
 // The header as both export tables have it, and its texts for people.
-json HeaderJson(const std::string& file, const report::Report& report) {
+json HeaderJson(const std::string& file, const BootModel& model) {
+  const report::Report& report = model.report();
   const report::ReportHeader& h = report.header;
-  const ReportFacts facts = FactsOf(file, report, ExportTable::kRecords);
+  const ReportFacts facts = FactsOf(file, model, ExportTable::kRecords);
   json header = json::object();
   JsonObjectColumns<json> w(header);
   HeaderColumns(w, facts, h);
@@ -52,7 +54,9 @@ json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) :
 
 // The records as rows under one list of keys, one row at a time: the
 // exports' columns, then what the page shows of them.
-void WriteRecords(PageDataWriter& data, const report::Report& report, const std::vector<size_t>& parents) {
+void WriteRecords(PageDataWriter& data, const BootModel& model) {
+  const report::Report& report = model.report();
+  const std::vector<size_t>& parents = model.parents();
   JsonRowTable<json> table;
   ImageNameCache names(/*printable=*/true);
   std::string stageName;
@@ -61,7 +65,7 @@ void WriteRecords(PageDataWriter& data, const report::Report& report, const std:
     const report::ReportRecord& r = report.records[i];
     if (r.failureStage != 0) stageName = StageName(r.failureStage);
     table.Row();
-    RecordColumns(table, i, r, r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
+    RecordColumns(table, i, model[i], r.failureStage != 0 ? &stageName : nullptr, &names.Of(r));
     table.Put("parent", parents[i] == kNoParent ? json(nullptr) : json(parents[i]));
     // Every row has every key: a kind is null where the text is plain.
     auto figure = [&](const std::string& column, const KindedText& text) {
@@ -72,10 +76,10 @@ void WriteRecords(PageDataWriter& data, const report::Report& report, const std:
     figure("cpuTimeMs", CpuMsText(r));
     table.Put("startCannotBeRight", TextOrNull(StartCannotBeRight(r, report.header.collectTickMs)));
     table.Put("cpuCannotBeRight", TextOrNull(CpuCannotBeRight(r)));
-    table.Put("readOperationsText", TextOrNull(ReadOps(r), HumanCount));
-    table.Put("writeOperationsText", TextOrNull(WriteOps(r), HumanCount));
-    table.Put("readBytesText", TextOrNull(ReadBytes(r), HumanBytes));
-    table.Put("writeBytesText", TextOrNull(WriteBytes(r), HumanBytes));
+    table.Put("readOperationsText", TextOrNull(model[i].readOps(), HumanCount));
+    table.Put("writeOperationsText", TextOrNull(model[i].writeOps(), HumanCount));
+    table.Put("readBytesText", TextOrNull(model[i].readBytes(), HumanBytes));
+    table.Put("writeBytesText", TextOrNull(model[i].writeBytes(), HumanBytes));
     const KindedText failure = FailureText(r);
     table.Put("failure", failure.text);
     // Every row has every key: null where there is no failure.
@@ -85,8 +89,8 @@ void WriteRecords(PageDataWriter& data, const report::Report& report, const std:
   data.EndRows(table.keys());
 }
 
-json LandmarksJson(const report::Report& report) {
-  const BootLandmarks b = FindBootLandmarks(report);
+json LandmarksJson(const BootModel& model) {
+  const BootLandmarks& b = model.landmarks();
   json out = json::array();
   out.push_back({{"name", "boot"}, {"text", DateText(b.bootTime)},
                  {"detail", "collection time less the uptime then"}});
@@ -96,8 +100,8 @@ json LandmarksJson(const report::Report& report) {
                                                      : std::string(kLastStartName)},
                  {"text", MsText(mark.startMs)}};
     if (mark.record) {
-      const report::ReportRecord& r = report.records[*mark.record];
-      item["detail"] = ImageName(r) + ", pid " + std::to_string(r.processId);
+      const BootRecord& r = model[*mark.record];
+      item["detail"] = r.names->shown + ", pid " + std::to_string(r.stored->processId);
     }
     out.push_back(std::move(item));
   }
@@ -107,9 +111,9 @@ json LandmarksJson(const report::Report& report) {
 }
 
 // [record, depth] in tree order: each process followed by what it launched.
-json TreeJson(const report::Report& report) {
+json TreeJson(const BootModel& model) {
   json rows = json::array();
-  for (const TreeRow& row : TreeOrder(report)) rows.push_back({row.record, row.depth});
+  for (const TreeRow& row : TreeOrder(model)) rows.push_back({row.record, row.depth});
   return rows;
 }
 
@@ -121,16 +125,16 @@ json ColumnsJson(const TimelineColumns& c) {
 // The rows of the timeline once, by start; each order is the rows' sequence
 // with the texts laid out for it ([row, depth, nameX, name, distinct]): the
 // two orders hold the same rows, since the page selects nothing.
-json TimelineJson(const report::Report& report) {
+json TimelineJson(const BootModel& model) {
   TimelineOptions options;
-  const Timeline byStart = BuildTimeline(report, options);
+  const Timeline byStart = BuildTimeline(model, options);
   options.order = TimelineOrder::kTree;
-  const Timeline asTree = BuildTimeline(report, options);
-  const BootLandmarks landmarks = FindBootLandmarks(report);
+  const Timeline asTree = BuildTimeline(model, options);
+  const BootLandmarks& landmarks = model.landmarks();
   const TimelineLayout startLayout = LayOutTimeline(byStart, landmarks);
   const TimelineLayout treeLayout = LayOutTimeline(asTree, landmarks);
 
-  std::vector<size_t> rowOfRecord(report.records.size());
+  std::vector<size_t> rowOfRecord(model.size());
   JsonRowTable<json> rows;
   for (size_t k = 0; k < byStart.rows.size(); ++k) {
     const TimelineRow& row = byStart.rows[k];
@@ -194,17 +198,18 @@ json TimelineJson(const report::Report& report) {
 
 void WriteReportPage(const std::string& file, const report::Report& report, std::ostream& out,
                      const std::string& fleetPage) {
+  const BootModel model(report);
   PageDataWriter data(kReportPage, out);
-  data.Member("header", HeaderJson(file, report));
+  data.Member("header", HeaderJson(file, model));
   data.Member("fleetPage", fleetPage.empty() ? json(nullptr) : json(fleetPage));
-  data.Member("headline", HeadlineJson(report, FindBootHeadline(report, FindBootLandmarks(report))));
-  data.Member("landmarks", LandmarksJson(report));
-  WriteRecords(data, report, FindParents(report));
+  data.Member("headline", HeadlineJson(model, FindBootHeadline(model)));
+  data.Member("landmarks", LandmarksJson(model));
+  WriteRecords(data, model);
   data.Member("noImageName", json(kNoImageName));
   data.Member("notAvailable", json(kNotAvailable));
   data.Member("counterNouns", CounterNounsJson());
-  data.Member("tree", TreeJson(report));
-  data.Member("timeline", TimelineJson(report));
+  data.Member("tree", TreeJson(model));
+  data.Member("timeline", TimelineJson(model));
   data.Finish();
 }
 

@@ -3,6 +3,7 @@
 // and the CREATE TABLE statements of "schema".
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/report_reader.h"
@@ -25,23 +26,38 @@ class TableExport {
  public:
   // header: the CSV's line of column names first (JSON Lines have none).
   TableExport(ExportTable table, ExportFormat format, std::ostream& out, bool header = true);
+  // Rows kept, without a header, until taken (Rows, ClearRows): for a part
+  // of the reports whose rows wait for their turn.
+  TableExport(ExportTable table, ExportFormat format);
   ~TableExport();
   TableExport(const TableExport&) = delete;
   TableExport& operator=(const TableExport&) = delete;
 
   void Add(const std::string& path, const report::Report& report);
   void Finish();
+  std::string_view Rows() const;
+  void ClearRows();
 
  private:
-  void AddRecords(const ReportFacts& facts, const report::Report& report);
+  TableExport(ExportTable table, ExportFormat format, std::ostream* out, bool header);
+  void AddRecords(const ReportFacts& facts, const BootModel& model);
+  // At least this many bytes more to write into; Written(end) takes them up
+  // to end.
+  char* Room(size_t bytes);
+  void Written(char* end);
+  // The most a row of these columns can take.
+  template <typename Columns>
+  size_t RoomFor(const Columns& columns);
   void Flush(size_t atLeast);
 
   ExportTable table_;
   ExportFormat format_;
-  std::ostream& out_;
-  std::string buffer_;
+  std::ostream* out_;  // none: rows kept
+  std::string buffer_;  // its first used_ bytes are rows not yet written
+  size_t used_ = 0;
   std::string head_;  // the columns every record of the current report repeats
   std::vector<std::string> jsonKeys_;  // '{"file":', ',"machineId":', ... in column order
+  size_t keyBytes_ = 0;                // all of them together
   size_t recordKeys_ = 0;              // where the record's own columns start among them
   ImageNameCache names_;
 };

@@ -1,5 +1,7 @@
 #include "tools/psp_report/render/timeline_svg.h"
 
+#include "tools/psp_report/model/boot_model.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -55,27 +57,26 @@ class Canvas {
   double left_;
 };
 
-std::string MemberLine(const report::Report& report, const TimelineMember& m) {
-  const auto& r = report.records[m.record];
+std::string MemberLine(const BootModel& model, const TimelineMember& m) {
   return "pid " + std::to_string(m.processId) + "  start " + MsText(m.startMs) + "  cpu " +
-         MsText(m.cpuMs) + "  " + ToPrintableUtf8(r.commandLine);
+         MsText(m.cpuMs) + "  " + model.CommandLine(m.record);
 }
 
-std::string RowTitle(const report::Report& report, const TimelineRow& row) {
-  const auto& first = report.records[row.members.front().record];
+std::string RowTitle(const BootModel& model, const TimelineRow& row) {
+  const report::ReportRecord& first = *model[row.members.front().record].stored;
   std::string s = row.name + (row.context ? "  (shown as the parent of selected processes)" : "");
   if (row.members.size() == 1) {
     s += "\npid " + std::to_string(first.processId) + "  parent " + std::to_string(first.parentProcessId) +
          "\nstart " + MsText(row.firstStartMs) + "  cpu " + MsText(row.cpuMs);
     const std::string stage = StageWithError(first);
     if (!stage.empty()) s += "  failure " + stage;
-    return s + "\n" + ToPrintableUtf8(first.imagePath) + "\n" + ToPrintableUtf8(first.commandLine);
+    return s + "\n" + ToPrintableUtf8(first.imagePath) + "\n" + model.CommandLine(row.members.front().record);
   }
   s += " under parent " + std::to_string(first.parentProcessId);
   s += "\nstarts " + row.startText + "  cpu " + RowCpuTotalText(row);
   s += "\n" + ToPrintableUtf8(first.imagePath);
   for (size_t k = 0; k < row.members.size() && k < kMembersInTitle; ++k)
-    s += "\n" + MemberLine(report, row.members[k]);
+    s += "\n" + MemberLine(model, row.members[k]);
   if (row.members.size() > kMembersInTitle)
     s += "\n... and " + std::to_string(row.members.size() - kMembersInTitle) + " more";
   return s;
@@ -149,9 +150,9 @@ void WriteCpuBar(const TimelineMember& m, double y, const Canvas& c, const Timel
   out << "</g>";
 }
 
-void WriteRow(const report::Report& report, const TimelineRow& row, const TimelineRowLabels& labels, size_t index,
+void WriteRow(const BootModel& model, const TimelineRow& row, const TimelineRowLabels& labels, size_t index,
               double y, const TimelineColumns& columns, const Canvas& c, const Timeline& t, std::ostream& out) {
-  out << "<g><title>" << XmlEscape(RowTitle(report, row)) << "</title>";
+  out << "<g><title>" << XmlEscape(RowTitle(model, row)) << "</title>";
   if (index % 2 == 1)
     out << "<rect x=\"0\" y=\"" << Num(y) << "\" width=\"" << Num(kWidth) << "\" height=\"" << Num(kRowHeight)
         << "\" fill=\"" << kStripe << "\"/>";
@@ -201,7 +202,7 @@ struct ApartLine {
   std::string title;  // the whole of it
 };
 
-std::vector<ApartLine> ApartLines(const report::Report& report, const Timeline& t) {
+std::vector<ApartLine> ApartLines(const BootModel& model, const Timeline& t) {
   std::vector<ApartLine> lines;
   std::vector<std::vector<size_t>> alike;  // indices into t.apart, by first appearance
   for (size_t k = 0; k < t.apart.size(); ++k) {
@@ -221,7 +222,7 @@ std::vector<ApartLine> ApartLines(const report::Report& report, const Timeline& 
                        " \u00b7 " + a.why + " \u00b7 pid " + ids;
     std::string title = text;
     for (size_t k : group) {
-      const std::string command = ToPrintableUtf8(report.records[t.apart[k].record].commandLine);
+      const std::string& command = model.CommandLine(t.apart[k].record);
       if (!command.empty()) title += "\n" + std::to_string(t.apart[k].processId) + ": " + command;
     }
     lines.push_back({std::move(text), std::move(title)});
@@ -258,7 +259,7 @@ double ChartHeight(const Timeline& t) {
          kBandHeight;
 }
 
-void WriteChart(const report::Report& report, const Timeline& t, const TimelineLayout& layout, const Canvas& c, double top,
+void WriteChart(const BootModel& model, const Timeline& t, const TimelineLayout& layout, const Canvas& c, double top,
                 std::ostream& out) {
   const std::vector<AxisTick>& ticks = layout.ticks;
   const double rowsTop = top + kBandHeight;
@@ -282,7 +283,7 @@ void WriteChart(const report::Report& report, const Timeline& t, const TimelineL
       WriteAxisBand(ticks, c, y, out);
       y += kBandHeight;
     }
-    WriteRow(report, t.rows[k], layout.rows[k], k, y, columns, c, t, out);
+    WriteRow(model, t.rows[k], layout.rows[k], k, y, columns, c, t, out);
     y += kRowHeight;
   }
   WriteAxisBand(ticks, c, rowsBottom, out);
@@ -334,16 +335,17 @@ std::string XmlEscape(std::string_view utf8) {
   return out;
 }
 
-void WriteTimelineSvg(const report::Report& report, const Timeline& t, const std::string& title,
+void WriteTimelineSvg(const BootModel& model, const Timeline& t, const std::string& title,
                       const std::string& selection, std::ostream& out) {
-  const TimelineLayout layout = LayOutTimeline(t, FindBootLandmarks(report));
+  const report::Report& report = model.report();
+  const TimelineLayout layout = LayOutTimeline(t, model.landmarks());
   const TimelineColumns& columns = layout.columns;
   const Canvas c(t, columns);
   Legend legend(56);
   for (const LegendEntry& entry : layout.legend) legend.Add(LegendDrawing(entry.key), entry.words);
   const double chartTop = 56 + legend.Height() + 8;
   const double apartTop = t.rows.empty() ? 56 : chartTop + ChartHeight(t) + 14;
-  const std::vector<ApartLine> apart = ApartLines(report, t);
+  const std::vector<ApartLine> apart = ApartLines(model, t);
   const double height = apartTop + ApartHeight(apart) + 10;
 
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -371,7 +373,7 @@ void WriteTimelineSvg(const report::Report& report, const Timeline& t, const std
       << XmlEscape(sub) << "</text>\n";
   if (!t.rows.empty()) {
     out << legend.Svg();
-    WriteChart(report, t, layout, c, chartTop, out);
+    WriteChart(model, t, layout, c, chartTop, out);
   }
   if (!apart.empty()) WriteApart(apart, t.apart.size(), apartTop, out);
   out << "</svg>\n";

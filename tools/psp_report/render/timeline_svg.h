@@ -12,9 +12,11 @@
 
 namespace psp::tool {
 
+class BootModel;
+
 // title: shown above the chart (e.g. the report's file name); selection: the
 // options that left processes out, for the line that says so ("--grep x").
-void WriteTimelineSvg(const report::Report& report, const Timeline& timeline, const std::string& title,
+void WriteTimelineSvg(const BootModel& model, const Timeline& timeline, const std::string& title,
                       const std::string& selection, std::ostream& out);
 
 // Text made safe inside XML content and attribute values.
