@@ -38,6 +38,8 @@ TEST(ValueText, ShiftsSharesPValuesAndFigures) {
   EXPECT_EQ(ShareText(0.125), "12.5%");
   EXPECT_EQ(SignedShareText(0.031), "+3.1%");
   EXPECT_EQ(SignedShareText(-0.5), "-50.0%");
+  EXPECT_EQ(RateText(0.05), "5%");
+  EXPECT_EQ(RateText(0.025), "2.5%");
   EXPECT_EQ(MsText(15000), "15000 ms");
   EXPECT_EQ(MsText(std::nullopt), "n/a");
   EXPECT_EQ(NumberText(-250), "-250");

@@ -5,7 +5,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -500,6 +500,15 @@ describe('the page of one report', () => {
     await clean();
   });
 
+  test('counts one process as one: "1 of 1 row", "1 of 1 process shown"', async () => {
+    run('html', join(work, 'one.dat'), '-o', join(work, 'one.html'));
+    const { page, clean } = await open(join(work, 'one.html'));
+    assert.equal(await tableRows(page, 'records'), 1);
+    assert.equal(await page.textContent('#records .count'), '1 of 1 row');
+    assert.equal(await page.textContent('#tree .count'), '1 of 1 process shown');
+    await clean();
+  });
+
   test('loads clean for every committed fixture', async () => {
     const dirs = [process.env.PSP_TOOL_FIXTURES, join(process.env.PSP_TOOL_FIXTURES, 'real_runs')];
     for (const dir of dirs)
@@ -729,11 +738,52 @@ describe('the page of a history', () => {
     assert.ok(expected.changes.some((c) => c.figure === `${markup}, share of machines` && c.day === planted), 'the agent is found');
     const { page, clean } = await open(join(work, 'trend.html'));
     const shown = await page.evaluate(() => JSON.parse(document.getElementById('psp-data').textContent));
-    assert.deepEqual(shown.trend, expected);
+    assert.deepEqual(withoutTexts(shown.trend), withoutTexts(expected));
+    assert.deepEqual(shown.trend.changes.map((c) => c.pText), expected.changes.map((c) => c.pText));
     const lines = await page.$$eval('#changes p.change', (ps) => ps.map((p) => [p.dataset.day, p.textContent]));
     assert.deepEqual(lines.map(([day]) => day), expected.changes.map((c) => c.day));
     lines.forEach(([, text], i) => assert.ok(text.startsWith(`${expected.changes[i].figure}: `), text));
     assert.equal(await tableRows(page, 'days'), expected.days);
+    await clean();
+  });
+
+  test('says each change, its levels and each day as trend prints them', async () => {
+    // trend's lines: two per change (the change, its levels), then a row per day.
+    const printed = runWithFaults('trend', history).out.split('\n');
+    const changeLines = printed.filter((l) => /^ {2}\S/.test(l)).map((l) => l.trim());
+    const levelLines = printed.filter((l, i) => i > 0 && /^ {2}\S/.test(printed[i - 1])).map((l) => l.trim());
+    const dayRows = printed.filter((l) => /^\d{4}-\d\d-\d\d /.test(l)).map((l) => l.split('  ← ')[0].trim().split(/ +/));
+    assert.equal(changeLines.length, expected.changes.length);
+    assert.ok(changeLines.some((l) => / s → .* s from /.test(l)), 'levels of seconds as trend words them');
+    const { page, clean } = await open(join(work, 'trend.html'));
+    assert.deepEqual(await page.$$eval('#changes p.change', (ps) => ps.map((p) => p.textContent)), changeLines);
+    const notes = await page.$$eval('#changes p.change + p.note', (ps) => ps.map((p) => p.textContent));
+    notes.forEach((note, i) => assert.ok(note.startsWith(levelLines[i]), `${note}\n${levelLines[i]}`));
+    const titles = await page.$$eval('.trend-landmark:first-child line.change title', (ts) => ts.map((t) => t.textContent));
+    assert.deepEqual(titles, changeLines);
+    await tableRows(page, 'days');
+    const cells = await page.$$eval('#days tbody tr', (trs) => trs.map((tr) => [...tr.children].slice(0, 8).map((td) => td.textContent)));
+    assert.deepEqual(cells, dayRows);
+    await clean();
+  });
+
+  test('a history of one day: its counts in the singular, its one row "1 row"', async () => {
+    const oneDay = join(work, 'one-day');
+    mkdirSync(oneDay);
+    const file = readdirSync(history).find((f) => f.startsWith('gathered_'));
+    copyFileSync(join(history, file), join(oneDay, file));
+    run('html', '--trend', oneDay, '-o', join(work, 'one-day.html'));
+    const { page, clean } = await open(join(work, 'one-day.html'));
+    assert.equal(await page.textContent('h1'), 'Start-up over 1 day');
+    assert.equal(await page.textContent('#changes p.moment'), 'No change in 1 day');
+    assert.equal(await page.textContent('p.files'), "1 of 1 file placed by its boot's day");
+    // One value per chart: one label of its ms, not a second one standing above it.
+    const ticks = await page.$$eval('.trend-landmark', (cs) => cs.map((c) => [...c.querySelectorAll('text.tick')].map((t) => t.textContent)));
+    assert.ok(ticks.every((t) => t.filter((x) => /^\d+$/.test(x)).length === 1), JSON.stringify(ticks));
+    assert.equal(await tableRows(page, 'days'), 1);
+    assert.equal(await page.textContent('#days .count'), '1 of 1 row');
+    const titles = await page.$$eval('.trend-landmark circle title', (ts) => ts.map((t) => t.textContent));
+    assert.ok(titles.length && titles.every((t) => t.endsWith(', 1 report')), titles.join('\n'));
     await clean();
   });
 

@@ -5,6 +5,7 @@
 //   <folder>/fleet/*.dat     a generated fleet of 24 machines, hostile.dat
 //                            among them
 //   <folder>/large.dat       a boot of 1200 processes
+//   <folder>/one.dat         a boot of one process
 //   <folder>/wide.dat        wide names, counters just below a unit
 //   <folder>/compare_a, compare_b  two fleets of 40 machines, B's explorer
 //                            800 ms later and with an agent A has not, and
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
   const bool ok = Write(folder / "hostile.dat", hostile) && Write(folder / "fleet" / "hostile.dat", hostile) &&
                   Write(folder / "fleet" / kHostileFileName, hostile) &&
                   Write(folder / "large.dat", psp::test::SyntheticBoot(5, 1200)) &&
+                  Write(folder / "one.dat", psp::test::SyntheticBoot(5, 1)) &&
                   Write(folder / "wide.dat", WideNames()) && WriteUnreadable(folder / "fleet", hostile);
   psp::test::FleetPlan a;
   a.seed = 21;

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -16,6 +15,7 @@
 #include "tools/psp_report/model/report_inputs.h"
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/trend_json.h"
+#include "tools/psp_report/render/trend_texts.h"
 #include "tools/psp_report/text/utf8_text.h"
 #include "tools/psp_report/text/value_text.h"
 
@@ -23,23 +23,6 @@ namespace psp::tool {
 namespace {
 
 std::string Right(const std::string& s, size_t width) { return PadToWidth(s, width, Align::kRight); }
-
-std::string Percent(double share) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", share * 100);
-  return text;
-}
-
-// The level as the headline says it, and with its interval.
-std::string LevelText(const TrendChange& c, const TrendLevel& l) {
-  return c.unit.empty() ? Percent(l.value) : DurationText(static_cast<int64_t>(l.value));
-}
-
-std::string IntervalText(const TrendChange& c, const TrendLevel& l) {
-  const auto text = [&](double v) { return c.unit.empty() ? Percent(v) : std::to_string(static_cast<int64_t>(v)); };
-  return text(l.value) + (c.unit.empty() ? "" : " ms") + " [" + text(l.low) + ", " + text(l.high) + "] of " +
-         std::to_string(l.count);
-}
 
 void PrintMovedWith(const StretchComparison& s, std::ostream& out) {
   const Comparison& c = s.comparison;
@@ -54,15 +37,15 @@ void PrintMovedWith(const StretchComparison& s, std::ostream& out) {
           << (f.location.estimate > 0 ? "+" : "") << f.location.estimate << unit << ", adj. p " << PValueText(f.adjustedP) << ")\n";
     else
       out << "      " << what << ", tail: 90th percentile " << NumberText(f.aP90) << " → " << NumberText(f.bP90) << unit << ", above "
-          << f.threshold << unit << " " << Percent(f.share.aShare) << " → " << Percent(f.share.bShare) << " (adj. p "
+          << f.threshold << unit << " " << ShareText(f.share.aShare) << " → " << ShareText(f.share.bShare) << " (adj. p "
           << PValueText(f.adjustedP) << ")\n";
   }
   for (const auto& [title, list] : {std::pair{"appeared", &c.appeared}, {"vanished", &c.vanished}, {"share moved", &c.shares}})
     for (const TestedFigure& f : *list)
-      out << "      " << title << ": " << f.name << ", " << Percent(f.share.aShare) << " → " << Percent(f.share.bShare)
+      out << "      " << title << ": " << f.name << ", " << ShareText(f.share.aShare) << " → " << ShareText(f.share.bShare)
           << " of machines (adj. p " << PValueText(f.adjustedP) << ")\n";
   const auto rate = [](uint64_t failed, uint64_t reports) {
-    return Percent(reports == 0 ? 0 : static_cast<double>(failed) / static_cast<double>(reports));
+    return ShareText(reports == 0 ? 0 : static_cast<double>(failed) / static_cast<double>(reports));
   };
   out << "      failed collections: " << s.beforeFailed << " of " << s.beforeReports << " (" << rate(s.beforeFailed, s.beforeReports)
       << ") → " << s.afterFailed << " of " << s.afterReports << " (" << rate(s.afterFailed, s.afterReports) << ")"
@@ -80,19 +63,16 @@ void PrintTrend(const BootHistory& history, const Trend& trend, const std::vecto
   }
   if (trend.changes.empty()) {
     out << "no change in " << Counted(static_cast<uint64_t>(trend.Days()), "day", "days");
-    const auto step = [](const std::optional<int64_t>& ms) { return ms ? "+" + DurationText(*ms) : "none"; };
-    if (!trend.smallestDesktopStep && !trend.smallestSettledStep)
+    const std::string step = SmallestStepText(trend);
+    if (step.empty())
       out << "; too few days or reports for any step to be found\n";
     else
-      out << "; the smallest step from the middle day on that would have been found: desktop median "
-          << step(trend.smallestDesktopStep) << ", settled median " << step(trend.smallestSettledStep) << '\n';
+      out << "; the smallest step from the middle day on that would have been found: " << step << '\n';
   } else {
     out << Counted(trend.changes.size(), "change", "changes") << " in " << Counted(static_cast<uint64_t>(trend.Days()), "day", "days") << ":\n";
     for (size_t k = 0; k < trend.changes.size(); ++k) {
       const TrendChange& c = trend.changes[k];
-      out << "  " << c.Figure() << ": " << LevelText(c, c.before) << " → " << LevelText(c, c.after) << " from "
-          << DayText(c.day) << "\n    " << IntervalText(c, c.before) << " → " << IntervalText(c, c.after)
-          << (c.measure == kFailedCollections ? " boots" : " machine-days") << "; p " << PValueText(c.p) << '\n';
+      out << "  " << TrendChangeText(c) << "\n    " << TrendLevelsText(c) << '\n';
       // Changes of one day share what moved with them: said once, after the last.
       if (k + 1 == trend.changes.size() || trend.changes[k + 1].movedWith != c.movedWith)
         PrintMovedWith(trend.comparisons[c.movedWith], out);
@@ -109,11 +89,7 @@ void PrintTrend(const BootHistory& history, const Trend& trend, const std::vecto
       << Right("DESKTOP p50", 12) << Right("p90", 7) << Right("SETTLED p50", 12) << Right("p90", 7) << "  CHANGES\n";
   for (size_t r = 0; r < rows.size(); ++r) {
     const HistoryRow& row = rows[r];
-    const int32_t end = r + 1 < rows.size() ? rows[r + 1].firstDay : trend.lastDay + 1;
-    std::string marks;
-    for (size_t k = 0; k < trend.changes.size(); ++k)
-      if (trend.changes[k].day >= row.firstDay && trend.changes[k].day < end)
-        marks += (marks.empty() ? "" : "; ") + trend.changes[k].Figure();
+    const std::string marks = ChangesText(trend, ChangesOnRow(trend, rows, r));
     out << PadToWidth(row.label, 11) << Right(std::to_string(row.reports), 8) << Right(std::to_string(row.machines), 9)
         << Right(std::to_string(row.failedCollections), 7) << Right(NumberText(row.desktopMedian), 12)
         << Right(NumberText(row.desktopP90), 7) << Right(NumberText(row.settledMedian), 12) << Right(NumberText(row.settledP90), 7)

@@ -12,6 +12,7 @@
 #include "tools/psp_report/render/html_pages.h"
 #include "tools/psp_report/render/page_output.h"
 #include "tools/psp_report/render/trend_page.h"
+#include "tools/psp_report/render/trend_texts.h"
 #include "tools/psp_report/text/utf8_text.h"
 
 namespace psp::tool {
@@ -49,8 +50,8 @@ int WriteTrendPages(const std::vector<std::string>& args, const std::string& out
   for (size_t k = 0; toFile && pagesWritten == kExitOk && k < trend.comparisons.size(); ++k) {
     const StretchComparison& s = trend.comparisons[k];
     const std::string name = std::to_string(k + 1) + ".html";
-    CompareGroup a{DayText(s.beforeFirst) + " to " + DayText(s.beforeLast), s.before, s.beforeReports, {}};
-    CompareGroup b{DayText(s.afterFirst) + " to " + DayText(s.afterLast), s.after, s.afterReports, {}};
+    CompareGroup a{StretchText(s.beforeFirst, s.beforeLast), s.before, s.beforeReports, {}};
+    CompareGroup b{StretchText(s.afterFirst, s.afterLast), s.after, s.afterReports, {}};
     pagesWritten = WriteOutput(folder + "/" + name, [&](std::ostream& out) {
       WritePage(kComparePage, ComparePageData(a, b, s.comparison, compare), out);
     });

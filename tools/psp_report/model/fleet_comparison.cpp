@@ -10,6 +10,7 @@
 #include "tools/psp_report/model/record_view.h"
 #include "tools/psp_report/model/saturating.h"
 #include "tools/psp_report/model/upload_copy_name.h"
+#include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
 namespace {
@@ -319,13 +320,7 @@ Comparison CompareFleets(const FleetFigures& a, const FleetFigures& b, const Com
 }
 
 std::string ControlledText(const CompareOptions& options) {
-  const auto percent = [](double share) {
-    std::string s = std::to_string(share * 100);
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.') s.pop_back();
-    return s + "%";
-  };
-  return "expected share of false findings among those listed at most " + percent(options.falseDiscoveryRate) +
+  return "expected share of false findings among those listed at most " + RateText(options.falseDiscoveryRate) +
          " (one Benjamini-Hochberg step over the p-values of every figure tested)";
 }
 

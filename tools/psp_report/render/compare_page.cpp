@@ -4,6 +4,7 @@
 
 #include "tools/psp_report/render/comparison_json.h"
 #include "tools/psp_report/render/histogram_json.h"
+#include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/text/utf8_text.h"
 #include "tools/psp_report/text/value_text.h"
 
@@ -147,6 +148,7 @@ ordered_json ComparePageData(const CompareGroup& a, const CompareGroup& b, const
           {"comparison", std::move(comparison)},
           {"texts", texts},
           {"notAvailable", kNotAvailable},
+          {"counterNouns", CounterNounsJson<ordered_json>()},
           {"histogramOf", histogramOf},
           {"histograms", std::move(histograms)}};
 }

@@ -112,7 +112,7 @@ void FleetPage::Write(std::ostream& out) const {
   json unreadable = json::array();
   for (const Unreadable& u : unreadable_) unreadable.push_back({{"file", u.file}, {"reason", u.reason}});
   WritePage(kFleetPage,
-            json{{"files", files}, {"texts", texts}, {"notAvailable", kNotAvailable}, {"landmarkNames", names},
+            json{{"files", files}, {"texts", texts}, {"notAvailable", kNotAvailable}, {"counterNouns", CounterNounsJson()}, {"landmarkNames", names},
                  {"landmarkColumns", std::move(landmarkColumns)}, {"landmarks", std::move(landmarks)},
                  {"reports", reports.Take()}, {"unreadable", std::move(unreadable)}, {"images", std::move(images)},
              {"unnamedRecords", summary_.unnamed()}},

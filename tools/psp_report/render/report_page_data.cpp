@@ -207,6 +207,7 @@ void WriteReportPage(const std::string& file, const report::Report& report, std:
   WriteRecords(data, model);
   data.Member("noImageName", json(kNoImageName));
   data.Member("notAvailable", json(kNotAvailable));
+  data.Member("counterNouns", CounterNounsJson());
   data.Member("tree", TreeJson(model));
   data.Member("timeline", TimelineJson(model));
   data.Finish();

@@ -4,6 +4,7 @@
 
 #include "tools/psp_report/render/comparison_json.h"
 #include "tools/psp_report/render/json_value.h"
+#include "tools/psp_report/render/trend_texts.h"
 #include "tools/psp_report/text/value_text.h"
 
 namespace psp::tool {
@@ -33,7 +34,7 @@ std::vector<std::string> ImagesMovedWith(const Comparison& c) {
 }
 
 ordered_json TrendJson(const BootHistory& history, const Trend& trend, const std::vector<HistoryRow>& rows,
-                       bool byWeek, const TrendOptions& options) {
+                       bool byWeek, const TrendOptions& options, bool withTexts) {
   ordered_json changes = ordered_json::array();
   for (const TrendChange& c : trend.changes) {
     const StretchComparison& s = trend.comparisons[c.movedWith];
@@ -49,19 +50,19 @@ ordered_json TrendJson(const BootHistory& history, const Trend& trend, const std
                        {"pText", PValueText(c.p)},
                        {"images", ImagesMovedWith(s.comparison)},
                        {"comparison", c.movedWith}});
+    if (withTexts) changes.back().update({{"headlineText", TrendChangeText(c)}, {"levelsText", TrendLevelsText(c)}});
   }
   ordered_json comparisons = ordered_json::array();
-  for (const StretchComparison& s : trend.comparisons)
+  for (const StretchComparison& s : trend.comparisons) {
     comparisons.push_back({{"before", StretchJson(s.beforeFirst, s.beforeLast, s.beforeReports, s.beforeFailed)},
                            {"after", StretchJson(s.afterFirst, s.afterLast, s.afterReports, s.afterFailed)},
                            {"movedWith", ComparisonJson(s.comparison, options.compare)}});
+    if (withTexts) comparisons.back()["daysText"] = StretchComparisonText(s);
+  }
   ordered_json series = ordered_json::array();
   for (size_t r = 0; r < rows.size(); ++r) {
     const HistoryRow& row = rows[r];
-    const int32_t end = r + 1 < rows.size() ? rows[r + 1].firstDay : trend.lastDay + 1;
-    ordered_json marked = ordered_json::array();
-    for (size_t k = 0; k < trend.changes.size(); ++k)
-      if (trend.changes[k].day >= row.firstDay && trend.changes[k].day < end) marked.push_back(k);
+    const std::vector<size_t> marked = ChangesOnRow(trend, rows, r);
     series.push_back({{byWeek ? "week" : "day", row.label},
                       {"firstDay", DayText(row.firstDay)},
                       {"reports", row.reports},
@@ -72,6 +73,15 @@ ordered_json TrendJson(const BootHistory& history, const Trend& trend, const std
                       {"settledMedianMs", JsonOrNull<ordered_json>(row.settledMedian)},
                       {"settledP90Ms", JsonOrNull<ordered_json>(row.settledP90)},
                       {"changes", marked}});
+    if (withTexts)
+      series.back().update({{"reportsText", std::to_string(row.reports)},
+                            {"machinesText", std::to_string(row.machines)},
+                            {"failedCollectionsText", std::to_string(row.failedCollections)},
+                            {"desktopMedianMsText", NumberText(row.desktopMedian)},
+                            {"desktopP90MsText", NumberText(row.desktopP90)},
+                            {"settledMedianMsText", NumberText(row.settledMedian)},
+                            {"settledP90MsText", NumberText(row.settledP90)},
+                            {"changesText", ChangesText(trend, marked)}});
   }
   ordered_json smallest = nullptr;
   if (trend.changes.empty())

@@ -14,7 +14,9 @@ namespace psp::tool {
 // The images a change's comparison names: moved, appeared, vanished, shares.
 std::vector<std::string> ImagesMovedWith(const Comparison& c);
 
+// withTexts: beside each value its text for people, as "trend" prints it
+// (the page's data); without, the raw values alone ("trend --json").
 nlohmann::ordered_json TrendJson(const BootHistory& history, const Trend& trend, const std::vector<HistoryRow>& rows,
-                                 bool byWeek, const TrendOptions& options);
+                                 bool byWeek, const TrendOptions& options, bool withTexts = false);
 
 }  // namespace psp::tool

@@ -1,7 +1,8 @@
 #pragma once
-// The data of the trend page: what "trend --json" writes, each landmark's
-// daily median and 90th percentile, where each change's compare page is,
-// and every file given: read, or not with the reason.
+// The data of the trend page: what "trend --json" writes with the texts
+// "trend" prints beside its values, each landmark's daily median and 90th
+// percentile with its chart's labels, where each change's compare page is,
+// every file given (read, or not with the reason), and the page's sentences.
 #include <nlohmann/json.hpp>
 
 #include <string>

@@ -46,6 +46,13 @@ std::string ShareText(double share) {
 
 std::string SignedShareText(double share) { return (share > 0 ? "+" : "") + ShareText(share); }
 
+std::string RateText(double share) {
+  std::string s = std::to_string(share * 100);
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s + "%";
+}
+
 std::string PValueText(double p) {
   if (!(p >= 0.001)) return "< 0.001";
   char buf[32];

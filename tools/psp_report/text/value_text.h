@@ -35,6 +35,8 @@ std::string IntervalText(const std::string& low, const std::string& high);
 // A share of 1 as a percentage, one decimal: "12.5%"; signed: "+3.1%".
 std::string ShareText(double share);
 std::string SignedShareText(double share);
+// A rate a person set, as a percentage without trailing zeros: "5%", "2.5%".
+std::string RateText(double share);
 // A p-value to two significant digits ("0.032", "0.5", "1"); below 0.001
 // only the bound, "< 0.001": past it the tests here say little more, and no
 // verdict at the rates used turns on it.

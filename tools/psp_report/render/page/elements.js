@@ -25,6 +25,9 @@ function svgEl(tag, attributes, ...children) {
 // formats no number itself.
 const NA = data.notAvailable;
 const isNA = (v) => v === null || v === undefined;
+// A counter's noun ("row", "process") in the number the tool gives it for n,
+// for counts made as the reader filters or folds: "row" for 1, else "rows".
+const counterNoun = (n, noun) => data.counterNouns[noun][n === 1 ? 'one' : 'many'];
 
 // A table as the tool sends it, {keys, rows}: each row an object of those keys.
 function rowObjects({ keys, rows }) {

@@ -67,7 +67,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     const next = shown.slice(placed, placed + (placed === 0 ? firstBatch : batch));
     body.append(...next.map(trOf));
     placed += next.length;
-    more.textContent = placed < shown.length ? `${shown.length - placed} more rows below` : '';
+    more.textContent = placed < shown.length ? `${shown.length - placed} more ${counterNoun(shown.length - placed, 'row')} below` : '';
   }
   // The next rows, when the reader scrolls near the end of those placed;
   // watched once the first are in, so that it sees them.
@@ -94,7 +94,7 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
     for (const th of headers)
       if (th.dataset.key === sortKey) th.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
       else th.removeAttribute('aria-sort');
-    count.textContent = `${shown.length} of ${rows.length} rows`;
+    count.textContent = `${shown.length} of ${rows.length} ${counterNoun(rows.length, 'row')}`;
   }
   render();
   return el('div', {}, el('div', { class: 'toolbar' }, filter, count), wrap);

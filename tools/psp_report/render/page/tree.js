@@ -57,7 +57,7 @@ function treePart() {
   function unfolded() {
     shown = [];
     for (let i = 0; i < entries.length; i = folded.has(i) ? end[i] : i + 1) shown.push(i);
-    count.textContent = `${shown.length} of ${entries.length} processes shown`;
+    count.textContent = `${shown.length} of ${entries.length} ${counterNoun(entries.length, 'process')} shown`;
     render();
   }
 
