@@ -111,9 +111,9 @@ void PrintComparison(const Comparison& c, const CompareGroup& a, const CompareGr
     if (f.kind == kShiftTest) ++located;
     if (f.kind == kShareTest) ++shares;
   }
-  out << "tested: " << located << " figures, each its shift and tail (on at least "
-      << Counted(options.minMachines, "machine", "machines") << " of each group), " << shares
-      << " shares (images' of the machines with records, failed collections' of the boots)\n";
+  out << "tested: " << Counted(located, "figure", "figures") << ", each its shift and tail (on at least "
+      << Counted(options.minMachines, "machine", "machines") << " of each group), "
+      << Counted(shares, "share", "shares") << " (images' of the machines with records, failed collections' of the boots)\n";
   out << "findings: " << ControlledText(options) << "; " << c.Listed() << " listed\n\n";
   PrintShifts(c.changes, options.minDelta, out);
   PrintTails(c.changes, out);

@@ -128,12 +128,12 @@ ordered_json ComparePageData(const CompareGroup& a, const CompareGroup& b, const
       {"compared",
        {"The machine is the unit: one value per machine and figure (the median of its boots); a boot that came "
         "twice counts once.",
-        std::to_string(shifts) + " figures found on at least " + Counted(options.minMachines, "machine", "machines") +
+        Counted(shifts, "figure", "figures") + " found on at least " + Counted(options.minMachines, "machine", "machines") +
             " of each group, each its shift (Hodges-Lehmann, rank-sum test; signed-rank when paired) and its tail "
             "(the share of machines above the pooled 90th percentile, Fisher's exact test): per image its first "
             "start and its CPU total, per boot its last start, its records and its failed records",
-        std::to_string(shares) +
-            " shares: images' of the machines with records, failed collections' of the boots (Fisher's exact test)",
+        Counted(shares, "share", "shares") +
+            ": images' of the machines with records, failed collections' of the boots (Fisher's exact test)",
         "intervals: 95%; 90th percentiles only with " + Counted(kP90Needs, "machine", "machines") +
             " in each group" +
             (options.minDelta > 0 ? "; listed shifts and tails at least " + std::to_string(options.minDelta) : "")}},
