@@ -78,10 +78,5 @@ page.append(section('tested', texts.tested,
 
 const unreadable = [['A', data.a], ['B', data.b]].flatMap(([group, g]) => g.unreadable.map((u) => ({ group, ...u })));
 if (unreadable.length)
-  page.append(section('unreadable', 'Files that could not be read',
-    el('p', { class: 'note' }, 'Left out of every figure above, for the reason the terminal commands give.'),
-    sortableTable([
-      { key: 'group', label: 'Group' },
-      { key: 'file', label: 'File', wrap: true },
-      { key: 'reason', label: 'Why', wrap: true },
-    ], unreadable, { placeholder: 'Filter: file, reason' })));
+  page.append(unreadableSection(unreadable, 'Left out of every figure above, for the reason the terminal commands give.',
+    [{ key: 'group', label: 'Group' }]));

@@ -98,7 +98,7 @@ page.append(section('reports', 'Reports',
 choose(null);
 
 page.append(section('images', 'Images',
-  el('p', { class: 'note' }, 'Times in ms; p50 is the median, p90 the 90th percentile (nearest rank); failed: records with a failure stage; N/A: records without a start time (or with a negative one) or without CPU time, left out of those figures; ~ marks values binned to within 0.4%.'),
+  el('p', { class: 'note' }, 'Times in ms; p50 is the median, p90 the 90th percentile (nearest rank); failed: records with a failure stage; N/A: records without a start time (or with one that cannot be right: below zero or after the collection) or without CPU time, left out of those figures; ~ marks values binned to within 0.4%.'),
   sortableTable([
     { key: 'name', label: 'Image' },
     { key: 'reports', label: 'Reports', num: true },
@@ -111,10 +111,4 @@ page.append(section('images', 'Images',
     { key: 'cpuTimeMs.p90', label: 'CPU p90', num: true },
   ], data.images, { placeholder: 'Filter: image name' })));
 
-if (data.unreadable.length)
-  page.append(section('unreadable', 'Files that could not be read',
-    el('p', { class: 'note' }, texts.unreadableNote),
-    sortableTable([
-      { key: 'file', label: 'File', wrap: true },
-      { key: 'reason', label: 'Why', wrap: true },
-    ], data.unreadable, { placeholder: 'Filter: file, reason' })));
+if (data.unreadable.length) page.append(unreadableSection(data.unreadable, texts.unreadableNote));

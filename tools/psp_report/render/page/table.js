@@ -100,3 +100,15 @@ function sortableTable(columns, rows, { sortKey = null, descending = false, plac
   return el('div', {}, el('div', { class: 'toolbar' }, filter, count), wrap);
 }
 
+
+// The section of the files a page left out, each with the reason the
+// terminal commands give; leading: columns before the file's (compare's group).
+function unreadableSection(rows, note, leading = []) {
+  return section('unreadable', 'Files that could not be read',
+    el('p', { class: 'note' }, note),
+    sortableTable([
+      ...leading,
+      { key: 'file', label: 'File', wrap: true },
+      { key: 'reason', label: 'Why', wrap: true },
+    ], rows, { placeholder: 'Filter: file, reason' }));
+}

@@ -90,10 +90,4 @@ page.append(section('days', 'Days',
     { key: 'changesText', label: 'Changes', wrap: true },
   ], trend.rows, { placeholder: 'Filter: day, change' })));
 
-if (data.unreadable.length)
-  page.append(section('unreadable', 'Files that could not be read',
-    el('p', { class: 'note' }, texts.unreadableNote),
-    sortableTable([
-      { key: 'file', label: 'File', wrap: true },
-      { key: 'reason', label: 'Why', wrap: true },
-    ], data.unreadable, { placeholder: 'Filter: file, reason' })));
+if (data.unreadable.length) page.append(unreadableSection(data.unreadable, texts.unreadableNote));
