@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -202,10 +203,14 @@ inline bool ListFileNames(HANDLE dir, std::vector<std::wstring>& out) {
     if (status == kNoMoreFiles) return true;
     if (!nt_file::NativeSucceeded(ntdll, status)) return false;
     if (io.Information == 0) return true;
-    for (size_t entry = 0;;) {
+    // Entries are taken only where they lie wholly within what was filled in.
+    const size_t filled = std::min<size_t>(io.Information, buffer.size() * sizeof(uint64_t));
+    for (size_t entry = 0; entry + kNameOffset <= filled;) {
+      const size_t nameBytes = field(entry + kNameLengthOffset);
+      if (nameBytes > filled - entry - kNameOffset) return false;
       if ((field(entry + kAttributesOffset) & FILE_ATTRIBUTE_DIRECTORY) == 0)
         out.emplace_back(reinterpret_cast<const wchar_t*>(bytes + entry + kNameOffset),
-                         field(entry + kNameLengthOffset) / sizeof(wchar_t));
+                         nameBytes / sizeof(wchar_t));
       const ULONG next = field(entry + kNextOffset);
       if (next == 0) break;
       entry += next;
