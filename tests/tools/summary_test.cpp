@@ -75,6 +75,20 @@ TEST(SummaryCounts, FailedAndNotAvailableRecordsPerImage) {
   EXPECT_EQ(s.unnamed(), 3u);  // two processes not opened, one with an empty path
 }
 
+TEST(SummaryCounts, AStartAfterTheCollectionCountsInNoFigureAsInTheLandmarks) {
+  report::Report r;
+  r.header.collectTickMs = 5000;
+  r.records = {Named(u"C:\\late.exe", 4000, 10), Named(u"C:\\late.exe", 9000, 20)};
+  r.header.recordCount = static_cast<int32_t>(r.records.size());
+  Summary s;
+  s.Add(r);
+  ASSERT_EQ(s.Rows().size(), 1u);
+  const ImageSummary& late = *s.Rows().front();
+  EXPECT_EQ(late.missing, 1u);
+  EXPECT_EQ(late.startMs.At(0.9), 4000);
+  EXPECT_EQ(late.cpuMs.At(0.9), 20);
+}
+
 TEST(SummaryGrouping, AnyLetterCaseOfAnyScriptIsOneImage) {
   report::Report a, b;
   a.records = {Named(u"C:\\X\\CAF\u00c9.EXE", 100, 1), Named(u"C:\\X\\STRASSE.EXE", 300, 3),

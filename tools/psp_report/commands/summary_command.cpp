@@ -39,8 +39,9 @@ void PrintSummary(const Summary& summary, const SummaryOptions& options, std::os
         << Right(QuantileText(s->cpuMs, 0.9).text, w) << "  " << s->name << '\n';
   out << "times in ms of every record (each process, not each report's first start or CPU total as\n"
          "in boot and compare); p50 is the median, p90 the 90th percentile (nearest rank); FAILED: records\n"
-         "with a failure stage; N/A: records without a start time (or with a negative one) or without CPU\n"
-         "time, left out of those figures; ~ marks values binned to within 0.4%\n";
+         "with a failure stage; N/A: records without a start time (or with one that cannot be right: below\n"
+         "zero or after the collection) or without CPU time, left out of those figures; ~ marks values\n"
+         "binned to within 0.4%\n";
 }
 
 void PrintSummaryJson(const Summary& summary, const SummaryOptions& options, std::ostream& out) {

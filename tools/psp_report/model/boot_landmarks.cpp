@@ -39,7 +39,7 @@ BootLandmarks FindBootLandmarks(const BootModel& model) {
   for (size_t i = 0; i < model.size(); ++i) {
     const BootRecord& r = model[i];
     if (r.stored->failureStage != 0) ++out.failedRecords;
-    if (!r.UsableStart()) continue;
+    if (!r.usableStart) continue;
     const int64_t start = *r.startMs();
     if (r.collector) {
       KeepLast(out.collector, start, i);

@@ -24,7 +24,7 @@ struct BootRecord {
   const ImageNames* names = nullptr;             // of the image: shown, as stored, folded key
   MeasuresTaken measures;                        // which of the stored values were taken
   bool collector = false;                        // the collecting program's own record
-  bool usableStart = false;  // taken, and it can be right (StartCannotBeRight)
+  bool usableStart = false;  // taken, and it can be right (StartCannotBeRight): what landmarks, timelines and statistics count
 
   // The stored values that were taken; none for those that were not.
   std::optional<int64_t> startMs() const { return Taken<int64_t>(measures.start, stored->startTickMs); }
@@ -33,8 +33,6 @@ struct BootRecord {
   std::optional<uint64_t> writeOps() const { return Taken<uint64_t>(measures.io, stored->writeOperations); }
   std::optional<uint64_t> readBytes() const { return Taken<uint64_t>(measures.io, stored->readBytes); }
   std::optional<uint64_t> writeBytes() const { return Taken<uint64_t>(measures.io, stored->writeBytes); }
-  // What landmarks, timelines and statistics count.
-  bool UsableStart() const { return usableStart; }
   // The image name shown, kNoImageName when there is none.
   std::string ShownName() const;
 

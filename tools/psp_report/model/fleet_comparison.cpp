@@ -97,8 +97,8 @@ void FleetFigures::Add(const std::string& path, const report::Report& report) {
       auto [name, added] = names_.try_emplace(n.key, n.shown);
       if (!added && n.shown > name->second) name->second = n.shown;
       Image& image = images[ImageIndex(n.key)];
-      if (const auto start = r.startMs(); start && *start >= 0)
-        image.firstStart = image.firstStart ? std::min(*image.firstStart, *start) : *start;
+      if (r.usableStart)
+        image.firstStart = image.firstStart ? std::min(*image.firstStart, *r.startMs()) : *r.startMs();
       if (const auto cpu = r.cpuMs()) image.cpu = SaturatingAdd(image.cpu.value_or(0), *cpu);
     }
     for (const auto& [index, image] : images) {

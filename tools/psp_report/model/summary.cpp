@@ -55,11 +55,13 @@ void Summary::Add(const report::Report& report) {
     }
     ++s.records;
     s.failed += r.failureStage != 0;
-    const auto start = StartMs(r);
+    auto start = StartMs(r);
+    // Counted as boot's landmarks count them: not a start that cannot be right.
+    if (start && !StartCannotBeRight(start, report.header.collectTickMs).empty()) start.reset();
     const auto cpu = CpuMs(r);
-    if (start && *start >= 0) s.startMs.Add(*start);
+    if (start) s.startMs.Add(*start);
     if (cpu) s.cpuMs.Add(*cpu);
-    s.missing += !(start && *start >= 0 && cpu);
+    s.missing += !(start && cpu);
   }
 }
 

@@ -24,7 +24,7 @@ constexpr double kMarginFraction = 0.04;
 constexpr double kMinMarginMs = 100;
 
 // Drawn: a start that was taken and can be right.
-bool Drawable(const BootRecord& r) { return r.UsableStart(); }
+bool Drawable(const BootRecord& r) { return r.usableStart; }
 
 // Processes of one image launched by one parent: the unit a row shows.
 struct Group {
