@@ -44,7 +44,7 @@ struct BootLandmarks {
   // The latest start of any process but the collector, counted the same
   // way: when start-up settled, not when the tooling was launched.
   Landmark lastStart;
-  // The collecting program's own record (IsCollector), its latest start when
+  // The collecting program's own record (BootRecord::collector), its latest start when
   // it has several; kept out of every landmark above.
   Landmark collector;
   int32_t collectError = 0;   // the collection's own error; 0 when it worked
@@ -58,7 +58,6 @@ BootLandmarks FindBootLandmarks(const BootModel& model);
 // The collecting program, by its image name: in reports of the enumeration
 // path it lists itself, as the last process to start.
 inline constexpr std::string_view kCollectorImage = "proc_startup_perf.exe";
-bool IsCollector(const report::ReportRecord& r);
 
 // Indexes into landmarks in the order they started on this machine (equal
 // starts in list order), then those that did not start, in list order.
