@@ -61,6 +61,9 @@ TEST(ValueText, ShiftsSharesPValuesAndFigures) {
 TEST(ValueText, OneIsSingularInTheCommandsLines) {
   EXPECT_EQ(Counted(1, "report", "reports"), "1 report");
   EXPECT_EQ(Counted(0, "report", "reports"), "0 reports");
+  // The verb goes with the files left out, not with those read.
+  EXPECT_EQ(LeftOutText(1, 2000).substr(0, 21), "1 of 2000 files is le");
+  EXPECT_EQ(LeftOutText(3, 300).substr(0, 20), "3 of 300 files are l");
   const std::string one = test::FixturePath("boot_a.dat");
   const test::ToolRun summary = test::RunTool({"summary", one});
   ASSERT_EQ(summary.exitCode, 0) << summary.err;

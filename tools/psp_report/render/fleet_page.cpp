@@ -94,8 +94,7 @@ void FleetPage::Write(std::ostream& out) const {
       {"title", "Start-up of " + Counted(reportCount, "report", "reports")},
       {"files", std::to_string(reportCount) + " of " + Counted(files, "file", "files") + " shown"},
       {"unreadable", std::to_string(unreadable_.size()) + " could not be read"},
-      {"unreadableNote", std::to_string(unreadable_.size()) + " of " + Counted(files, "file is", "files are") +
-                             " left out of every figure above, for the reason the terminal commands give."},
+      {"unreadableNote", LeftOutText(unreadable_.size(), files)},
       {"imageNames", std::to_string(summary_.images())},
       {"records", std::to_string(records)},
       {"unnamedRecords", std::to_string(summary_.unnamed())},

@@ -76,9 +76,7 @@ ordered_json PageTexts(const BootHistory& history, const Trend& trend, const Tre
                      Counted(options.change.permutations, "random order", "random orders") +
                      " of the days; false findings among those listed controlled by the Benjamini-Hochberg procedure at " +
                      RateText(options.falseDiscoveryRate) + "."},
-      {"unreadableNote", std::to_string(unreadable) + " of " + Counted(input.files, "file", "files") +
-                             (unreadable == 1 ? " is" : " are") +
-                             " left out of every figure above, for the reason the terminal commands give."},
+      {"unreadableNote", LeftOutText(unreadable, input.files)},
   };
 }
 

@@ -69,6 +69,11 @@ std::string Counted(uint64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+std::string LeftOutText(uint64_t unreadable, uint64_t files) {
+  return std::to_string(unreadable) + " of " + Counted(files, "file", "files") + (unreadable == 1 ? " is" : " are") +
+         " left out of every figure above, for the reason the terminal commands give.";
+}
+
 std::string DateText(const std::optional<uint64_t>& fileTime) {
   return fileTime ? UtcDate(*fileTime) : std::string(kNotAvailable);
 }

@@ -50,6 +50,9 @@ std::string HumanBytes(uint64_t bytes);
 std::string HumanCount(uint64_t count);
 // A count with its noun in the right number: "1 process", "3 processes".
 std::string Counted(uint64_t n, std::string_view one, std::string_view many);
+// What a page says of the files it could not read: "1 of 300 files is left
+// out of every figure above, ...".
+std::string LeftOutText(uint64_t unreadable, uint64_t files);
 
 // FILETIME (100 ns since 1601, UTC) -> "2026-12-23 06:18:21 UTC".
 std::string UtcDate(uint64_t fileTime);
