@@ -16,6 +16,7 @@
 #include "tools/psp_report/render/json_value.h"
 #include "tools/psp_report/render/trend_json.h"
 #include "tools/psp_report/render/trend_texts.h"
+#include "tools/psp_report/text/text_table.h"
 #include "tools/psp_report/text/utf8_text.h"
 #include "tools/psp_report/text/value_text.h"
 
@@ -85,16 +86,24 @@ void PrintTrend(const BootHistory& history, const Trend& trend, const std::vecto
   out << "; tested: " << Counted(trend.figuresTested, "figure", "figures") << " for change points, "
       << options.change.permutations << " random orders of the days each; findings: " << ControlledText(options.compare)
       << "\n\n";
-  out << PadToWidth(byWeek ? "WEEK" : "DAY", 11) << Right("REPORTS", 8) << Right("MACHINES", 9) << Right("FAILED", 7)
-      << Right("DESKTOP p50", 12) << Right("p90", 7) << Right("SETTLED p50", 12) << Right("p90", 7) << "  CHANGES\n";
+  const Align right = Align::kRight;
+  TextTable table({{byWeek ? "WEEK" : "DAY"},
+                   {"REPORTS", right},
+                   {"MACHINES", right},
+                   {"FAILED", right},
+                   {"DESKTOP p50", right},
+                   {"p90", right},
+                   {"SETTLED p50", right},
+                   {"p90", right},
+                   {"CHANGES"}});
   for (size_t r = 0; r < rows.size(); ++r) {
     const HistoryRow& row = rows[r];
     const std::string marks = ChangesText(trend, ChangesOnRow(trend, rows, r));
-    out << PadToWidth(row.label, 11) << Right(std::to_string(row.reports), 8) << Right(std::to_string(row.machines), 9)
-        << Right(std::to_string(row.failedCollections), 7) << Right(NumberText(row.desktopMedian), 12)
-        << Right(NumberText(row.desktopP90), 7) << Right(NumberText(row.settledMedian), 12) << Right(NumberText(row.settledP90), 7)
-        << (marks.empty() ? "" : "  ← " + marks) << '\n';
+    table.AddRow({row.label, std::to_string(row.reports), std::to_string(row.machines),
+                  std::to_string(row.failedCollections), NumberText(row.desktopMedian), NumberText(row.desktopP90),
+                  NumberText(row.settledMedian), NumberText(row.settledP90), marks.empty() ? "" : "← " + marks});
   }
+  table.Print(out, 0);
   out << "days and weeks (ISO) of the boot, UTC; desktop: explorer.exe's first start, settled: the last start, in\n"
          "ms from boot (p50 the median, p90 the 90th percentile, nearest rank); machines: named by upload copies,\n"
          "each other report one machine; levels: over the stretch between changes, 95% intervals\n";
